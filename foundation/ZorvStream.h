@@ -1,0 +1,128 @@
+#pragma once
+// Byte streams and the binary primitives every record of the system is made of.
+//
+// TStream is the seekable byte stream (read and write a buffer, position,
+// size); TMemoryStream and TFileStream are its two plain kinds, and the
+// compressed streams of ZorvFileStream.h are two more. The primitive
+// operations (little-endian integers, booleans, doubles, length-prefixed
+// UTF-16 strings, raw bytes, the version word) are members of TStream, so any
+// record can be written to or read from any stream.
+//
+// Readers treat the bytes as hostile: a count is checked against the bytes
+// left before anything is allocated, and where the size of a stream is not
+// known, long runs are read in bounded chunks.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+#include <cstdint>
+#include <memory>
+
+constexpr qint32 maxBufferSize = 61440;
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    // Raw transfer: return the number of bytes actually moved.
+    virtual qint64 Read(void* aBuffer, qint64 aCount) = 0;
+    virtual qint64 Write(const void* aBuffer, qint64 aCount) = 0;
+    virtual qint64 Position() const = 0;
+    virtual void SetPosition(qint64 aPosition) = 0;
+    // -1 when the stream cannot tell (a decompression stream).
+    virtual qint64 Size() const = 0;
+
+    // Bytes between the position and the end, or -1 when the size is unknown.
+    qint64 BytesLeft() const;
+
+    // Read or write exactly aCount bytes, or raise EReadError / EWriteError.
+    void ReadBuffer(void* aBuffer, qint64 aCount);
+    void WriteBuffer(const void* aBuffer, qint64 aCount);
+
+    void WriteString(const QString& s);
+    void WriteAnsiString(const QString& s);
+    void WriteWideChar(char16_t c);
+    void WriteByte(quint8 b);
+    void WriteWord(quint16 w);
+    void WriteInt(qint32 i);
+    void WriteUInt(quint32 u);
+    void WriteBool(bool b);
+    void WriteDouble(double d);
+    // Writes the first n bytes of aBytes; nothing when n <= 0.
+    void WriteTBytes(const QByteArray& aBytes, qint32 n);
+
+    QString ReadString();
+    QString ReadAnsiString();
+    char16_t ReadWideChar();
+    quint8 ReadByte();
+    quint16 ReadWord();
+    qint32 ReadInt();
+    quint32 ReadUInt();
+    bool ReadBool();
+    double ReadDouble();
+    QByteArray ReadTBytes(qint32 n);
+
+    // Copies n bytes from the source's position; n == 0 rewinds the source and
+    // copies all of it. Returns the number of bytes copied.
+    qint32 CopyFrom(TStream& aSource, qint32 n);
+
+    // Reads a record's version word and refuses one above aUpperLimit.
+    qint32 ReadVersion(qint32 aUpperLimit, const QString& aWhereUsed);
+
+    void Rewind() { SetPosition(0); }
+    bool IsTaskStream() const { return false; }
+
+protected:
+    TStream() = default;
+
+private:
+    QByteArray ReadCounted(qint32 aCount, int aUnitSize);
+};
+
+// A stream over a growable block of memory.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(QByteArray aData) : fData(std::move(aData)) {}
+
+    qint64 Read(void* aBuffer, qint64 aCount) override;
+    qint64 Write(const void* aBuffer, qint64 aCount) override;
+    qint64 Position() const override { return fPosition; }
+    void SetPosition(qint64 aPosition) override;
+    qint64 Size() const override { return fData.size(); }
+
+    const QByteArray& Data() const { return fData; }
+    void SetSize(qint64 aSize);
+    void Clear();
+
+    // Same size and the same bytes.
+    bool IsEquivalentStream(const TMemoryStream& aOther) const;
+
+private:
+    QByteArray fData;
+    qint64 fPosition = 0;
+};
+
+// A buffered file stream. The constructor raises EFOpenError when the file
+// cannot be opened or created.
+class TFileStream : public TStream {
+public:
+    enum class TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
+
+    TFileStream(const QString& aFileName, TFileMode aMode);
+
+    qint64 Read(void* aBuffer, qint64 aCount) override;
+    qint64 Write(const void* aBuffer, qint64 aCount) override;
+    qint64 Position() const override { return fFile.pos(); }
+    void SetPosition(qint64 aPosition) override;
+    qint64 Size() const override { return fFile.size(); }
+
+    const QString& FileName() const { return fFileName; }
+
+private:
+    QString fFileName;
+    QFile fFile;
+};
