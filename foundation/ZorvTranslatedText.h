@@ -1,0 +1,210 @@
+#pragma once
+// Multi-language values: a text (TZorvTranslatedString) or a titled RTF
+// document (TZorvTranslatedRtfDocItem) with a default version and versions
+// per language code, resolved against one process-wide current language.
+//
+// Ownership: a translated value owns its default object and every translation
+// object; replacing or clearing one frees it. Translations are kept as a list
+// of (language code, object) in list order: codes set through SetTranslation
+// are lower-cased and the list is re-sorted, while GetTranslationDocItem
+// appends as given, so every lookup is a linear scan. Language codes compare
+// with Unicode case folding (TZorvTextCompare::UnicodeSame), without locale.
+//
+// Loading treats the bytes as hostile: a failed load raises and keeps what was
+// read before the failure.
+
+#include "foundation/ZorvTextCompare.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TStream;
+
+// The root of every translated value: it holds the current language.
+class TZorvTranslatedText {
+public:
+    // Set by the engine session; empty until a language is chosen.
+    static QString fCurrentLangCode;
+
+    virtual ~TZorvTranslatedText() = default;
+    TZorvTranslatedText(const TZorvTranslatedText&) = delete;
+    TZorvTranslatedText& operator=(const TZorvTranslatedText&) = delete;
+
+    // Drops the translations; subclasses also reset the default.
+    virtual void Clear() = 0;
+    virtual qsizetype TranslationCount() const = 0;
+
+protected:
+    TZorvTranslatedText() = default;
+};
+
+template <typename T>
+struct TZorvTranslation {
+    QString LangCode;
+    std::unique_ptr<T> Object;
+};
+
+// A default object of type T and its translations.
+template <typename T>
+class TZorvTranslatedTextOf : public TZorvTranslatedText {
+public:
+    void Clear() override { fTranslations.clear(); }
+    qsizetype TranslationCount() const override { return static_cast<qsizetype>(fTranslations.size()); }
+    const std::vector<TZorvTranslation<T>>& Translations() const { return fTranslations; }
+
+    // The translation for aLang; the default when aLang is empty or unknown.
+    const T& GetTranslation(QStringView aLang) const
+    {
+        const qsizetype i = IndexOf(aLang);
+        return i < 0 ? *fDefault : *fTranslations[i].Object;
+    }
+
+    // Empty aLang replaces the default; otherwise adds or replaces the
+    // translation under the lower-cased code. aObject must not be null.
+    void SetTranslation(const QString& aLang, std::unique_ptr<T> aObject)
+    {
+        if (aLang.isEmpty()) {
+            fDefault = std::move(aObject);
+            return;
+        }
+        const qsizetype i = IndexOf(aLang);
+        if (i >= 0)
+            fTranslations[i].Object = std::move(aObject);
+        else
+            fTranslations.push_back({aLang.toLower(), std::move(aObject)});
+        SortTranslations();
+    }
+
+    const T& GetTranslated() const { return GetTranslation(fCurrentLangCode); }
+
+protected:
+    TZorvTranslatedTextOf() : fDefault(std::make_unique<T>()) {}
+
+    qsizetype IndexOf(QStringView aLang) const
+    {
+        if (aLang.isEmpty())
+            return -1;
+        for (std::size_t i = 0; i < fTranslations.size(); ++i) {
+            if (TZorvTextCompare::UnicodeSame(fTranslations[i].LangCode, aLang))
+                return static_cast<qsizetype>(i);
+        }
+        return -1;
+    }
+
+    void SortTranslations()
+    {
+        std::stable_sort(fTranslations.begin(), fTranslations.end(),
+                         [](const TZorvTranslation<T>& a, const TZorvTranslation<T>& b) {
+                             return TZorvTextCompare::UnicodeCompare(a.LangCode, b.LangCode) < 0;
+                         });
+    }
+
+    std::unique_ptr<T> fDefault;
+    std::vector<TZorvTranslation<T>> fTranslations;
+};
+
+// The default and each translation of a TZorvTranslatedString.
+struct TZorvStringHolder {
+    QString s;
+};
+
+class TZorvTranslatedString : public TZorvTranslatedTextOf<TZorvStringHolder> {
+public:
+    TZorvTranslatedString() = default;
+
+    const QString& Original() const { return fDefault->s; }
+    void SetOriginal(const QString& s) { fDefault->s = s; }
+    // The text in the current language; allocates nothing.
+    const QString& Translated() const { return GetTranslated().s; }
+
+    const QString& GetTranslation(QStringView aLang) const;
+    void SetTranslation(const QString& aLang, const QString& s);
+    // 1 to TranslationCount: the i-th translation in list order; else the default.
+    const QString& GetTranslationByIndex(qsizetype i) const;
+
+    // Drops the translations and empties the default text.
+    void Clear() override;
+
+    void SaveToStream(TStream& aStream) const;
+    void LoadFromStream(TStream& aStream);
+    // A deep copy through the stream record.
+    void CopyFrom(const TZorvTranslatedString& aSource);
+};
+
+// A titled document: a plain text and the RTF bytes as stored.
+class TZorvRtfDocItem {
+public:
+    const QString& Title() const { return fTitle; }
+    void SetTitle(const QString& aTitle) { fTitle = aTitle; }
+    const QString& Text() const { return fText; }
+    void SetText(const QString& aText) { fText = aText; }
+    const QByteArray& Rtf() const { return fRTF; }
+    void SetRtf(const QByteArray& aRtf) { fRTF = aRtf; }
+    // The RTF bytes decoded as UTF-8.
+    QString RtfText() const { return QString::fromUtf8(fRTF); }
+    qsizetype RtfLength() const { return fRTF.size(); }
+
+    // aLength < 0: the whole stream from its first byte (the stream must know
+    // its size); then a length of 0 or less empties the RTF.
+    void LoadRtfFromStream(TStream& aStream, qint32 aLength);
+    void SaveRtfToStream(TStream& aStream) const;
+    // UTF-16LE units, no count, no byte-order mark.
+    void SaveTextToStream(TStream& aStream) const;
+
+    void LoadFromStream(TStream& aStream);
+    void SaveToStream(TStream& aStream) const;
+
+    void LoadRtfFromFile(const QString& aFileName);
+    void SaveRtfToFile(const QString& aFileName) const;
+    // The text as lines ending CR LF, in the ANSI code page.
+    void SaveTextToFile(const QString& aFileName) const;
+
+private:
+    QString fTitle;
+    QString fText;
+    QByteArray fRTF;
+};
+
+enum TZorvDocVisibility : qint32 {
+    doc_visibility_public = 0,
+    doc_visibility_development = 1,
+    doc_visibility_private = 2,
+};
+
+class TZorvTranslatedRtfDocItem : public TZorvTranslatedTextOf<TZorvRtfDocItem> {
+public:
+    TZorvTranslatedRtfDocItem() = default;
+
+    // The document's visibility, a TZorvDocVisibility.
+    qint32 Flags() const { return fFlags; }
+    void SetFlags(qint32 aFlags) { fFlags = aFlags; }
+    // The default document's title.
+    const QString& Key() const { return fDefault->Title(); }
+    void SetKey(const QString& aKey) { fDefault->SetTitle(aKey); }
+
+    const TZorvRtfDocItem& Original() const { return *fDefault; }
+    TZorvRtfDocItem& Original() { return *fDefault; }
+    const TZorvRtfDocItem& Translated() const { return GetTranslated(); }
+
+    // The document for aLang, added empty under aLang as given (appended, not
+    // sorted) when there is none; the default for an empty aLang.
+    TZorvRtfDocItem& GetTranslationDocItem(const QString& aLang);
+
+    // Drops the translations and starts a new empty default; Flags stay.
+    void Clear() override;
+
+    void SaveToStream(TStream& aStream) const;
+    void LoadFromStream(TStream& aStream);
+
+private:
+    void LoadLegacyForm(TStream& aStream, const QString& aTitle);
+    void LoadCurrentForm(TStream& aStream);
+
+    qint32 fFlags = doc_visibility_public;
+};
