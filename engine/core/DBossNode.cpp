@@ -1,0 +1,492 @@
+#include "engine/core/DBossNode.h"
+
+#include "engine/core/DKnowledgeBase.h"
+#include "engine/core/DProxyNode.h"
+#include "engine/uKVEng_Exceptions.h"
+#include "engine/uKVEng_NodeCodes.h"
+#include "foundation/ZorvMathUtils.h"
+#include "foundation/ZorvStream.h"
+#include "foundation/ZorvTime.h"
+
+#include <QQueue>
+
+DBossNode::DBossNode(DKnowledgeBase* aKB, const QString& aName)
+    : DNode(nullptr),
+      fName(aName),
+      fCreationDate(TZorvTime::ZorvNowUnix()),
+      fModifiedDate(fCreationDate),
+      fProxies(false),
+      fKnowledgeBase(aKB)
+{
+}
+
+DBossNode::~DBossNode() = default;
+
+void DBossNode::BeforeDestruction()
+{
+    Changed(KV_ChangeType::changed_delete);
+    for (int i = fProxies.Count() - 1; i >= 0; --i)
+        fProxies[i]->SetItsBoss(nullptr);
+    DNode::BeforeDestruction();
+}
+
+qint32 DBossNode::ClassID() const
+{
+    return kvBOSS;
+}
+
+QString DBossNode::WhereText(const QString& aPlace) const
+{
+    return aPlace + QStringLiteral(" (\"") + fName + QStringLiteral("\")");
+}
+
+// Names and texts
+
+QString DBossNode::GetDisplayName() const
+{
+    const QString& display = fDisplayName.Translated();
+    return display.isEmpty() ? fName : display;
+}
+
+void DBossNode::SetName(const QString& aName)
+{
+    // Refused before anything changes: the name dictionary of the knowledge
+    // base must never hold two topics under one name.
+    if (fKnowledgeBase && fKnowledgeBase->Includes(this)) {
+        const DBossNode* other = fKnowledgeBase->GetNamedObject(aName);
+        if (other && other != this)
+            throw Exception(QStringLiteral("Duplicates not allowed"));
+    }
+    fName = aName;
+    Changed(KV_ChangeType::changed_name);
+}
+
+QString DBossNode::GetHint() const
+{
+    return fHint.Translated();
+}
+
+bool DBossNode::HasHint() const
+{
+    return !fHint.Translated().isEmpty();
+}
+
+void DBossNode::SetHint(const QString& aHint)
+{
+    fHint.Clear();
+    fHint.SetOriginal(aHint);
+    Changed(KV_ChangeType::changed_docs);
+}
+
+QString DBossNode::GetUnits() const
+{
+    return fUnits.Translated();
+}
+
+void DBossNode::SetUnits(const QString& aUnits)
+{
+    fUnits.Clear();
+    fUnits.SetOriginal(aUnits);
+    Changed(KV_ChangeType::changed_name);
+    Changed(KV_ChangeType::changed_docs);
+}
+
+qint32 DBossNode::GetID()
+{
+    if (fID == 0 && fKnowledgeBase)
+        fID = fKnowledgeBase->GetNextNodeID();
+    return fID;
+}
+
+TDbLinkInfo* DBossNode::NearestDbLink() const
+{
+    return nullptr;
+}
+
+// Flags
+
+bool DBossNode::GetIgnore() const
+{
+    if (fRequire)
+        return false;
+    return fIgnore || pIgnore || DNode::GetIgnore();
+}
+
+void DBossNode::SetIgnore(bool anIgnorance)
+{
+    if (anIgnorance == fIgnore)
+        return;
+    fIgnore = anIgnorance;
+    Changed(KV_ChangeType::changed_data);
+}
+
+bool DBossNode::ConditionalIgnore() const
+{
+    return !fRequire && cIgnore;
+}
+
+void DBossNode::SetConditionalIgnore(bool anIgnore)
+{
+    if (anIgnore == cIgnore)
+        return;
+    cIgnore = anIgnore;
+    Changed(KV_ChangeType::changed_struct);
+}
+
+bool DBossNode::PersistentIgnore() const
+{
+    return !fRequire && pIgnore;
+}
+
+void DBossNode::SetPersistentIgnore(bool anIgnore)
+{
+    if (anIgnore == pIgnore)
+        return;
+    pIgnore = anIgnore;
+    Changed(KV_ChangeType::changed_struct);
+}
+
+void DBossNode::SetRequired(bool aRequired)
+{
+    if (aRequired == fRequire)
+        return;
+    fRequire = aRequired;
+    Changed(KV_ChangeType::changed_struct);
+}
+
+bool DBossNode::Forced(double& aValue) const
+{
+    aValue = fValue;
+    return fForced;
+}
+
+void DBossNode::ForceValue(double aValue)
+{
+    fForced = true;
+    Changed(KV_ChangeType::changed_data);
+    fDirty = 0;
+    DNode::ForceValue(aValue);
+}
+
+void DBossNode::ForceValue(const QString& s)
+{
+    double value;
+    if (TZorvMathUtils::ZorvVal(s, value))
+        ForceValue(value);
+}
+
+void DBossNode::Reset()
+{
+    fForced = false;
+    DNode::Reset();
+}
+
+void DBossNode::ClearValue()
+{
+    SetIgnore(false);
+    Changed(KV_ChangeType::changed_data);
+    Reset();
+}
+
+bool DBossNode::ChangedSince(quint32 aDate) const
+{
+    return fModifiedDate > aDate;
+}
+
+bool DBossNode::Findable() const
+{
+    return fProxies.Count() > 0;
+}
+
+bool DBossNode::HasRawData() const
+{
+    return fForced || fIgnore;
+}
+
+bool DBossNode::HasData()
+{
+    return HasRawData();
+}
+
+// Parents
+
+DHierarchicalObject* DBossNode::GetParent(int anIndex) const
+{
+    if (fParents)
+        return (*fParents)[anIndex];
+    return fParent;
+}
+
+bool DBossNode::IsParent(const DNode* aParent) const
+{
+    return (fParent && fParent == aParent) || (fParents && fParents->Includes(aParent));
+}
+
+int DBossNode::ParentCount() const
+{
+    if (fParent)
+        return 1;
+    return fParents ? fParents->Count() : 0;
+}
+
+void DBossNode::AddParent(DNode* aParent)
+{
+    if (IsParent(aParent))
+        return;
+    if (!fParent && !fParents) {
+        fParent = aParent;
+        return;
+    }
+    if (fParent) {
+        fParents = std::make_unique<DNodeList>(false);
+        fParents->Add(fParent);
+        fParent = nullptr;
+    }
+    fParents->Add(aParent);
+}
+
+void DBossNode::RemoveParent(DNode* aParent)
+{
+    if (fParent && fParent == aParent) {
+        fParent = nullptr;
+        return;
+    }
+    if (!fParents)
+        return;
+    fParents->Remove(aParent);
+    if (fParents->Count() == 1) {
+        fParent = (*fParents)[0];
+        fParents.reset();
+    }
+}
+
+// Proxies
+
+void DBossNode::AddProxy(DProxyNode* aProxy)
+{
+    fProxies.Add(aProxy);
+}
+
+void DBossNode::RemoveProxy(DProxyNode* aProxy)
+{
+    fProxies.Remove(aProxy);
+}
+
+void DBossNode::GetFindList(DProxyNodeList& aFindList) const
+{
+    for (DProxyNode* proxy : fProxies)
+        aFindList.Add(proxy);
+}
+
+bool DBossNode::Removable() const
+{
+    return fProxies.Count() == 0 && ParentCount() == 0;
+}
+
+DArgNode* DBossNode::CloneArg(const DArgNode*)
+{
+    return nullptr;
+}
+
+// Change notices
+
+void DBossNode::Changed(KV_ChangeType aChangeType)
+{
+    if (aChangeType != KV_ChangeType::changed_data && !DSession::gReading)
+        fModifiedDate = TZorvTime::ZorvNowUnix();
+    DNode::Changed(aChangeType);
+}
+
+void DBossNode::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
+{
+    DNode::PropagateStep(aChangeType, aWalk);
+    for (DProxyNode* proxy : fProxies)
+        PassChange(proxy, aChangeType, aWalk);
+    if (fKnowledgeBase)
+        fKnowledgeBase->ObjectChanged(this, aChangeType);
+}
+
+// Walks
+
+bool DBossNode::EntersWalk(const DWalk& aWalk)
+{
+    return !aWalk.WasListed(this) && FirstVisit(aWalk);
+}
+
+bool DBossNode::EntersWalk(int, bool includeIgnored, const DWalk& aWalk)
+{
+    if (!includeIgnored && GetIgnore())
+        return false;
+    return EntersWalk(aWalk);
+}
+
+void DBossNode::WalkAntecedents(DBossNodeList& aList, DWalk& aWalk)
+{
+    if (!EntersWalk(aWalk))
+        return;
+    aList.Add(this);
+    for (int i = 0; i < ChildrenCount(); ++i)
+        GetChild(i)->WalkAntecedents(aList, aWalk);
+}
+
+void DBossNode::WalkAntecedents(DBossNodeList& aList, int anOrder, bool includeIgnored, DWalk& aWalk)
+{
+    if (!EntersWalk(anOrder, includeIgnored, aWalk))
+        return;
+    aList.Add(this);
+    if (anOrder == 1)
+        return;
+    for (int i = 0; i < ChildrenCount(); ++i)
+        GetChild(i)->WalkAntecedents(aList, anOrder - 1, includeIgnored, aWalk);
+}
+
+void DBossNode::WalkDependents(DBossNodeList& aList, DWalk& aWalk)
+{
+    if (!EntersWalk(aWalk))
+        return;
+    aList.Add(this);
+    for (DProxyNode* proxy : fProxies)
+        proxy->WalkDependents(aList, aWalk);
+    for (int i = 0; i < ParentCount(); ++i)
+        static_cast<DNode*>(GetParent(i))->WalkDependents(aList, aWalk);
+}
+
+void DBossNode::WalkDependents(DBossNodeList& aList, int anOrder, bool includeIgnored, DWalk& aWalk)
+{
+    if (!EntersWalk(anOrder, includeIgnored, aWalk))
+        return;
+    aList.Add(this);
+    if (anOrder == 1)
+        return;
+    for (DProxyNode* proxy : fProxies)
+        proxy->WalkDependents(aList, anOrder - 1, includeIgnored, aWalk);
+    for (int i = 0; i < ParentCount(); ++i)
+        static_cast<DNode*>(GetParent(i))->WalkDependents(aList, anOrder - 1, includeIgnored, aWalk);
+}
+
+void DBossNode::WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk)
+{
+    if (fDirty != 0 || fValue == 0 || !EntersWalk(aWalk))
+        return;
+    aList.Add(this);
+    for (int i = 0; i < ChildrenCount(); ++i)
+        GetChild(i)->WalkFiredAntecedents(aList, aWalk);
+}
+
+int DBossNode::GetHierarchyLevel()
+{
+    DBossNodeList reached(false);
+    CollectAntecedents(reached, 2, true);
+    int level = 0;
+    for (DBossNode* topic : reached) {
+        if (topic != this)
+            level = std::max(level, topic->GetHierarchyLevel() + 1);
+    }
+    return level;
+}
+
+void DBossNode::FlattenNetwork(DNodeList& aChildrenList) const
+{
+    aChildrenList.Clear();
+    DNode* top = nullptr;
+    for (int i = 0; i < ChildrenCount() && !top; ++i) {
+        if (GetChild(i)->IsTopNode())
+            top = GetChild(i);
+    }
+    if (!top)
+        return;
+    QQueue<DNode*> queue;
+    queue.enqueue(top);
+    while (!queue.isEmpty()) {
+        DNode* node = queue.dequeue();
+        aChildrenList.Add(node);
+        for (int i = 0; i < node->ChildrenCount(); ++i)
+            queue.enqueue(node->GetChild(i));
+    }
+}
+
+// Knowledge-base ties
+
+void DBossNode::SetKnowledgeBase(DKnowledgeBase* aKB)
+{
+    fKnowledgeBase = aKB;
+    Changed(KV_ChangeType::changed_struct);
+}
+
+void DBossNode::SeverKnowledgeBaseTies(DKnowledgeBase* aKB)
+{
+    for (int i = ParentCount() - 1; i >= 0; --i) {
+        DNode* parent = static_cast<DNode*>(GetParent(i));
+        const DBossNode* topic = parent->FindFirstDependent();
+        if (topic && topic->GetItsKnowledgeBase() == aKB)
+            UnBond(parent);
+    }
+    Changed(KV_ChangeType::changed_struct);
+}
+
+// Records
+
+void DBossNode::WriteIdBin(TStream& aStream) const
+{
+    aStream.WriteInt(ClassID());
+    aStream.WriteString(fName);
+    aStream.WriteInt(const_cast<DBossNode*>(this)->GetID());
+    aStream.WriteInt(ProxyCount());
+    aStream.WriteInt(0);
+}
+
+void DBossNode::ReadIdBin(TStream& aStream)
+{
+    fID = aStream.ReadInt();
+    aStream.ReadInt();
+    aStream.ReadVersion(0, WhereText(QStringLiteral("DBossNode.ReadIDBin")));
+}
+
+void DBossNode::WriteBin(TStream& aStream) const
+{
+    DNode::WriteBin(aStream);
+    aStream.WriteString(QString());
+    aStream.WriteString(fRepositoryID);
+    aStream.WriteUInt(fCreationDate);
+    aStream.WriteUInt(fModifiedDate);
+    aStream.WriteBool(pIgnore);
+    aStream.WriteBool(cIgnore);
+    aStream.WriteBool(fRequire);
+    aStream.WriteInt(2);
+    fHint.SaveToStream(aStream);
+    fDisplayName.SaveToStream(aStream);
+    fUnits.SaveToStream(aStream);
+    aStream.WriteInt(0);
+}
+
+void DBossNode::ReadBin(TStream& aStream)
+{
+    DNode::ReadBin(aStream);
+    const QString formerHint = aStream.ReadString();
+    if (!formerHint.isEmpty())
+        fHint.SetOriginal(formerHint);
+    fRepositoryID = aStream.ReadString();
+    fCreationDate = aStream.ReadUInt();
+    fModifiedDate = aStream.ReadUInt();
+    pIgnore = aStream.ReadBool();
+    cIgnore = aStream.ReadBool();
+    fRequire = aStream.ReadBool();
+    const qint32 version = aStream.ReadVersion(2, WhereText(QStringLiteral("DBossNode.ReadBin (1)")));
+    if (version < 1)
+        return;
+    fHint.LoadFromStream(aStream);
+    fDisplayName.LoadFromStream(aStream);
+    if (version >= 2)
+        fUnits.LoadFromStream(aStream);
+    aStream.ReadVersion(0, WhereText(QStringLiteral("DBossNode.ReadBin (2)")));
+}
+
+void DBossNode::WriteChildrenBin(TStream&) const
+{
+    throw KalvorinStreamWriteException(QStringLiteral("%1 DBossNode::WriteChildrenBin called in error").arg(fName));
+}
+
+void DBossNode::ReadChildrenBin(TStream&)
+{
+    throw KalvorinStreamReadException(QStringLiteral("%1 DBossNode::ReadChildrenBin called in error").arg(fName));
+}

@@ -1,0 +1,141 @@
+#pragma once
+// A topic: a named node that belongs to a knowledge base and that users,
+// scripts and pages address by name or id. Goal groups, goals, calculated and
+// simple variables are its kinds; a plain DBossNode is never stored.
+//
+// Unlike other nodes a topic may have several parents, passes every change
+// notice on to its proxies and to its knowledge base, and is stored as an id
+// record (written for all topics first) and a body record. The knowledge base
+// owns its topics; parents and proxies only borrow them. A topic owns its
+// translated texts.
+
+#include "engine/core/DNode.h"
+#include "foundation/ZorvTranslatedText.h"
+
+class DArgNode;
+class DKnowledgeBase;
+class DProxyNode;
+
+class DBossNode : public DNode {
+public:
+    DBossNode(DKnowledgeBase* aKB, const QString& aName);
+    ~DBossNode() override;
+
+    // DHierarchicalObject, DDocuObject
+    DKnowledgeBase* GetItsKnowledgeBase() const override { return fKnowledgeBase; }
+    qint32 ClassID() const override;
+    QString GetName() const override { return fName; }
+    QString GetDisplayName() const override;
+    void Changed(KV_ChangeType aChangeType) override;
+    DHierarchicalObject* GetParent(int anIndex) const override;
+    bool IsParent(const DNode* aParent) const override;
+    int ParentCount() const override;
+    void AddParent(DNode* aParent) override;
+    void RemoveParent(DNode* aParent) override;
+    void SetName(const QString& aName) override;
+    void ReadBin(TStream& aStream) override;
+    void WriteBin(TStream& aStream) const override;
+
+    // DNode
+    bool GetIgnore() const override;
+    void SetIgnore(bool anIgnorance) override;
+    TDbLinkInfo* NearestDbLink() const override;
+    QString GetHint() const override;
+    bool HasHint() const override;
+    bool HasBooleanOutput() const override { return false; }
+    void Reset() override;
+    void ForceValue(double aValue) override;
+    void ForceValue(const QString& s) override;
+    DBossNode* FindFirstDependent() const override { return const_cast<DBossNode*>(this); }
+    void ReadChildrenBin(TStream& aStream) override;
+    void WriteChildrenBin(TStream& aStream) const override;
+    bool IsTopic() const override { return true; }
+    void WalkAntecedents(DBossNodeList& aList, DWalk& aWalk) override;
+    void WalkAntecedents(DBossNodeList& aList, int anOrder, bool includeIgnored, DWalk& aWalk) override;
+    void WalkDependents(DBossNodeList& aList, DWalk& aWalk) override;
+    void WalkDependents(DBossNodeList& aList, int anOrder, bool includeIgnored, DWalk& aWalk) override;
+    void WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk) override;
+
+    virtual bool ChangedSince(quint32 aDate) const;
+    virtual void ClearValue();
+    virtual bool Findable() const;
+    virtual bool HasData();
+    virtual bool HasRawData() const;
+    virtual void GetFindList(DProxyNodeList& aFindList) const;
+    virtual bool Forced(double& aValue) const;
+    virtual bool Removable() const;
+    virtual DArgNode* CloneArg(const DArgNode* anArg);
+    virtual void WriteIdBin(TStream& aStream) const;
+    virtual void ReadIdBin(TStream& aStream);
+
+    // Identity and texts
+    qint32 GetID();
+    qint32 ID() { return GetID(); }
+    void SetID(qint32 anID) { fID = anID; }
+    quint32 CreationDate() const { return fCreationDate; }
+    quint32 ModifiedDate() const { return fModifiedDate; }
+    const QString& RepositoryID() const { return fRepositoryID; }
+    void SetRepositoryID(const QString& anID) { fRepositoryID = anID; }
+    TZorvTranslatedString& DisplayName() { return fDisplayName; }
+    TZorvTranslatedString& Hint() { return fHint; }
+    TZorvTranslatedString& Units() { return fUnits; }
+    void SetHint(const QString& aHint);
+    QString GetUnits() const;
+    void SetUnits(const QString& aUnits);
+
+    // Flags
+    bool Skipped() const { return fSkipped; }
+    void SetSkipped(bool aSkipped) { fSkipped = aSkipped; }
+    bool ConditionalIgnore() const;
+    void SetConditionalIgnore(bool anIgnore);
+    bool PersistentIgnore() const;
+    void SetPersistentIgnore(bool anIgnore);
+    bool Required() const { return fRequire; }
+    void SetRequired(bool aRequired);
+    // The user's own ignore, without the other flags.
+    bool UserIgnore() const { return fIgnore; }
+
+    // Proxies
+    void AddProxy(DProxyNode* aProxy);
+    DProxyNode* GetProxy(int anIndex) const { return fProxies[anIndex]; }
+    void RemoveProxy(DProxyNode* aProxy);
+    int ProxyCount() const { return fProxies.Count(); }
+
+    // Walks and shape of the network
+    int GetHierarchyLevel();
+    int HierarchyLevel() { return GetHierarchyLevel(); }
+    void FlattenNetwork(DNodeList& aChildrenList) const;
+
+    // Knowledge-base ties
+    void SetKnowledgeBase(DKnowledgeBase* aKB);
+    void SeverKnowledgeBaseTies(DKnowledgeBase* aKB);
+
+protected:
+    void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk) override;
+    void BeforeDestruction() override;
+    // The where-text of a record read by this topic: aPlace, then the quoted name.
+    QString WhereText(const QString& aPlace) const;
+    // The gates of the ordered walks: false when the topic is skipped.
+    bool EntersWalk(int anOrder, bool includeIgnored, const DWalk& aWalk);
+    bool EntersWalk(const DWalk& aWalk);
+
+    bool fForced = false;
+
+private:
+    QString fName;
+    TZorvTranslatedString fHint;
+    TZorvTranslatedString fUnits;
+    TZorvTranslatedString fDisplayName;
+    std::unique_ptr<DNodeList> fParents;
+    quint32 fCreationDate;
+    quint32 fModifiedDate;
+    QString fRepositoryID;
+    bool fSkipped = false;
+    DProxyNodeList fProxies;
+    DKnowledgeBase* fKnowledgeBase;
+    bool pIgnore = false;
+    bool cIgnore = false;
+    bool fIgnore = false;
+    bool fRequire = false;
+    qint32 fID = 0;
+};

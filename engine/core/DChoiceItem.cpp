@@ -1,0 +1,438 @@
+#include "engine/core/DChoiceItem.h"
+
+#include "engine/core/DConstantList.h"
+#include "engine/core/DKnowledgeBase.h"
+#include "engine/core/DNode.h"
+#include "engine/uKVEng_NodeCodes.h"
+#include "engine/uKVEng_Session.h"
+#include "foundation/ZorvMathUtils.h"
+#include "foundation/ZorvStream.h"
+#include "foundation/ZorvTextCompare.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double clampedQuality(double aDataQuality)
+{
+    return std::clamp(aDataQuality, 0.0, 1.0);
+}
+
+// A stored number that is no number at all reads as no value.
+double storedNumber(double aNumber)
+{
+    return std::isnan(aNumber) ? ERROR_FLAG : aNumber;
+}
+
+double parsedNumber(const QString& aText)
+{
+    double number;
+    return TZorvMathUtils::ZorvVal(aText, number) ? number : ERROR_FLAG;
+}
+
+template <typename T>
+bool applyOperator(KV_ArgumentOperators anOp, T v, T x)
+{
+    switch (anOp) {
+    case KV_ArgumentOperators::LT: return v < x;
+    case KV_ArgumentOperators::LE: return v <= x;
+    case KV_ArgumentOperators::EQ: return v == x;
+    case KV_ArgumentOperators::GE: return v >= x;
+    case KV_ArgumentOperators::GT: return v > x;
+    case KV_ArgumentOperators::NE: return v != x;
+    default: return false;
+    }
+}
+
+bool isLogicalWord(KV_UseFlags aUse)
+{
+    return aUse == KV_UseFlags::use_affirmative || aUse == KV_UseFlags::use_negative;
+}
+
+// The platform's search reports no position for an empty text, so an empty
+// needle is never found.
+bool containsText(const QString& aHaystack, const QString& aNeedle)
+{
+    return !aNeedle.isEmpty() && aHaystack.contains(aNeedle);
+}
+
+}  // namespace
+
+DChoiceItem::DChoiceItem(const QString& aHint, const QString& aReference, KV_ArgumentOperators anOp) : fOp(anOp)
+{
+    fHint.SetOriginal(aHint);
+    fReference.SetOriginal(aReference);
+}
+
+void DChoiceItem::SetTextUse(const QString& aChoice, bool isCaseSensitive, bool isConstant)
+{
+    if (isConstant)
+        fUse = KV_UseFlags::use_constant;
+    else if (isCaseSensitive)
+        fUse = KV_UseFlags::use_case_sensitive;
+    else if (DSession::IsTrueString(aChoice))
+        fUse = KV_UseFlags::use_affirmative;
+    else if (DSession::IsFalseString(aChoice))
+        fUse = KV_UseFlags::use_negative;
+    else
+        fUse = KV_UseFlags::use_unknown;
+}
+
+DChoiceItem::DChoiceItem(const QString& aChoice, double aDataQuality, const QString& aHint,
+                         const QString& aReference, bool isCaseSensitive, KV_ArgumentOperators anOp, bool isConstant)
+    : DChoiceItem(aHint, aReference, anOp)
+{
+    SetTextUse(aChoice, isCaseSensitive, isConstant);
+    SetValue(aChoice, aDataQuality);
+}
+
+DChoiceItem::DChoiceItem(const QString& aChoice, const QString& aHint, const QString& aReference,
+                         bool isCaseSensitive, KV_ArgumentOperators anOp, bool isConstant)
+    : DChoiceItem(aChoice, 1.0, aHint, aReference, isCaseSensitive, anOp, isConstant)
+{
+}
+
+DChoiceItem::DChoiceItem(double aChoice, double aDataQuality, const QString& aHint, const QString& aReference,
+                         KV_ArgumentOperators anOp)
+    : DChoiceItem(aHint, aReference, anOp)
+{
+    fUse = KV_UseFlags::use_numeric;
+    SetValue(aChoice, aDataQuality);
+}
+
+DChoiceItem::DChoiceItem(double aChoice, const QString& aHint, const QString& aReference, KV_ArgumentOperators anOp)
+    : DChoiceItem(aChoice, 1.0, aHint, aReference, anOp)
+{
+}
+
+DChoiceItem::DChoiceItem(bool aChoice, double aDataQuality, const QString& aChoiceStr, const QString& aHint,
+                         const QString& aReference, KV_ArgumentOperators anOp)
+    : DChoiceItem(aHint, aReference, anOp)
+{
+    fUse = aChoice ? KV_UseFlags::use_affirmative : KV_UseFlags::use_negative;
+    SetValue(aChoice, aDataQuality, aChoiceStr);
+}
+
+DChoiceItem::DChoiceItem(bool aChoice, const QString& aChoiceStr, const QString& aHint, const QString& aReference,
+                         KV_ArgumentOperators anOp)
+    : DChoiceItem(aChoice, 1.0, aChoiceStr, aHint, aReference, anOp)
+{
+}
+
+DChoiceItem::DChoiceItem(const DChoiceItem& aChoiceItem, DNode* aParent)
+    : fConstant(aChoiceItem.fConstant),
+      fDataQuality(aChoiceItem.fDataQuality),
+      fX(aChoiceItem.fX),
+      fOrigin(aChoiceItem.fOrigin),
+      fUse(aChoiceItem.fUse),
+      fOp(aChoiceItem.fOp)
+{
+    fChoice.CopyFrom(aChoiceItem.fChoice);
+    fHint.CopyFrom(aChoiceItem.fHint);
+    fReference.CopyFrom(aChoiceItem.fReference);
+    fParent = aParent;
+    if (fUse == KV_UseFlags::use_constant)
+        InitConstants();
+}
+
+DChoiceItem::DChoiceItem(TStream& aStream, DNode* aParent)
+{
+    LoadFromStream(aStream);
+    if (fUse == KV_UseFlags::use_constant) {
+        fParent = aParent;
+        InitConstants();
+    }
+}
+
+DChoiceItem::~DChoiceItem()
+{
+    ReleaseConstants();
+}
+
+qint32 DChoiceItem::ClassID() const
+{
+    return kvCHOICEITEM;
+}
+
+// Values
+
+void DChoiceItem::SetValue(double aValue, double aDataQuality)
+{
+    fOrigin = KV_OriginFlags::org_float;
+    fChoice.SetOriginal(TZorvMathUtils::FloatToStr(aValue));
+    fX = aValue;
+    fDataQuality = clampedQuality(aDataQuality);
+}
+
+void DChoiceItem::SetValue(double aValue)
+{
+    SetValue(aValue, 1.0);
+}
+
+void DChoiceItem::SetValue(const QString& aValue, double aDataQuality)
+{
+    fOrigin = KV_OriginFlags::org_string;
+    fChoice.SetOriginal(aValue);
+    fX = parsedNumber(aValue);
+    fDataQuality = clampedQuality(aDataQuality);
+}
+
+void DChoiceItem::SetValue(const QString& aValue)
+{
+    SetValue(aValue, 1.0);
+}
+
+void DChoiceItem::SetValue(bool aValue, double aDataQuality, const QString& aChoiceStr)
+{
+    fOrigin = KV_OriginFlags::org_logical;
+    fChoice.SetOriginal(!aChoiceStr.isEmpty() ? aChoiceStr : aValue ? DSession::gTrueString : DSession::gFalseString);
+    fX = aValue ? 1 : 0;
+    fDataQuality = clampedQuality(aDataQuality);
+}
+
+void DChoiceItem::SetValue(bool aValue, const QString& aChoiceStr)
+{
+    SetValue(aValue, 1.0, aChoiceStr);
+}
+
+void DChoiceItem::SetDataQuality(double aDataQuality)
+{
+    fDataQuality = clampedQuality(aDataQuality);
+}
+
+QString DChoiceItem::AsString() const
+{
+    SetConstantValue();
+    return fChoice.Translated();
+}
+
+QString DChoiceItem::AsStringWithHint() const
+{
+    const QString hint = fHint.Translated();
+    return hint.isEmpty() ? AsString() : AsString() + QStringLiteral(" (") + hint + QStringLiteral(")");
+}
+
+double DChoiceItem::AsFloat() const
+{
+    SetConstantValue();
+    return fX;
+}
+
+bool DChoiceItem::AsBoolean() const
+{
+    SetConstantValue();
+    if (fUse == KV_UseFlags::use_negative)
+        return false;
+    if (fUse == KV_UseFlags::use_affirmative)
+        return true;
+    return fX != 0 && fX != ERROR_FLAG;
+}
+
+bool DChoiceItem::HasValue() const
+{
+    return !fChoice.Translated().isEmpty();
+}
+
+// Constants
+
+void DChoiceItem::InitConstants()
+{
+    fConstant = fChoice.Original();
+    // An item outside any knowledge base has no constants to bind to; it keeps
+    // the number it holds.
+    DKnowledgeBase* knowledgeBase = GetItsKnowledgeBase();
+    if (!knowledgeBase)
+        return;
+    fConstants = &knowledgeBase->Constants();
+    fConstants->AddUser(this);
+    fConstants->AddConstant(fConstant);
+    SetConstantValue();
+}
+
+void DChoiceItem::SetConstantValue() const
+{
+    if (!fConstants)
+        return;
+    const double value = fConstants->Value(fConstant);
+    if (value == fX)
+        return;
+    fX = value;
+    fChoice.SetOriginal(TZorvMathUtils::FloatToStr(value));
+    fOrigin = KV_OriginFlags::org_float;
+    fDataQuality = 1;
+}
+
+void DChoiceItem::ReleaseConstants()
+{
+    if (!fConstants)
+        return;
+    fConstants->RemoveUser(this);
+    fConstants = nullptr;
+}
+
+// Comparison
+
+bool DChoiceItem::Compare(double aChoice) const
+{
+    SetConstantValue();
+    if (fX == ERROR_FLAG)
+        return false;
+    return applyOperator(fOp, aChoice, fX);
+}
+
+bool DChoiceItem::Compare(const DChoiceItem& aChoice) const
+{
+    SetConstantValue();
+    const double v = aChoice.AsFloat();
+    const bool result = v != ERROR_FLAG && Compare(v);
+    if (fX != ERROR_FLAG && v != ERROR_FLAG)
+        return result;
+    if (fUse == KV_UseFlags::use_constant || fOrigin == KV_OriginFlags::org_float ||
+        aChoice.fOrigin == KV_OriginFlags::org_float)
+        return result;
+    if (isLogicalWord(fUse) && isLogicalWord(aChoice.fUse))
+        return applyOperator(fOp, aChoice.fUse == KV_UseFlags::use_affirmative, fUse == KV_UseFlags::use_affirmative);
+    return CompareTexts(aChoice);
+}
+
+bool DChoiceItem::CompareTexts(const DChoiceItem& aChoice) const
+{
+    const QString s = aChoice.AsString();
+    const QString current = fChoice.Translated();
+    if (CompareText(s, current))
+        return true;
+    if (fChoice.TranslationCount() == 0)
+        return false;
+    bool skippedCurrent = false;
+    auto tryText = [&](const QString& t) {
+        if (!skippedCurrent && t == current) {
+            skippedCurrent = true;
+            return false;
+        }
+        return CompareText(s, t);
+    };
+    if (tryText(fChoice.Original()))
+        return true;
+    for (const auto& translation : fChoice.Translations()) {
+        if (tryText(translation.Object->s))
+            return true;
+    }
+    return false;
+}
+
+// Each text starts from the value as given: one language's cutting and
+// masking must not change what the next language is compared with.
+bool DChoiceItem::CompareText(QString s, QString t) const
+{
+    if (fOp == KV_ArgumentOperators::REGEX)
+        return MatchesRegex(s, t);
+    const qsizetype star = t.indexOf(u'*');
+    if (star >= 1) {
+        s.truncate(star);
+        t.truncate(star);
+    }
+    for (qsizetype i = t.indexOf(u'?'); i >= 0 && i < s.size(); i = t.indexOf(u'?', i + 1))
+        s[i] = u'?';
+    const bool caseSensitive = fUse == KV_UseFlags::use_case_sensitive;
+    const int c = caseSensitive ? QStringView(s).compare(t) : TZorvTextCompare::AsciiCompare(s, t);
+    switch (fOp) {
+    case KV_ArgumentOperators::IS_IN:
+    case KV_ArgumentOperators::CONTAINS: {
+        if (c == 0)
+            return true;
+        const QLocale locale;
+        const QString value = caseSensitive ? s : locale.toLower(s);
+        const QString item = caseSensitive ? t : locale.toLower(t);
+        return fOp == KV_ArgumentOperators::IS_IN ? containsText(item, value) : containsText(value, item);
+    }
+    default:
+        return applyOperator(fOp, c, 0);
+    }
+}
+
+// A pattern that does not compile, or a match that runs over the engine's
+// limits, counts as no match.
+bool DChoiceItem::MatchesRegex(const QString& s, const QString& aPattern) const
+{
+    auto cached = fRegexCache.find(aPattern);
+    if (cached == fRegexCache.end()) {
+        QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
+        if (fUse != KV_UseFlags::use_case_sensitive)
+            options |= QRegularExpression::CaseInsensitiveOption;
+        cached = fRegexCache.insert(aPattern, QRegularExpression(aPattern, options));
+    }
+    return cached->isValid() && cached->match(s).hasMatch();
+}
+
+// Records
+
+void DChoiceItem::WriteBin(TStream& aStream) const
+{
+    aStream.WriteByte(static_cast<quint8>(fOrigin));
+    aStream.WriteByte(static_cast<quint8>(fUse));
+    aStream.WriteByte(static_cast<quint8>(fOp));
+    switch (fOrigin) {
+    case KV_OriginFlags::org_string:
+        aStream.WriteString(fChoice.Original());
+        break;
+    case KV_OriginFlags::org_float:
+        aStream.WriteDouble(fX);
+        break;
+    case KV_OriginFlags::org_logical:
+        aStream.WriteString(fChoice.Original());
+        aStream.WriteDouble(fX);
+        break;
+    default:
+        break;
+    }
+    aStream.WriteString(QString());
+    aStream.WriteString(QString());
+    aStream.WriteInt(1);
+    fChoice.SaveToStream(aStream);
+    fHint.SaveToStream(aStream);
+    fReference.SaveToStream(aStream);
+    const bool fullQuality = fDataQuality == 1;
+    aStream.WriteInt(fullQuality ? 0 : 1);
+    if (!fullQuality)
+        aStream.WriteDouble(fDataQuality);
+}
+
+void DChoiceItem::LoadFromStream(TStream& aStream)
+{
+    ReleaseConstants();
+    fOrigin = static_cast<KV_OriginFlags>(aStream.ReadByte());
+    fUse = static_cast<KV_UseFlags>(aStream.ReadByte());
+    fOp = static_cast<KV_ArgumentOperators>(aStream.ReadByte());
+    switch (fOrigin) {
+    case KV_OriginFlags::org_string:
+        fChoice.SetOriginal(aStream.ReadString());
+        fX = parsedNumber(fChoice.Original());
+        break;
+    case KV_OriginFlags::org_float:
+        fX = storedNumber(aStream.ReadDouble());
+        fChoice.SetOriginal(TZorvMathUtils::FloatToStr(fX));
+        break;
+    case KV_OriginFlags::org_logical:
+        fChoice.SetOriginal(aStream.ReadString());
+        fX = storedNumber(aStream.ReadDouble());
+        break;
+    default:
+        break;
+    }
+    const QString formerHint = aStream.ReadString();
+    const QString formerReference = aStream.ReadString();
+    const qint32 version = aStream.ReadVersion(1, QStringLiteral("DChoiceItem.LoadFromStream (1)"));
+    if (version < 1) {
+        fHint.SetOriginal(formerHint);
+        fReference.SetOriginal(formerReference);
+        fDataQuality = 1;
+        return;
+    }
+    fChoice.LoadFromStream(aStream);
+    fHint.LoadFromStream(aStream);
+    fReference.LoadFromStream(aStream);
+    const qint32 inner = aStream.ReadVersion(1, QStringLiteral("DChoiceItem.LoadFromStream (2)"));
+    fDataQuality = inner < 1 ? 1 : aStream.ReadDouble();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// A hierarchical object that carries documentation: multi-language RTF
+// documents found by key (the title of their default version) and one
+// hyperlink. Every node, every topic and the knowledge base is one.
+//
+// The object owns its documents; the list exists only while there is one.
+
+#include "engine/core/DHierarchicalObject.h"
+#include "foundation/ZorvGenericLists.h"
+
+#include <QStringList>
+#include <memory>
+
+class TStream;
+class TZorvTranslatedRtfDocItem;
+
+class DDocuObject : public DHierarchicalObject {
+public:
+    DDocuObject();
+    ~DDocuObject() override;
+
+    qint32 ClassID() const override;
+    QString GetName() const override { return QString(); }
+    QString GetDisplayName() const override { return QString(); }
+
+    virtual void SetName(const QString& aName);
+    virtual void CollectDocNames(QStringList& aList) const;
+    virtual void ReadBin(TStream& aStream);
+    virtual void WriteBin(TStream& aStream) const;
+
+    void SetHyperlink(const QString& aLink);
+    const QString& GetHyperLink() const { return fLink; }
+    bool HasHyperLink() const { return !fLink.isEmpty(); }
+
+    // The document of aKey, made when missing, with the version for aLang
+    // (the default for an empty aLang) given aTitle (aKey when empty) and
+    // aText; the whole of aRtfStream, when given, becomes its RTF.
+    TZorvTranslatedRtfDocItem* SetDoc(const QString& aKey, const QString& aTitle, const QString& aText,
+                                      const QString& aLang, TStream* aRtfStream = nullptr, qint32 aFlags = 0);
+    // Null without documents; raises for an index outside an existing list.
+    TZorvTranslatedRtfDocItem* GetDoc(int anIndex) const;
+    // The first document whose key matches aName, ASCII letters compared
+    // without case.
+    TZorvTranslatedRtfDocItem* GetDoc(const QString& aName) const;
+    bool HasDoc(const QString& aName) const { return GetDoc(aName) != nullptr; }
+    QString GetDocName(int anIndex) const;
+    QString GetTextOnlyDoc(const QString& aName) const;
+    int DocCount() const { return fDocs ? fDocs->Count() : 0; }
+    void DeleteDoc(const QString& aName);
+    void DeleteDocs();
+
+private:
+    std::unique_ptr<TZorvObjectList<TZorvTranslatedRtfDocItem>> fDocs;
+    QString fLink;
+};

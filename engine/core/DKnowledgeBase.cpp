@@ -1,0 +1,291 @@
+#include "engine/core/DKnowledgeBase.h"
+
+#include "engine/core/DBossNode.h"
+#include "engine/core/DProxyNode.h"
+#include "engine/uKVEng_NodeCodes.h"
+#include "engine/uKVEng_Session.h"
+
+#include <algorithm>
+
+namespace {
+
+void insertByName(DBossNodeList& aList, DBossNode* aNode)
+{
+    const auto at = std::lower_bound(aList.begin(), aList.end(), aNode, [](const DBossNode* a, const DBossNode* b) {
+        return TZorvTextCompare::AsciiCompare(a->GetName(), b->GetName()) < 0;
+    });
+    aList.Insert(static_cast<int>(at - aList.begin()), aNode);
+}
+
+}  // namespace
+
+DKnowledgeBase::DKnowledgeBase()
+    : fVars(false), fCalcs(false), fGoals(false), fGroups(false), fTempGroups(false),
+      fLastMod(TZorvTime::ZorvNowUTC())
+{
+    DSession::gLastDirt = 1;
+    DSession::AddKB(this);
+}
+
+DKnowledgeBase::~DKnowledgeBase()
+{
+    if (DSession::IsBeingFreed(this))
+        return;
+    DSession::fFreedKnowledgeBases.Add(this);
+    fHush = true;
+    fTrackChanges = false;
+    DSession::RemoveKB(this);
+    FreeTopics();
+    fHush = false;
+    DSession::fFreedKnowledgeBases.Remove(this);
+}
+
+qint32 DKnowledgeBase::ClassID() const
+{
+    return kvPROJ;
+}
+
+QString DKnowledgeBase::GetDisplayName() const
+{
+    const QString& display = fDisplayName.Translated();
+    return display.isEmpty() ? fName : display;
+}
+
+void DKnowledgeBase::SetName(const QString& aName)
+{
+    fName = aName;
+    Changed(KV_ChangeType::changed_name);
+    fIsDirty = true;
+}
+
+void DKnowledgeBase::Changed(KV_ChangeType aChangeType)
+{
+    if (fHush || DSession::gReading)
+        return;
+    fIsDirty = true;
+    if (fTrackChanges)
+        DSession::TrackChange(aChangeType, this);
+}
+
+void DKnowledgeBase::ObjectChanged(DBossNode* aNode, KV_ChangeType aChangeType)
+{
+    if (fHush || DSession::gReading)
+        return;
+    if (aChangeType == KV_ChangeType::changed_data)
+        fDirtyData = true;
+    else
+        fIsDirty = true;
+    if (aChangeType == KV_ChangeType::changed_name)
+        NameChanged(aNode);
+    if (fTrackChanges)
+        DSession::TrackChange(aChangeType, aNode);
+}
+
+// Topics
+
+QString DKnowledgeBase::NameKey(const QString& aName)
+{
+    // One fixed lower-casing, so the keys never depend on the user's locale.
+    return aName.toLower();
+}
+
+DBossNodeList* DKnowledgeBase::KindList(const DBossNode* aNode)
+{
+    switch (aNode->ClassID()) {
+    case kvGROUP: return &fGroups;
+    case kvGOAL: return &fGoals;
+    case kvCVAR: return &fCalcs;
+    case kvSVAR: return &fVars;
+    default: return nullptr;
+    }
+}
+
+DBossNode* DKnowledgeBase::GetNamedObject(const QString& aName) const
+{
+    return fTopicsByName.value(NameKey(aName), nullptr);
+}
+
+bool DKnowledgeBase::IsUsedName(const QString& aName) const
+{
+    return aName.isEmpty() || GetNamedObject(aName) != nullptr;
+}
+
+DBossNode* DKnowledgeBase::GetNodeFromID(qint32 anID) const
+{
+    const auto found = fTopicsByID.find(anID);
+    return found == fTopicsByID.end() ? nullptr : found->second;
+}
+
+bool DKnowledgeBase::Includes(const DBossNode* aNode) const
+{
+    const auto found = fTopicsByID.find(const_cast<DBossNode*>(aNode)->GetID());
+    return found != fTopicsByID.end() && found->second == aNode;
+}
+
+bool DKnowledgeBase::AddTopic(DBossNode* aNode)
+{
+    if (IsUsedName(aNode->GetName()))
+        return false;
+    // The id is checked before anything changes: a topic half added would be
+    // written twice under one id.
+    const qint32 id = aNode->GetID();
+    if (fTopicsByID.count(id) > 0)
+        return false;
+    if (DBossNodeList* list = KindList(aNode))
+        insertByName(*list, aNode);
+    fTopicsByID.emplace(id, aNode);
+    fTopicsByName.insert(NameKey(aNode->GetName()), aNode);
+    aNode->Changed(KV_ChangeType::changed_create);
+    return true;
+}
+
+bool DKnowledgeBase::RemoveTopic(DBossNode* aNode)
+{
+    const bool wasDirty = fIsDirty;
+    const auto byID = fTopicsByID.find(aNode->GetID());
+    if (byID != fTopicsByID.end() && byID->second == aNode)
+        fTopicsByID.erase(byID);
+    // Only an entry that maps to this topic goes: a temporary group may share
+    // a stored topic's name.
+    const auto byName = fTopicsByName.find(NameKey(aNode->GetName()));
+    if (byName != fTopicsByName.end() && byName.value() == aNode)
+        fTopicsByName.erase(byName);
+    bool found = false;
+    bool temporary = false;
+    if (aNode->ClassID() == kvGROUP) {
+        temporary = fTempGroups.Remove(aNode) >= 0;
+        found = fGroups.Remove(aNode) >= 0 || temporary;
+        if (found) {
+            while (aNode->ChildrenCount() > 0)
+                aNode->GetChild(0)->UnBond(aNode);
+        }
+    } else if (DBossNodeList* list = KindList(aNode)) {
+        found = list->Remove(aNode) >= 0;
+    }
+    if (!found)
+        return false;
+    aNode->Free();
+    Changed(KV_ChangeType::changed_struct);
+    if (temporary)
+        fIsDirty = wasDirty;
+    return true;
+}
+
+void DKnowledgeBase::CollectTopics(DBossNodeList& aTopics) const
+{
+    for (DBossNode* topic : fTopicsByName)
+        aTopics.Add(topic);
+}
+
+void DKnowledgeBase::NameChanged(DBossNode* aNode)
+{
+    // A notice whose name still maps to its topic (a language switch, a change
+    // of letter case) leaves order and keys as they are.
+    if (fTopicsByName.value(NameKey(aNode->GetName()), nullptr) == aNode)
+        return;
+    if (DBossNodeList* list = KindList(aNode)) {
+        list->Extract(aNode);
+        insertByName(*list, aNode);
+    }
+    QHash<QString, DBossNode*> byName;
+    byName.reserve(static_cast<qsizetype>(fTopicsByID.size()));
+    for (const auto& [id, topic] : fTopicsByID)
+        byName.insert(NameKey(topic->GetName()), topic);
+    fTopicsByName.swap(byName);
+}
+
+// Whole-base operations
+
+void DKnowledgeBase::ForEveryTopic(const std::function<void(DBossNode*)>& anAction, bool withTempGroups) const
+{
+    std::vector<DBossNode*> topics;
+    topics.reserve(fTopicsByID.size());
+    for (const auto& [id, topic] : fTopicsByID)
+        topics.push_back(topic);
+    if (withTempGroups)
+        topics.insert(topics.end(), fTempGroups.begin(), fTempGroups.end());
+    for (DBossNode* topic : topics)
+        anAction(topic);
+}
+
+void DKnowledgeBase::Reset()
+{
+    ForEveryTopic([](DBossNode* t) { t->Reset(); }, true);
+}
+
+void DKnowledgeBase::UnskipAll()
+{
+    ForEveryTopic([](DBossNode* t) { t->SetSkipped(false); }, true);
+}
+
+void DKnowledgeBase::ClearAll()
+{
+    ForEveryTopic([](DBossNode* t) { t->ClearValue(); }, true);
+}
+
+void DKnowledgeBase::EvaluateAll()
+{
+    ForEveryTopic([](DBossNode* t) { t->Evaluate(); }, false);
+}
+
+void DKnowledgeBase::Evaluate(const DBossNodeList& aResultNodes)
+{
+    for (DBossNode* topic : aResultNodes)
+        topic->Evaluate();
+}
+
+void DKnowledgeBase::Evaluate(const DBossNodeList& aResultNodes, ZorvDoubleArray& aValues)
+{
+    for (int i = 0; i < aResultNodes.Count(); ++i)
+        aValues[i] = aResultNodes[i]->Evaluate();
+}
+
+// Names, documents, constants
+
+void DKnowledgeBase::CollectDocNames(QStringList& aList) const
+{
+    DDocuObject::CollectDocNames(aList);
+    ForEveryTopic([&aList](DBossNode* t) { t->CollectDocNames(aList); }, false);
+}
+
+bool DKnowledgeBase::SetConstant(const QString& key, double x)
+{
+    const bool known = fConstants.SetConstant(key, x);
+    fIsDirty = true;
+    return known;
+}
+
+void DKnowledgeBase::BuildLastModification()
+{
+    if (fIsDirty)
+        fLastMod = TZorvTime::ZorvNowUTC();
+}
+
+// Destruction
+
+// Topics refer to each other as parents, members and proxies; every such tie
+// is cut before the first topic is freed, so no topic reaches a freed one.
+void DKnowledgeBase::DetachTopics()
+{
+    ForEveryTopic(
+        [](DBossNode* topic) {
+            while (topic->ParentCount() > 0)
+                topic->UnBond(static_cast<DNode*>(topic->GetParent(0)));
+            while (topic->ProxyCount() > 0)
+                topic->GetProxy(topic->ProxyCount() - 1)->SetItsBoss(nullptr);
+        },
+        true);
+}
+
+void DKnowledgeBase::FreeTopics()
+{
+    DetachTopics();
+    std::vector<DBossNode*> topics;
+    ForEveryTopic([&topics](DBossNode* t) { topics.push_back(t); }, true);
+    fTopicsByID.clear();
+    fTopicsByName.clear();
+    for (DBossNodeList* list : {&fCalcs, &fGoals, &fVars, &fGroups, &fTempGroups})
+        list->Clear();
+    for (DBossNode* topic : topics)
+        topic->Free();
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The knowledge base: owns every topic, keeps them in lists by kind (sorted
+// by name) and finds them by id and by name; owns its named constants, a
+// display name and a second documented object for meta documentation. Every
+// change notice of its topics ends here, in two dirty flags (structure and
+// data), and is reported to the session when tracking is on.
+//
+// A knowledge base registers itself with the session when it is made and
+// leaves it when it is freed; freeing it cuts its topics loose from each
+// other first (parents, proxies), then frees them.
+
+#include "engine/core/DConstantList.h"
+#include "engine/core/DDocuObject.h"
+#include "engine/core/DLists.h"
+#include "foundation/ZorvTime.h"
+#include "foundation/ZorvTranslatedText.h"
+
+#include <QHash>
+#include <functional>
+#include <unordered_map>
+
+class DBossNode;
+
+class DKnowledgeBase : public DDocuObject {
+public:
+    DKnowledgeBase();
+    ~DKnowledgeBase() override;
+
+    // DHierarchicalObject, DDocuObject
+    DKnowledgeBase* GetItsKnowledgeBase() const override { return const_cast<DKnowledgeBase*>(this); }
+    qint32 ClassID() const override;
+    QString GetName() const override { return fName; }
+    QString GetDisplayName() const override;
+    void Changed(KV_ChangeType aChangeType) override;
+    void SetName(const QString& aName) override;
+    void CollectDocNames(QStringList& aList) const override;
+
+    // Topics
+    virtual bool RemoveTopic(DBossNode* aNode);
+    virtual bool Includes(const DBossNode* aNode) const;
+    // False, and nothing changed, for an empty or used name or a used id.
+    virtual bool AddTopic(DBossNode* aNode);
+    DBossNode* GetNamedObject(const QString& aName) const;
+    bool IsUsedName(const QString& aName) const;
+    DBossNode* GetNodeFromID(qint32 anID) const;
+    int CalcCount() const { return fCalcs.Count(); }
+    int VarCount() const { return fVars.Count(); }
+    int GoalCount() const { return fGoals.Count(); }
+    int GroupCount() const { return fGroups.Count(); }
+    int TempGroupCount() const { return fTempGroups.Count(); }
+    // Every topic, in no particular order.
+    void CollectTopics(DBossNodeList& aTopics) const;
+    qint32 GetNextNodeID() { return fNextNodeID++; }
+    qint32 NextNodeID() const { return fNextNodeID; }
+    void SetNextNodeID(qint32 anID) { fNextNodeID = anID; }
+    void NameChanged(DBossNode* aNode);
+
+    // Whole-base operations
+    void Reset();
+    void UnskipAll();
+    void ClearAll();
+    void EvaluateAll();
+    void Evaluate(const DBossNodeList& aResultNodes);
+    void Evaluate(const DBossNodeList& aResultNodes, ZorvDoubleArray& aValues);
+
+    // Constants
+    DConstantList& Constants() { return fConstants; }
+    const DConstantList& Constants() const { return fConstants; }
+    DConstantList& itsConstants() { return fConstants; }
+    QString GetConstantByIndex(int anIndex, double& x) const { return fConstants.GetConstantByIndex(anIndex, x); }
+    bool GetConstant(const QString& key, double& x) const { return fConstants.GetConstant(key, x); }
+    int ConstantCount() const { return fConstants.ConstantCount(); }
+    void AddConstant(const QString& key) { fConstants.AddConstant(key); }
+    bool SetConstant(const QString& key, double x);
+
+    // Texts and documents
+    TZorvTranslatedString& DisplayName() { return fDisplayName; }
+    DDocuObject& Meta() { return fMeta; }
+    QString Filename() const { return fFilename.isEmpty() ? fContainerFilename : fFilename; }
+    const QString& ContainerFilename() const { return fContainerFilename; }
+    void SetContainerFilename(const QString& aFilename) { fContainerFilename = aFilename; }
+
+    // Dirt and data
+    void SetDirty(bool aDirty) { fIsDirty = aDirty; }
+    bool IsDirty() const { return fIsDirty; }
+    void DirtyData(bool aDirty) { fDirtyData = aDirty; }
+    bool HasDirtyData() const { return fDirtyData; }
+    TDateTime LastModification() const { return fLastMod; }
+    void SetLastModification(TDateTime aWhen) { fLastMod = aWhen; }
+    void BuildLastModification();
+    void SetTrackChanges(bool aTrack) { fTrackChanges = aTrack; }
+    bool Hushed() const { return fHush; }
+    void SetUpdateLists(DBossNodeList*, DBossNodeList*, DBossNodeList*, DBossNodeList*) {}
+
+    // Called by every topic at the end of a change notice.
+    void ObjectChanged(DBossNode* aNode, KV_ChangeType aChangeType);
+
+    bool showDevDocs = false;
+    bool showPrivateDocs = false;
+
+private:
+    static QString NameKey(const QString& aName);
+    DBossNodeList* KindList(const DBossNode* aNode);
+    void ForEveryTopic(const std::function<void(DBossNode*)>& anAction, bool withTempGroups) const;
+    void DetachTopics();
+    void FreeTopics();
+
+    bool fHush = false;
+    bool fTrackChanges = false;
+    DConstantList fConstants;
+    TZorvTranslatedString fDisplayName;
+    bool fDirtyData = false;
+    bool fIsDirty = false;
+    // Kept sorted by name; the knowledge base frees the topics itself.
+    DBossNodeList fVars;
+    DBossNodeList fCalcs;
+    DBossNodeList fGoals;
+    DBossNodeList fGroups;
+    DBossNodeList fTempGroups;
+    std::unordered_map<qint32, DBossNode*> fTopicsByID;
+    QHash<QString, DBossNode*> fTopicsByName;
+    QString fName;
+    DDocuObject fMeta;
+    QString fContainerFilename;
+    qint32 fNextNodeID = 1;
+    TDateTime fLastMod;
+    QString fFilename;
+};

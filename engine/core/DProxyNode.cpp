@@ -1,0 +1,342 @@
+#include "engine/core/DProxyNode.h"
+
+#include "engine/core/DArgNode.h"
+#include "engine/core/DBossNode.h"
+#include "engine/core/DKnowledgeBase.h"
+#include "engine/core/DVarNode.h"
+#include "engine/uKVEng_NodeCodes.h"
+#include "foundation/ZorvStream.h"
+
+#include <algorithm>
+
+DProxyNode::DProxyNode(DBossNode* aBoss, DNode* aParent) : DNode(aParent)
+{
+    SetItsBoss(aBoss);
+}
+
+DProxyNode::~DProxyNode()
+{
+    if (fBoss)
+        fBoss->RemoveProxy(this);
+}
+
+qint32 DProxyNode::ClassID() const
+{
+    return kvPROXY;
+}
+
+void DProxyNode::SetItsBoss(DBossNode* aBossNode)
+{
+    if (!DSession::gReading)
+        ReleaseArgs();
+    if (fBoss)
+        fBoss->RemoveProxy(this);
+    fBoss = aBossNode;
+    if (fBoss) {
+        fBoss->AddProxy(this);
+        fName.clear();
+    }
+}
+
+// Names and texts come from the topic.
+
+QString DProxyNode::GetName() const
+{
+    if (fBoss)
+        return fBoss->GetName();
+    return fName.isEmpty() ? QStringLiteral("_orphan_") : fName;
+}
+
+QString DProxyNode::GetDisplayName() const
+{
+    if (fBoss)
+        return fBoss->GetDisplayName();
+    return GetName();
+}
+
+void DProxyNode::SetName(const QString& aName)
+{
+    fName = aName;
+}
+
+QString DProxyNode::GetHint() const
+{
+    return fBoss ? fBoss->GetHint() : QString();
+}
+
+bool DProxyNode::HasHint() const
+{
+    return fBoss && fBoss->HasHint();
+}
+
+// An orphan proxy is ignored by every parent; otherwise a proxy is ignored
+// exactly when its topic is.
+bool DProxyNode::GetIgnore() const
+{
+    return !fBoss || fBoss->GetIgnore();
+}
+
+void DProxyNode::SetIgnore(bool) {}
+
+TDbLinkInfo* DProxyNode::NearestDbLink() const
+{
+    return fBoss ? fBoss->NearestDbLink() : DNode::NearestDbLink();
+}
+
+bool DProxyNode::HasBooleanOutput() const
+{
+    if (fCompareDirectly)
+        return fBoss && fBoss->HasBooleanOutput();
+    return true;
+}
+
+KV_ShapeTypes DProxyNode::ShapeCode() const
+{
+    return fCompareDirectly ? KV_ShapeTypes::KV_VALUE_ROUND_RECT : KV_ShapeTypes::KV_COMPARE_RECT;
+}
+
+// Settings
+
+bool DProxyNode::GetRequired() const
+{
+    return fRequire || (fBoss && fBoss->Required());
+}
+
+void DProxyNode::SetRequired(bool aRequirement)
+{
+    if (aRequirement == fRequire)
+        return;
+    fRequire = aRequirement;
+    Changed(KV_ChangeType::changed_struct);
+}
+
+void DProxyNode::SetCompareDirectly(bool aCompareMode)
+{
+    if (aCompareMode == fCompareDirectly)
+        return;
+    fCompareDirectly = aCompareMode;
+    Changed(KV_ChangeType::changed_struct);
+}
+
+void DProxyNode::SetZeroIfBogusBoss(bool value)
+{
+    if (value == fZeroIfBogusBoss)
+        return;
+    fZeroIfBogusBoss = value;
+    Changed(KV_ChangeType::changed_struct);
+}
+
+// Selected arguments
+
+DArgNode* DProxyNode::GetArg(int anIndex) const
+{
+    return fArgs ? (*fArgs)[anIndex] : nullptr;
+}
+
+bool DProxyNode::IsArg(const DArgNode* anArg) const
+{
+    return fArgs && fArgs->Includes(anArg);
+}
+
+void DProxyNode::AddArg(DArgNode* anArg)
+{
+    if (!fArgs)
+        fArgs = std::make_unique<DArgNodeList>(false);
+    if (fArgs->Includes(anArg))
+        return;
+    fArgs->Add(anArg);
+    Changed(KV_ChangeType::changed_struct);
+}
+
+void DProxyNode::RemoveArg(DArgNode* anArg)
+{
+    if (!fArgs)
+        return;
+    fArgs->Remove(anArg);
+    if (fArgs->Count() == 0)
+        fArgs.reset();
+    Changed(KV_ChangeType::changed_struct);
+}
+
+void DProxyNode::RemoveArg(int anIndex)
+{
+    if (!fArgs)
+        return;
+    fArgs->Delete(anIndex);
+    if (fArgs->Count() == 0)
+        fArgs.reset();
+    Changed(KV_ChangeType::changed_struct);
+}
+
+void DProxyNode::ReleaseArgs()
+{
+    fArgs.reset();
+}
+
+int DProxyNode::GetBestArg(double& argValue)
+{
+    argValue = 0;
+    if (ArgCount() == 0)
+        return -1;
+    fBoss->Evaluate();
+    int best = 0;
+    for (int i = 0; i < ArgCount(); ++i) {
+        const double value = GetArg(i)->Evaluate();
+        if (i == 0 || value > argValue) {
+            best = i;
+            argValue = value;
+        }
+    }
+    return best;
+}
+
+int DProxyNode::GetBestArg()
+{
+    if (Dirty())
+        return -1;
+    double ignored;
+    return GetBestArg(ignored);
+}
+
+// Evaluation
+
+double DProxyNode::Evaluate()
+{
+    if (!BeginEvaluation())
+        return fValue;
+    if (!fBoss) {
+        fValue = ERROR_FLAG;
+        fDataQuality = 0;
+        return fValue;
+    }
+    if (fCompareDirectly) {
+        fValue = fBoss->Evaluate();
+        if (fZeroIfBogusBoss && fValue == ERROR_FLAG)
+            fValue = 0;
+        fDataQuality = fBoss->GetDataQuality();
+        return fValue;
+    }
+    fValue = 0;
+    fDataQuality = 1;
+    fBoss->Evaluate();
+    if (ArgCount() == 0)
+        return fValue;
+    double best = -ERROR_FLAG;
+    for (int i = 0; i < ArgCount(); ++i) {
+        DArgNode* arg = GetArg(i);
+        const double value = arg->Evaluate();
+        if (value > best) {
+            best = value;
+            fDataQuality = arg->GetDataQuality();
+        }
+    }
+    fValue = best;
+    return fValue;
+}
+
+double DProxyNode::Influencability()
+{
+    return GetIgnore() ? 0 : 1;
+}
+
+double DProxyNode::DataDissatisfaction()
+{
+    if (GetIgnore())
+        return -1;
+    double d = fBoss ? fBoss->DataDissatisfaction() : -1;
+    if (d < 1)
+        d = std::max(d, DNode::DataDissatisfaction());
+    return d;
+}
+
+// Walks
+
+void DProxyNode::WalkAntecedents(DBossNodeList& aList, DWalk& aWalk)
+{
+    if (!FirstVisit(aWalk))
+        return;
+    for (int i = 0; i < ChildrenCount(); ++i)
+        GetChild(i)->WalkAntecedents(aList, aWalk);
+    if (fBoss)
+        fBoss->WalkAntecedents(aList, aWalk);
+}
+
+void DProxyNode::WalkAntecedents(DBossNodeList& aList, int anOrder, bool IncludeIngored, DWalk& aWalk)
+{
+    if ((!IncludeIngored && GetIgnore()) || !FirstVisit(aWalk, anOrder))
+        return;
+    for (int i = 0; i < ChildrenCount(); ++i)
+        GetChild(i)->WalkAntecedents(aList, anOrder, IncludeIngored, aWalk);
+    if (fBoss)
+        fBoss->WalkAntecedents(aList, anOrder, IncludeIngored, aWalk);
+}
+
+void DProxyNode::WalkDependents(DBossNodeList& aList, DWalk& aWalk)
+{
+    if (!FirstVisit(aWalk))
+        return;
+    if (fBoss)
+        fBoss->WalkDependents(aList, aWalk);
+    if (fParent)
+        fParent->WalkDependents(aList, aWalk);
+}
+
+void DProxyNode::WalkDependents(DBossNodeList& aList, int anOrder, bool IncludeIngored, DWalk& aWalk)
+{
+    if ((!IncludeIngored && GetIgnore()) || !FirstVisit(aWalk, anOrder))
+        return;
+    if (fBoss)
+        fBoss->WalkDependents(aList, anOrder, IncludeIngored, aWalk);
+    if (fParent)
+        fParent->WalkDependents(aList, anOrder, IncludeIngored, aWalk);
+}
+
+void DProxyNode::WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk)
+{
+    if (fDirty != 0 || !FirstVisit(aWalk))
+        return;
+    for (int i = 0; i < ChildrenCount(); ++i)
+        GetChild(i)->WalkFiredAntecedents(aList, aWalk);
+    if (fBoss && (fCompareDirectly || fValue != 0))
+        fBoss->WalkFiredAntecedents(aList, aWalk);
+}
+
+// Records
+
+void DProxyNode::WriteBin(TStream& aStream) const
+{
+    DNode::WriteBin(aStream);
+    aStream.WriteString(fName);
+    aStream.WriteBool(fCompareDirectly);
+    aStream.WriteBool(fRequire);
+    aStream.WriteInt(fBoss ? fBoss->GetID() : 0);
+    aStream.WriteInt(1);
+    aStream.WriteBool(fZeroIfBogusBoss);
+    aStream.WriteInt(ArgCount());
+    for (int i = 0; i < ArgCount(); ++i)
+        aStream.WriteString(GetArg(i)->GetName());
+}
+
+void DProxyNode::ReadBin(TStream& aStream)
+{
+    DNode::ReadBin(aStream);
+    fName = aStream.ReadString();
+    fCompareDirectly = aStream.ReadBool();
+    fRequire = aStream.ReadBool();
+    const qint32 bossID = aStream.ReadInt();
+    const qint32 version = aStream.ReadVersion(1, QStringLiteral("DProxyNode.ReadBin"));
+    if (version >= 1)
+        fZeroIfBogusBoss = aStream.ReadBool();
+    if (bossID != 0) {
+        DKnowledgeBase* knowledgeBase = GetItsKnowledgeBase();
+        if (DBossNode* boss = knowledgeBase ? knowledgeBase->GetNodeFromID(bossID) : nullptr)
+            SetItsBoss(boss);
+    }
+    const qint32 count = aStream.ReadInt();
+    auto* variable = dynamic_cast<DVarNode*>(fBoss);
+    for (qint32 i = 0; i < count; ++i) {
+        const QString argName = aStream.ReadString();
+        if (DArgNode* arg = variable ? variable->GetArg(argName) : nullptr)
+            AddArg(arg);
+    }
+}

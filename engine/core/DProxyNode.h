@@ -1,0 +1,72 @@
+#pragma once
+// The node through which a topic (its "boss") takes part in another topic's
+// network: it passes the topic's value on directly, or looks at selected
+// arguments of a variable topic and passes on the best of them.
+//
+// The proxy borrows its topic and its selected arguments (they belong to the
+// variable); the topic keeps the list of its proxies so that its changes
+// reach every network that shows it.
+
+#include "engine/core/DNode.h"
+
+class DArgNode;
+
+class DProxyNode : public DNode {
+public:
+    DProxyNode(DBossNode* aBoss, DNode* aParent);
+    ~DProxyNode() override;
+
+    // DHierarchicalObject, DDocuObject
+    qint32 ClassID() const override;
+    QString GetName() const override;
+    QString GetDisplayName() const override;
+    void SetName(const QString& aName) override;
+    void ReadBin(TStream& aStream) override;
+    void WriteBin(TStream& aStream) const override;
+
+    // DNode
+    bool GetIgnore() const override;
+    void SetIgnore(bool anIgnorance) override;
+    TDbLinkInfo* NearestDbLink() const override;
+    QString GetHint() const override;
+    bool HasHint() const override;
+    bool HasBooleanOutput() const override;
+    double Evaluate() override;
+    bool WantsBooleanChildren() const override { return false; }
+    KV_ShapeTypes ShapeCode() const override;
+    double DataDissatisfaction() override;
+    double Influencability() override;
+    void WalkAntecedents(DBossNodeList& aList, DWalk& aWalk) override;
+    void WalkAntecedents(DBossNodeList& aList, int anOrder, bool IncludeIngored, DWalk& aWalk) override;
+    void WalkDependents(DBossNodeList& aList, DWalk& aWalk) override;
+    void WalkDependents(DBossNodeList& aList, int anOrder, bool IncludeIngored, DWalk& aWalk) override;
+    void WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk) override;
+
+    virtual void SetCompareDirectly(bool aCompareMode);
+    virtual void SetZeroIfBogusBoss(bool value);
+    virtual bool GetRequired() const;
+    virtual void SetRequired(bool aRequirement);
+    virtual int GetBestArg(double& argValue);
+    virtual int GetBestArg();
+
+    void SetItsBoss(DBossNode* aBossNode);
+    DBossNode* ItsBoss() const { return fBoss; }
+    bool CompareDirectly() const { return fCompareDirectly; }
+    bool ZeroIfBogusBoss() const { return fZeroIfBogusBoss; }
+
+    int ArgCount() const { return fArgs ? fArgs->Count() : 0; }
+    DArgNode* GetArg(int anIndex) const;
+    bool IsArg(const DArgNode* anArg) const;
+    void AddArg(DArgNode* anArg);
+    void RemoveArg(DArgNode* anArg);
+    void RemoveArg(int anIndex);
+    void ReleaseArgs();
+
+protected:
+    QString fName;
+    std::unique_ptr<DArgNodeList> fArgs;
+    DBossNode* fBoss = nullptr;
+    bool fRequire = false;
+    bool fCompareDirectly = true;
+    bool fZeroIfBogusBoss = false;
+};

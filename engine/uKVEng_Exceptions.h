@@ -1,0 +1,24 @@
+#pragma once
+// The engine's named exceptions. All derive from the foundation's Exception.
+
+#include "foundation/ZorvExceptions.h"
+
+class KalvorinStreamReadException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class KalvorinStreamWriteException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class KalvorinCreateNodeException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class KalvorinLegacyParseException : public Exception {
+public:
+    using Exception::Exception;
+};

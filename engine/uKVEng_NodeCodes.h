@@ -1,0 +1,98 @@
+#pragma once
+// The class id of every node kind, written before each node in a stream, and
+// the short text by which a node without a name of its own is shown.
+//
+// The ids carry a "kv" prefix in place of the double underscore of their
+// original names, which C++ reserves.
+
+#include <QString>
+#include <QtGlobal>
+
+enum KV_NodeCodes : qint32 {
+    kvBOGUS = -1,
+    kvNODE = -1001,
+    kvPROJ = -1002,
+    kvPROXY = -1009,
+    kvARG = -1010,
+    kvBOSS = -1011,
+    kvVAR = -1012,
+    kvCONSTANT = -1013,
+    kvCOMPARE = -1014,
+    kvCALC = -1015,
+    kvGROUP = 1000,
+    kvGOAL = 1001,
+    kvNOTE = 1002,
+    kvCVAR = 1003,
+    kvSVAR = 1004,
+    kvFCURVE = 2000,
+    kvGOALH = 2001,
+    kvGROUPH = 2002,
+    kvSWITCH = 2003,
+    kvVARH = 2004,
+    kvCARG = 3000,
+    kvFARG = 3001,
+    kvCOORPAIR = 3002,
+    kvAND = 4000,
+    kvNOT = 4001,
+    kvNULL = 4002,
+    kvOR = 4003,
+    kvSOR = 4004,
+    kvXOR = 4005,
+    kvUNION = 4006,
+    kvLT = 5000,
+    kvLE = 5001,
+    kvEQUALS = 5002,
+    kvGE = 5003,
+    kvGT = 5004,
+    kvNOTEQUALS = 5005,
+    kvADD = 6000,
+    kvDIV = 6001,
+    kvEQUATION = 6002,
+    kvIF = 6003,
+    kvMULT = 6004,
+    kvSUB = 6005,
+    kvNULLCALC = 6006,
+    kvFUNC = 6007,
+    kvABS = 7000,
+    kvACOS,
+    kvASIN,
+    kvATAN,
+    kvAVE,
+    kvAVENZ,
+    kvCEIL,
+    kvCOS,
+    kvCOSH,
+    kvD2R,
+    kvEXP,
+    kvFLOOR,
+    kvLN,
+    kvLOG,
+    kvMAX,
+    kvMIN,
+    kvMOD,
+    kvPOW,
+    kvR2D,
+    kvSIN,
+    kvSINH,
+    kvSQRT,
+    kvTAN,
+    kvTANH,
+    kvROUND,
+    kvE = 8000,
+    kvERROR = 8001,
+    kvFALSE = 8002,
+    kvK = 8003,
+    kvPI = 8004,
+    kvTRUE = 8005,
+    kvUNDETERMINED = 8006,
+    kvDOCOBJ = 9000,
+    kvCHOICEITEM = 9001,
+    kvHIEROBJ = 9002,
+    kv_x = 100000,
+};
+
+class TKV_ClassName {
+public:
+    // Raises KalvorinCreateNodeException for an id without a text.
+    static QString ClassName(qint32 aClassID);
+};

@@ -1,0 +1,215 @@
+#include "engine/uKVEng_Session.h"
+
+#include "engine/core/DBossNode.h"
+#include "engine/core/DKnowledgeBase.h"
+#include "foundation/ZorvTextCompare.h"
+#include "foundation/ZorvTranslatedText.h"
+
+#include <algorithm>
+
+namespace {
+
+quint64 gLastChangeSerial = 0;
+
+// Word lists end at their first empty entry; letters compare ASCII-only
+// case-insensitively.
+bool isListedWord(const std::array<QString, 5>& aWords, const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QString& word : aWords) {
+        if (word.isEmpty())
+            return false;
+        if (TZorvTextCompare::AsciiSame(word, s))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+DTrackable::DTrackable() : fChangeSerial(++gLastChangeSerial) {}
+
+quint64 TChangeList::SerialOf(const DTrackable* anObject)
+{
+    return anObject ? anObject->ChangeSerial() : 0;
+}
+
+void TChangeList::Add(const DTrackable* anObject) { fSerials.insert(SerialOf(anObject)); }
+bool TChangeList::Includes(const DTrackable* anObject) const { return fSerials.count(SerialOf(anObject)) > 0; }
+void TChangeList::Remove(const DTrackable* anObject) { fSerials.erase(SerialOf(anObject)); }
+
+DKnowledgeBaseList DSession::fKnowledgeBases(false);
+DKnowledgeBaseList DSession::fFreedKnowledgeBases(false);
+std::vector<DStreamFileVersion> DSession::fStreams;
+std::array<TChangeList, KV_ChangeTypeCount> DSession::fChangeLists;
+bool DSession::fFullEvaluate = true;
+qint32 DSession::fAndNodeCalcMethod = 0;
+bool DSession::fIsPackaged = false;
+QString DSession::fUserName;
+QString DSession::fUserOrganization;
+QString DSession::fUserEmailAddress;
+bool DSession::gReading = false;
+quint32 DSession::gLastDirt = 0;
+std::array<QString, 5> DSession::gTrueStrings;
+std::array<QString, 5> DSession::gFalseStrings;
+QString DSession::gTrueString;
+QString DSession::gFalseString;
+QString DSession::gUndeterminedString;
+QString DSession::gErrorString;
+bool DSession::gProxyUse = false;
+QString DSession::gProxyHost;
+qint32 DSession::gProxyPort = 80;
+QString DSession::gProxyUser;
+QString DSession::gProxyPwd;
+ZorvDoubleArray DSession::gClassBreaks;
+ZorvColorArray DSession::gClassColors;
+qint32 DSession::gBooleanColorScheme = 2;
+qint32 DSession::gBooleanMiddleClassPercent = 50;
+quint64 DSession::gLastWalk = 0;
+
+void DSession::Init()
+{
+    fKnowledgeBases.Clear();
+    fFreedKnowledgeBases.Clear();
+    fStreams.clear();
+    ClearPendingChangeNotices();
+    fFullEvaluate = true;
+    fAndNodeCalcMethod = 0;
+    fIsPackaged = false;
+    fUserName.clear();
+    fUserOrganization.clear();
+    fUserEmailAddress.clear();
+    gReading = false;
+    gLastDirt = 0;
+    gTrueStrings = {QStringLiteral("t"), QStringLiteral("true"), QStringLiteral("y"), QStringLiteral("yes"), QString()};
+    gFalseStrings = {QStringLiteral("f"), QStringLiteral("false"), QStringLiteral("n"), QStringLiteral("no"), QString()};
+    gTrueString = QStringLiteral("true");
+    gFalseString = QStringLiteral("false");
+    gUndeterminedString = QStringLiteral("undetermined");
+    gErrorString = QStringLiteral("ERROR");
+    gProxyUse = false;
+    gProxyHost.clear();
+    gProxyPort = 80;
+    gProxyUser.clear();
+    gProxyPwd.clear();
+    gClassBreaks = {-0.6, -0.2, 0.2, 0.6};
+    gClassColors = {TZorvColors::EncodeColor(211, 13, 18), TZorvColors::EncodeColor(253, 129, 127),
+                    TZorvColors::EncodeColor(251, 189, 122), TZorvColors::EncodeColor(126, 167, 253),
+                    TZorvColors::EncodeColor(24, 61, 151)};
+    gBooleanColorScheme = 2;
+    gBooleanMiddleClassPercent = 50;
+    TZorvTranslatedText::fCurrentLangCode.clear();
+}
+
+void DSession::Finish()
+{
+    fKnowledgeBases.Clear();
+    fFreedKnowledgeBases.Clear();
+    fStreams.clear();
+    ClearPendingChangeNotices();
+}
+
+int DSession::KbCount()
+{
+    return fKnowledgeBases.Count();
+}
+
+void DSession::AddKB(DKnowledgeBase* aKB)
+{
+    fKnowledgeBases.Add(aKB);
+}
+
+void DSession::RemoveKB(DKnowledgeBase* aKB)
+{
+    if (fKnowledgeBases.Remove(aKB) < 0)
+        return;
+    if (!IsBeingFreed(aKB))
+        delete aKB;
+}
+
+void DSession::TrackChange(KV_ChangeType aType, const DTrackable* anObject)
+{
+    fChangeLists[static_cast<int>(aType)].Add(anObject);
+}
+
+bool DSession::HasChange(KV_ChangeType aType, const DTrackable* anObject)
+{
+    return fChangeLists[static_cast<int>(aType)].Includes(anObject);
+}
+
+bool DSession::HasChanges(KV_ChangeType aType)
+{
+    return fChangeLists[static_cast<int>(aType)].Count() > 0;
+}
+
+void DSession::RemoveChange(KV_ChangeType aType, const DTrackable* anObject)
+{
+    fChangeLists[static_cast<int>(aType)].Remove(anObject);
+}
+
+void DSession::ClearChanges(KV_ChangeType aType)
+{
+    fChangeLists[static_cast<int>(aType)].Clear();
+}
+
+void DSession::ClearPendingChangeNotices()
+{
+    for (TChangeList& list : fChangeLists)
+        list.Clear();
+}
+
+bool DSession::ChangeNoticesPending()
+{
+    return std::any_of(fChangeLists.begin(), fChangeLists.end(),
+                       [](const TChangeList& list) { return list.Count() > 0; });
+}
+
+QString DSession::GetCurrentLangCode()
+{
+    return TZorvTranslatedText::fCurrentLangCode;
+}
+
+void DSession::SetCurrentLangCode(const QString& aLangCode)
+{
+    TZorvTranslatedText::fCurrentLangCode = aLangCode;
+    DBossNodeList topics(false);
+    for (const DKnowledgeBase* knowledgeBase : fKnowledgeBases)
+        knowledgeBase->CollectTopics(topics);
+    for (DBossNode* topic : topics) {
+        topic->Changed(KV_ChangeType::changed_name);
+        topic->Changed(KV_ChangeType::changed_docs);
+    }
+}
+
+void DSession::AddStream(const TStream* aStream, qint32 aVersion)
+{
+    fStreams.push_back({aStream, aVersion});
+}
+
+void DSession::RemoveStream(const TStream* aStream)
+{
+    auto it = std::find_if(fStreams.begin(), fStreams.end(),
+                           [aStream](const DStreamFileVersion& v) { return v.stream == aStream; });
+    if (it != fStreams.end())
+        fStreams.erase(it);
+}
+
+qint32 DSession::StreamFileVersion(const TStream* aStream)
+{
+    for (const DStreamFileVersion& v : fStreams) {
+        if (v.stream == aStream)
+            return v.version;
+    }
+    return CurrentStreamFileVersion;
+}
+
+bool DSession::IsTrueString(const QString& s)
+{
+    return isListedWord(gTrueStrings, s);
+}
+
+bool DSession::IsFalseString(const QString& s)
+{
+    return isListedWord(gFalseStrings, s);
+}

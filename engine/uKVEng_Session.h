@@ -1,0 +1,136 @@
+#pragma once
+// The process-wide state of the Kalvorin engine: the open knowledge bases,
+// the pending change notices by change type, the file versions of streams
+// being read, the reading flag and the change counter, the words for true and
+// false, the truth-value colour classes, proxy settings, evaluation switches
+// and the user's identity. Set up by Init at start-up, torn down by Finish.
+//
+// Change lists keep the change serial of each object (never its address), so
+// an entry that outlives its object can never be mistaken for a new object.
+
+#include "engine/core/DLists.h"
+#include "engine/uKVEng_Types.h"
+#include "foundation/ZorvColors.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+#include <unordered_set>
+#include <vector>
+
+class TStream;
+class TKvRuntimeModule;
+
+// An object that can stand in the session's change lists: it carries a serial
+// number that no other object of the process ever gets.
+class DTrackable {
+public:
+    DTrackable();
+    virtual ~DTrackable() = default;
+    DTrackable(const DTrackable&) = delete;
+    DTrackable& operator=(const DTrackable&) = delete;
+
+    quint64 ChangeSerial() const { return fChangeSerial; }
+
+private:
+    quint64 fChangeSerial;
+};
+
+// Objects with a pending notice of one change type, by identity.
+class TChangeList {
+public:
+    void Add(const DTrackable* anObject);
+    bool Includes(const DTrackable* anObject) const;
+    void Remove(const DTrackable* anObject);
+    void Clear() { fSerials.clear(); }
+    int Count() const { return static_cast<int>(fSerials.size()); }
+
+private:
+    static quint64 SerialOf(const DTrackable* anObject);
+    std::unordered_set<quint64> fSerials;
+};
+
+struct DStreamFileVersion {
+    const TStream* stream;
+    qint32 version;
+};
+
+class DSession {
+public:
+    static constexpr qint32 CurrentStreamFileVersion = 3;
+
+    static DKnowledgeBaseList fKnowledgeBases;
+    static DKnowledgeBaseList fFreedKnowledgeBases;
+    static std::vector<DStreamFileVersion> fStreams;
+    static std::array<TChangeList, KV_ChangeTypeCount> fChangeLists;
+
+    static bool fFullEvaluate;
+    static qint32 fAndNodeCalcMethod;
+    static bool fIsPackaged;
+    static QString fUserName;
+    static QString fUserOrganization;
+    static QString fUserEmailAddress;
+
+    static bool gReading;
+    static quint32 gLastDirt;
+    static std::array<QString, 5> gTrueStrings;
+    static std::array<QString, 5> gFalseStrings;
+    static QString gTrueString;
+    static QString gFalseString;
+    static QString gUndeterminedString;
+    static QString gErrorString;
+
+    static bool gProxyUse;
+    static QString gProxyHost;
+    static qint32 gProxyPort;
+    static QString gProxyUser;
+    static QString gProxyPwd;
+
+    static ZorvDoubleArray gClassBreaks;
+    static ZorvColorArray gClassColors;
+    static qint32 gBooleanColorScheme;
+    static qint32 gBooleanMiddleClassPercent;
+
+    static void Init();
+    static void Finish();
+
+    static int KbCount();
+    // Raises EArgumentOutOfRangeException for an index outside the open list.
+    static DKnowledgeBase* GetKB(int anIndex) { return fKnowledgeBases[anIndex]; }
+    static void AddKB(DKnowledgeBase* aKB);
+    // Takes aKB out of the open list and frees it, unless its own destruction
+    // is what called.
+    static void RemoveKB(DKnowledgeBase* aKB);
+    static bool IsBeingFreed(const DKnowledgeBase* aKB) { return fFreedKnowledgeBases.Includes(aKB); }
+
+    static void TrackChange(KV_ChangeType aType, const DTrackable* anObject);
+    static bool HasChange(KV_ChangeType aType, const DTrackable* anObject);
+    static bool HasChanges(KV_ChangeType aType);
+    static void RemoveChange(KV_ChangeType aType, const DTrackable* anObject);
+    static void ClearChanges(KV_ChangeType aType);
+    static void ClearPendingChangeNotices();
+    static bool ChangeNoticesPending();
+    static void BroadcastChanges() {}
+
+    static QString GetCurrentLangCode();
+    // Stores the language and tells every topic of every open knowledge base
+    // that its names and documents changed.
+    static void SetCurrentLangCode(const QString& aLangCode);
+
+    static void AddStream(const TStream* aStream, qint32 aVersion);
+    static void RemoveStream(const TStream* aStream);
+    static qint32 StreamFileVersion(const TStream* aStream);
+
+    static void ProgressStart(const QString&) {}
+    static void ProgressEnd() {}
+    static void Progress(double) {}
+
+    static bool IsTrueString(const QString& s);
+    static bool IsFalseString(const QString& s);
+
+    // A new walk of change propagation; see DHierarchicalObject.
+    static quint64 NextWalk() { return ++gLastWalk; }
+
+private:
+    static quint64 gLastWalk;
+};
