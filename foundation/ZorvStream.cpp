@@ -154,12 +154,13 @@ QByteArray TStream::ReadTBytes(qint32 n) { return ReadCounted(n, 1); }
 
 qint32 TStream::CopyFrom(TStream& aSource, qint32 n)
 {
-    if (n < 0)
-        throw EReadError();
     if (n == 0) {
         aSource.SetPosition(0);
         n = static_cast<qint32>(static_cast<quint32>(aSource.Size()));
     }
+    // A negative count, or a source that cannot tell its size, sizes no buffer.
+    if (n < 0)
+        throw EReadError();
     std::vector<char> buffer(std::min(n, maxBufferSize));
     qint32 remaining = n;
     while (remaining > 0) {
