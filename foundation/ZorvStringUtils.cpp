@@ -29,35 +29,62 @@ QString trimControls(const QString& s)
     return s.mid(from, to - from);
 }
 
-// QString::indexOf finds the empty text everywhere; the system's search finds it nowhere.
+// QString::indexOf finds the empty text everywhere; here it is found nowhere.
 qsizetype indexOfText(const QString& s, const QString& aSubStr, qsizetype aFrom)
 {
     return aSubStr.isEmpty() ? -1 : s.indexOf(aSubStr, aFrom);
 }
 
-// Where the next piece of s from aFrom ends: the first separator, unless a
-// closed double quote opens before it; then the first separator after the quote.
-qsizetype quoteAwareSplitPoint(const QString& s, qsizetype aFrom, const QString& aSeparator)
-{
-    const qsizetype separator = indexOfText(s, aSeparator, aFrom);
-    const qsizetype quote = s.indexOf(u'"', aFrom);
-    if (separator >= 0 && quote >= 0 && quote < separator) {
-        const qsizetype closing = s.indexOf(u'"', quote + 1);
-        if (closing >= 0)
-            return indexOfText(s, aSeparator, closing + 1);
+// Finds where the pieces of a quote-aware split end. Searches only move
+// forward and the last double quote found is remembered, so that a split
+// takes linear time whatever the quotes.
+class TQuoteAwareSplitter {
+public:
+    TQuoteAwareSplitter(const QString& s, const QString& aSeparator) : fText(s), fSeparator(aSeparator) {}
+
+    // The first separator at or after aFrom, unless a closed double quote
+    // opens before it; then the first separator after the closing quote.
+    qsizetype SplitPointFrom(qsizetype aFrom)
+    {
+        const qsizetype separator = indexOfText(fText, fSeparator, aFrom);
+        if (separator < 0)
+            return -1;
+        const qsizetype quote = QuoteFrom(aFrom);
+        if (quote >= 0 && quote < separator) {
+            const qsizetype closing = QuoteFrom(quote + 1);
+            if (closing >= 0)
+                return indexOfText(fText, fSeparator, closing + 1);
+        }
+        return separator;
     }
-    return separator;
-}
+
+private:
+    qsizetype QuoteFrom(qsizetype aFrom)
+    {
+        const bool known = fSearchedFrom <= aFrom && (fQuote < 0 || fQuote >= aFrom);
+        if (!known) {
+            fQuote = fText.indexOf(u'"', aFrom);
+            fSearchedFrom = aFrom;
+        }
+        return fQuote;
+    }
+
+    const QString& fText;
+    const QString& fSeparator;
+    qsizetype fSearchedFrom = std::numeric_limits<qsizetype>::max();
+    qsizetype fQuote = -1;
+};
 
 QChar hexDigit(quint32 aValue)
 {
     return QChar(u"0123456789ABCDEF"[aValue & 15]);
 }
 
+// The low aDigits hexadecimal digits of aValue, zero-padded.
 void appendHex(QString& aOut, quint32 aValue, int aDigits)
 {
-    for (int shift = 4 * (aDigits - 1); shift >= 0; shift -= 4)
-        aOut += shift < 32 ? hexDigit(aValue >> shift) : QChar(u'0');
+    for (int digit = aDigits - 1; digit >= 0; --digit)
+        aOut += digit < 8 ? hexDigit(aValue >> (4 * digit)) : QChar(u'0');
 }
 
 int hexValue(QChar c)
@@ -220,9 +247,9 @@ qsizetype TZorvStringUtils::Tokenize(QStringList& sl, const QString& aSeparator,
 qsizetype TZorvStringUtils::Tokenize2(QStringList& sl, const QString& aSeparator, const QString& s)
 {
     sl.clear();
+    TQuoteAwareSplitter splitter(s, aSeparator);
     qsizetype from = 0;
-    for (qsizetype at = quoteAwareSplitPoint(s, from, aSeparator); at >= 0;
-         at = quoteAwareSplitPoint(s, from, aSeparator)) {
+    for (qsizetype at = splitter.SplitPointFrom(from); at >= 0; at = splitter.SplitPointFrom(from)) {
         sl.append(s.mid(from, at - from));
         from = at + 1;
     }
@@ -467,7 +494,7 @@ QString TZorvStringUtils::ZorvStr(double x, int aSignificantDigits)
         return TZorvMathUtils::FloatToStrF(x, TFloatFormat::ffExponent, d + 1, 3);
 
     // Rounds to d decimal places before significant digits apply, so that
-    // 0.000123 with d = 3 shows "0.000"; pages rely on this form.
+    // 0.000123 with d = 3 shows "0.000": kept, as pages have always shown it.
     const double rounded = roundToDecimals(x, d);
     int decimalPlaces = 0;
     if (rounded != std::trunc(rounded))

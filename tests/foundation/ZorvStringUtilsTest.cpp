@@ -101,6 +101,7 @@ TEST(ZorvStringUtilsTokens, Tokenize2KeepsQuotedSeparatorsAndQuotes)
         {R"(a,"b")", list({"a", R"("b")"})},
         {R"("open,a)", list({R"("open)", "a"})},
         {R"("a,b")", list({R"("a,b")"})},
+        {R"("a,b",c,"d,e",f)", list({R"("a,b")", "c", R"("d,e")", "f"})},
     };
     for (const Case& c : cases) {
         QStringList sl{QStringLiteral("old")};
@@ -445,9 +446,10 @@ TEST(ZorvStringUtilsFiles, WritersUseTheirEncodingAndCrLf)
     TTempDir dir;
     const QString file = dir.File(QStringLiteral("out.txt"));
 
-    U::SetTextFileContents(file, q("caf\xC3\xA9\n\xE2\x82\xAC\r\nx"));
-    EXPECT_EQ(readBytes(file), QByteArray("caf\xE9\r\n\x80\r\nx\r\n"));
-    EXPECT_EQ(U::GetTextFileContents(file), q("caf\xC3\xA9\r\n\xE2\x82\xAC\r\nx\r\n"));
+    // Characters that Windows-1252 lacks are written as '?'.
+    U::SetTextFileContents(file, q("caf\xC3\xA9\n\xE2\x82\xAC\r\nx \xE4\xB8\xAD"));
+    EXPECT_EQ(readBytes(file), QByteArray("caf\xE9\r\n\x80\r\nx ?\r\n"));
+    EXPECT_EQ(U::GetTextFileContents(file), q("caf\xC3\xA9\r\n\xE2\x82\xAC\r\nx ?\r\n"));
     U::SetTextFileContents(file, QString());
     EXPECT_EQ(readBytes(file), QByteArray());
 
