@@ -2,6 +2,7 @@
 // A fresh engine session for every test, torn down afterwards.
 
 #include "engine/uKVEng_Session.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tests/support/QtPrinters.h"
+
 struct TOracleResult {
     int exitCode = -1;
     QString output;

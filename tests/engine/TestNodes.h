@@ -1,0 +1,59 @@
+#pragma once
+// Small node kinds for the engine's own tests: a leaf with a settable value
+// and a mean of its children that counts how often it recomputes.
+
+#include "engine/core/DNode.h"
+
+class TLeafNode : public DNode {
+public:
+    explicit TLeafNode(DNode* aParent, double aValue = 0, double aQuality = 1) : DNode(aParent), fLeaf(aValue)
+    {
+        fDataQuality = aQuality;
+    }
+    QString GetName() const override { return fLabel; }
+    double Evaluate() override
+    {
+        if (BeginEvaluation()) {
+            ++fComputed;
+            fValue = fLeaf;
+        }
+        return fValue;
+    }
+    double DataDissatisfaction() override { return fDissatisfaction; }
+    void SetLeaf(double aValue)
+    {
+        fLeaf = aValue;
+        Changed(KV_ChangeType::changed_data);
+    }
+
+    QString fLabel = QStringLiteral("leaf");
+    double fLeaf;
+    double fDissatisfaction = -1;
+    int fComputed = 0;
+};
+
+class TMeanNode : public DNode {
+public:
+    explicit TMeanNode(DNode* aParent) : DNode(aParent) {}
+    QString GetName() const override { return fLabel; }
+    double Evaluate() override
+    {
+        if (!BeginEvaluation())
+            return fValue;
+        ++fComputed;
+        double sum = 0;
+        int count = 0;
+        for (int i = 0; i < ChildrenCount(); ++i) {
+            if (GetChild(i)->GetIgnore())
+                continue;
+            sum += GetChild(i)->Evaluate();
+            ++count;
+        }
+        fValue = count ? sum / count : 0;
+        fDataQuality = 1;
+        return fValue;
+    }
+
+    QString fLabel = QStringLiteral("mean");
+    int fComputed = 0;
+};
