@@ -57,3 +57,22 @@ public:
     QString fLabel = QStringLiteral("mean");
     int fComputed = 0;
 };
+
+#include "engine/core/DBossNode.h"
+
+// A topic whose value is the mean of its children's.
+class TMeanTopic : public DBossNode {
+public:
+    TMeanTopic(DKnowledgeBase* aKB, const QString& aName) : DBossNode(aKB, aName) {}
+    double Evaluate() override
+    {
+        if (!BeginEvaluation())
+            return fValue;
+        double sum = 0;
+        for (int i = 0; i < ChildrenCount(); ++i)
+            sum += GetChild(i)->Evaluate();
+        fValue = ChildrenCount() ? sum / ChildrenCount() : 0;
+        fDataQuality = 1;
+        return fValue;
+    }
+};
