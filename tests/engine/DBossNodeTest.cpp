@@ -152,8 +152,10 @@ TEST_F(DBossNodeTest, OrderedWalksStopAtTheirDepth)
     ASSERT_TRUE(kb->AddTopic(c));
     ASSERT_TRUE(kb->AddTopic(a));
     DSimpleVarNode* b = AddVar("b");
+    DSimpleVarNode* d = AddVar("d");
     (new TMeanNode(c))->Bond(a);
     a->Bond(b);
+    a->Bond(d);
     DBossNodeList one(false);
     c->CollectAntecedents(one, 1, true);
     EXPECT_EQ(one.Count(), 1);
@@ -162,11 +164,12 @@ TEST_F(DBossNodeTest, OrderedWalksStopAtTheirDepth)
     EXPECT_EQ(two.Count(), 2);
     DBossNodeList all(false);
     c->CollectAntecedents(all, 0, true);
-    EXPECT_EQ(all.Count(), 3);
+    EXPECT_EQ(all.Count(), 4);
     b->SetIgnore(true);
     DBossNodeList unignored(false);
     c->CollectAntecedents(unignored, 0, false);
-    EXPECT_EQ(unignored.Count(), 2);
+    EXPECT_EQ(unignored.Count(), 3);
+    EXPECT_FALSE(unignored.Includes(b));
     EXPECT_EQ(c->GetHierarchyLevel(), 2);
 }
 
