@@ -59,7 +59,7 @@ DCrispArgNode::DCrispArgNode(DNode* aParent, const std::array<TLegacyCondition, 
 // leaves nothing bonded to the variable.
 std::array<DCrispArgNode::TLegacyCondition, 2> DCrispArgNode::ParseLegacyName(const QString& aName)
 {
-    QString first = aName;
+    QString first = aName.trimmed();
     QString second;
     const qsizetype separator = aName.indexOf(QStringLiteral(" AND "));
     if (separator > 0) {

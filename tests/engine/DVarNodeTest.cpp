@@ -1,0 +1,234 @@
+#include "engine/core/DChoiceItem.h"
+#include "engine/core/DKnowledgeBase.h"
+#include "engine/core/DProxyNode.h"
+#include "engine/core/DVarNode.h"
+#include "engine/uKVEng_ArgNodes.h"
+#include "engine/uKVEng_Exceptions.h"
+#include "foundation/ZorvStream.h"
+#include "tests/engine/EngineTest.h"
+#include "tests/engine/TestNodes.h"
+
+namespace {
+
+using Op = KV_ArgumentOperators;
+
+class DVarNodeTest : public TEngineTest {
+protected:
+    void SetUp() override
+    {
+        TEngineTest::SetUp();
+        kb = new DKnowledgeBase();
+        v = new DSimpleVarNode(kb, QStringLiteral("v"));
+        kb->AddTopic(v);
+    }
+    void TearDown() override
+    {
+        delete kb;
+        TEngineTest::TearDown();
+    }
+    DCrispArgNode* Crisp(std::initializer_list<std::pair<Op, double>> conditions)
+    {
+        auto* arg = new DCrispArgNode(v);
+        for (const auto& [op, x] : conditions)
+            arg->AddOp(new DChoiceItem(x, QString(), QString(), op));
+        return arg;
+    }
+
+    DKnowledgeBase* kb = nullptr;
+    DSimpleVarNode* v = nullptr;
+};
+
+TEST_F(DVarNodeTest, ValuesAreCopiedOrBorrowed)
+{
+    auto given = std::make_unique<DChoiceItem>(3.0, QString(), QString(), Op::EQ);
+    v->SetValue(given.get());
+    given.reset();
+    EXPECT_EQ(v->Evaluate(), 3);
+    v->SetValue(v->GetValue());
+    EXPECT_EQ(v->Evaluate(), 3) << "setting the variable's own item reads no freed memory";
+
+    DChoiceItem linked(4.0, QString(), QString(), Op::EQ);
+    v->SetPersistentValue(&linked);
+    EXPECT_EQ(v->Evaluate(), 4);
+    v->SetValue(nullptr);
+    EXPECT_EQ(linked.AsFloat(), 4) << "a borrowed item is never freed";
+    EXPECT_EQ(v->Evaluate(), ERROR_FLAG);
+    EXPECT_EQ(v->GetDataQuality(), 0);
+}
+
+TEST_F(DVarNodeTest, ArgumentsReceiveTheValue)
+{
+    DCrispArgNode* between = Crisp({{Op::LT, 5}, {Op::GT, 2}});
+    EXPECT_EQ(between->GetName(), QStringLiteral("< 5 AND > 2"));
+    struct Case {
+        double value;
+        double truth;
+    } cases[] = {{3, 1}, {1, -1}, {7, -1}};
+    for (const Case& c : cases) {
+        DChoiceItem item(c.value, QString(), QString(), Op::EQ);
+        v->SetValue(&item);
+        v->Evaluate();
+        EXPECT_EQ(between->Evaluate(), c.truth) << c.value;
+    }
+    auto* empty = new DCrispArgNode(v);
+    empty->Clear();
+    EXPECT_EQ(empty->GetName(), QStringLiteral("Null"));
+    v->Reset();
+    v->Evaluate();
+    EXPECT_EQ(empty->Evaluate(), 0);
+    EXPECT_EQ(Crisp({{Op::NE, 3}})->GetName(), QStringLiteral("<> 3"));
+    EXPECT_EQ(v->ArgCount(), 3);
+}
+
+TEST_F(DVarNodeTest, FuzzyArgumentsInterpolateBetweenSortedPoints)
+{
+    auto* fuzzy = new DFuzzyArgNode(v);
+    fuzzy->SetPoints({QStringLiteral("10"), QStringLiteral("0")}, {QStringLiteral("1"), QStringLiteral("-1")});
+    struct Case {
+        double value;
+        double truth;
+    } cases[] = {{-5, -1}, {5, 0}, {15, 1}, {2.5, -0.5}, {ERROR_FLAG, 0}};
+    for (const Case& c : cases) {
+        fuzzy->CompareToVar(c.value);
+        EXPECT_DOUBLE_EQ(fuzzy->Evaluate(), c.truth) << c.value;
+    }
+}
+
+TEST_F(DVarNodeTest, FuzzyPointsFollowTheirConstants)
+{
+    auto* fuzzy = new DFuzzyArgNode(v);
+    fuzzy->SetPoints({QStringLiteral("low"), QStringLiteral("10")}, {QStringLiteral("-1"), QStringLiteral("1")});
+    EXPECT_TRUE(fuzzy->HasConstants());
+    EXPECT_EQ(fuzzy->ValidPointCount(), 1) << "a constant without value takes no part";
+    kb->SetConstant(QStringLiteral("low"), 0);
+    fuzzy->CompareToVar(5);
+    EXPECT_DOUBLE_EQ(fuzzy->Evaluate(), 0);
+
+    TMemoryStream s;
+    fuzzy->WriteBin(s);
+    s.SetPosition(4);
+    auto* back = new DFuzzyArgNode(v);
+    back->ReadBin(s);
+    EXPECT_EQ(back->ValidPointCount(), 2);
+    back->CompareToVar(5);
+    EXPECT_DOUBLE_EQ(back->Evaluate(), 0);
+}
+
+TEST_F(DVarNodeTest, LegacyNamesParseBeforeAnythingIsMade)
+{
+    DArgNode* parsed = v->GetArg(QStringLiteral(" < 5 AND > 2"));
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(parsed->GetName(), QStringLiteral("< 5 AND > 2"));
+    EXPECT_EQ(v->GetArg(QStringLiteral("< 5 AND > 2")), parsed);
+    EXPECT_EQ(v->GetArg(QStringLiteral("unknown")), nullptr);
+    const int before = v->ArgCount();
+    try {
+        v->GetArg(QStringLiteral(" < 5"));
+        FAIL();
+    } catch (const KalvorinLegacyParseException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Failed to parse \"\"."));
+    }
+    EXPECT_EQ(v->ArgCount(), before) << "nothing half made stays bonded";
+}
+
+TEST_F(DVarNodeTest, ConditionalIgnoreLastsWhileThereIsNoValue)
+{
+    v->SetConditionalIgnore(true);
+    EXPECT_TRUE(v->GetIgnore());
+    EXPECT_EQ(v->DataDissatisfaction(), -1);
+    DChoiceItem item(QStringLiteral("x"), QString(), QString(), false, Op::EQ, false);
+    v->SetValue(&item);
+    EXPECT_FALSE(v->GetIgnore());
+    EXPECT_EQ(v->DataDissatisfaction(), 0);
+    v->SetConditionalIgnore(false);
+    v->ClearValue();
+    EXPECT_EQ(v->DataDissatisfaction(), 1);
+}
+
+TEST_F(DVarNodeTest, ForcingATextKeepsItAsTheValueItem)
+{
+    DCrispArgNode* arg = Crisp({{Op::EQ, 1}});
+    v->ForceValue(QStringLiteral("abc"));
+    double forced;
+    EXPECT_TRUE(v->Forced(forced));
+    EXPECT_EQ(v->Value(), ERROR_FLAG);
+    EXPECT_EQ(v->GetValue()->AsString(), QStringLiteral("abc"));
+    EXPECT_EQ(arg->Evaluate(), -1) << "the arguments were compared against the text";
+    EXPECT_EQ(v->DataDissatisfaction(), -1);
+    v->ForceValue(1.0);
+    EXPECT_EQ(arg->Evaluate(), 1);
+}
+
+TEST_F(DVarNodeTest, ChoicesReadBackWithTheEqualsOperator)
+{
+    v->AddChoice(new DChoiceItem(QStringLiteral("a"), QString(), QString(), false, Op::GT, false));
+    v->AddChoice(new DChoiceItem(2.0, QString(), QString(), Op::LT));
+    EXPECT_EQ(v->GetChoice(QStringLiteral("a")), v->GetChoice(0));
+    EXPECT_EQ(v->GetChoice(QStringLiteral("A")), nullptr);
+    TMemoryStream s;
+    v->WriteBin(s);
+    auto* copy = new DSimpleVarNode(kb, QStringLiteral("copy"));
+    kb->AddTopic(copy);
+    s.SetPosition(4);
+    copy->ReadBin(s);
+    ASSERT_EQ(copy->ChoicesCount(), 2);
+    EXPECT_EQ(copy->GetChoice(0)->Op(), Op::EQ);
+    EXPECT_EQ(copy->GetChoice(1)->Op(), Op::EQ);
+    v->SetPersistentValue(v->GetChoice(1));
+    v->ClearChoices();
+    EXPECT_EQ(v->GetValue(), nullptr) << "a borrowed choice leaves with the choices";
+}
+
+TEST_F(DVarNodeTest, CloneArgReusesAnEqualArgument)
+{
+    DCrispArgNode* own = Crisp({{Op::LT, 5}});
+    auto* other = new DSimpleVarNode(kb, QStringLiteral("other"));
+    kb->AddTopic(other);
+    auto* foreign = new DCrispArgNode(other);
+    foreign->AddOp(new DChoiceItem(5.0, QString(), QString(), Op::LT));
+    EXPECT_EQ(v->CloneArg(own), own);
+    EXPECT_EQ(v->CloneArg(foreign), own);
+    const int before = v->ArgCount();
+    foreign->AddOp(new DChoiceItem(1.0, QString(), QString(), Op::GT));
+    DArgNode* clone = v->CloneArg(foreign);
+    EXPECT_NE(clone, foreign);
+    EXPECT_EQ(v->ArgCount(), before + 1);
+    EXPECT_EQ(clone->GetName(), foreign->GetName());
+}
+
+TEST_F(DVarNodeTest, AProxySelectingAnArgumentKeepsItFromRemoval)
+{
+    DCrispArgNode* arg = Crisp({{Op::LT, 5}});
+    TMeanNode network(nullptr);
+    auto* proxy = new DProxyNode(v, &network);
+    proxy->SetCompareDirectly(false);
+    EXPECT_TRUE(v->ArgRemovable(arg));
+    proxy->AddArg(arg);
+    EXPECT_FALSE(v->ArgRemovable(arg));
+    EXPECT_FALSE(v->AlwaysNumeric());
+    new DProxyNode(v, &network);
+    EXPECT_TRUE(v->AlwaysNumeric()) << "a proxy compares the value directly";
+    DChoiceItem item(4.0, QString(), QString(), Op::EQ);
+    v->SetValue(&item);
+    EXPECT_EQ(proxy->Evaluate(), 1);
+}
+
+TEST_F(DVarNodeTest, PlaceholdersMustReadZero)
+{
+    DCrispArgNode* arg = Crisp({{Op::LT, 5}});
+    TMemoryStream s;
+    arg->WriteBin(s);
+    QByteArray bytes = s.Data();
+    bytes.replace(bytes.size() - 4, 4, QByteArray::fromHex("01000000"));
+    TMemoryStream bad(bytes);
+    bad.SetPosition(4);
+    auto* reader = new DCrispArgNode(v);
+    try {
+        reader->ReadBin(bad);
+        FAIL();
+    } catch (const KalvorinStreamReadException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("< 5 is out of sync at DCrispArgNode::ReadBin place holder."));
+    }
+}
+
+}  // namespace
