@@ -68,6 +68,27 @@ public:
     virtual void WriteIdBin(TStream& aStream) const;
     virtual void ReadIdBin(TStream& aStream);
 
+    // Impact, data needs and question order (DBossNodeImpact.cpp). Impact is
+    // read from the dirt stamps that the last evaluation of the result left,
+    // so the collecting operations stamp the antecedents and evaluate the
+    // result first. Each call visits every node once.
+    double GetImpact(const DNode* aTopNode) override;
+    // -1 (not counted) when forced, else the mean over the children.
+    double DataDissatisfaction() override;
+    // The variable antecedent with the largest impact (the first of equals),
+    // leaving out passOnThese; only simple variables when simpleOnly; null
+    // when none has an impact.
+    virtual DBossNode* NextQuestion(const DBossNodeList* passOnThese, bool simpleOnly);
+    // The antecedents without data that have an impact on this topic,
+    // smallest impact first. When the session's list of data changes was
+    // empty before, it is empty afterwards.
+    virtual void CollectAntecedentImpact(DBossNodeList& theSorted);
+    // The required ones among CollectAntecedentImpact's; sortByImpact has no effect.
+    virtual void CollectRequiredMissingData(DBossNodeList& aList, bool sortByImpact);
+    // The impact of this topic's proxies on aNode (its parents do not count).
+    virtual double RateMissingData(DBossNode* aNode);
+    virtual double RateMissingData(const DBossNodeList* aList);
+
     // Identity and texts
     qint32 GetID();
     qint32 ID() { return GetID(); }
@@ -115,6 +136,9 @@ protected:
     void BeforeDestruction() override;
     // The where-text of a record read by this topic: aPlace, then the quoted name.
     QString WhereText(const QString& aPlace) const;
+    // Stamps every topic of aTopics and everything above them in one walk,
+    // without counting a change: the same stamps as one notice per topic.
+    static void PropagateDataChange(const DBossNodeList& aTopics);
     // The gates of the ordered walks: false when the topic is skipped.
     bool EntersWalk(int anOrder, bool includeIgnored, const DWalk& aWalk);
     bool EntersWalk(const DWalk& aWalk);
