@@ -1,0 +1,88 @@
+// Ini text is outside input (files, settings, session data): any bytes,
+// decoded as a file is, must parse in both reading modes, survive every read
+// and write, and write a text that reads back to itself.
+
+#include "foundation/ZorvExceptions.h"
+#include "foundation/ZorvFormatSettings.h"
+#include "foundation/ZorvIniFiles.h"
+#include "foundation/ZorvTextCompare.h"
+#include "foundation/ZorvTextEncoding.h"
+
+#include <QLocale>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void exerciseSection(TZorvMemIniFile& aIni, const QString& aName)
+{
+    QStringList keys;
+    aIni.ReadSection(aName, keys);
+    TZorvMemIniFileSection* section = aIni.AddSection(aName);
+    for (const QString& key : keys) {
+        aIni.ReadString(aName, key, QString());
+        aIni.ReadInteger(aName, key, 0);
+        aIni.ReadFloat(aName, key, 0);
+        aIni.ReadDateTime(aName, key, 0);
+        section->ReadBool(key, false);
+        try {
+            aIni.ReadBool(aName, key, false);
+        } catch (const EConvertError&) {
+        }
+    }
+    if (keys.isEmpty())
+        return;
+    aIni.WriteString(aName, keys.first(), QStringLiteral("x"));
+    aIni.WriteFloat(aName, keys.last(), 1.5);
+    section->WriteInteger(keys.first(), 7);
+    aIni.DeleteKey(aName, keys.last());
+    aIni.WriteString(aName, keys.first(), QString());
+}
+
+QString writtenText(const QString& aText, bool aHungry)
+{
+    TZorvMemIniFile ini;
+    ini.SetHungryRead(aHungry);
+    ini.SetAsString(aText);
+    return ini.AsString();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
+{
+    static const bool initialised = [] {
+        TFormatSettings::InitUser();
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        TZorvTextCompare::ResetLocale();
+        return true;
+    }();
+    (void)initialised;
+
+    const QString text = TZorvTextEncoding::DecodeText(QByteArray(reinterpret_cast<const char*>(aData), aSize));
+    TZorvDualIniFile dual;
+    dual.OverrideIniFile().SetHungryRead(true);
+    for (TZorvMemIniFile* ini : {&dual.DefaultIniFile(), &dual.OverrideIniFile()}) {
+        ini->SetAsString(text);
+        const QString once = ini->AsString();
+        if (writtenText(once, ini->HungryRead()) != once)
+            std::abort();
+    }
+
+    QStringList names;
+    dual.OverrideIniFile().ReadSections(names);
+    for (const QString& name : names) {
+        QStringList lines;
+        dual.ReadSectionValues(name, lines, true);
+        dual.ReadString(name, name, QString());
+    }
+    for (TZorvMemIniFile* ini : {&dual.DefaultIniFile(), &dual.OverrideIniFile()}) {
+        names.clear();
+        ini->ReadSections(names);
+        for (const QString& name : names)
+            exerciseSection(*ini, name);
+        ini->AsString();
+    }
+    return 0;
+}
