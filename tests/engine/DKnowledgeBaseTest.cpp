@@ -6,26 +6,9 @@
 
 namespace {
 
-class DKnowledgeBaseTest : public TEngineTest {
+class DKnowledgeBaseTest : public TKnowledgeBaseTest {
 protected:
-    void SetUp() override
-    {
-        TEngineTest::SetUp();
-        kb = new DKnowledgeBase();
-    }
-    void TearDown() override
-    {
-        delete kb;
-        TEngineTest::TearDown();
-    }
-    DSimpleVarNode* AddVar(const char* aName)
-    {
-        auto* v = new DSimpleVarNode(kb, QString::fromUtf8(aName));
-        EXPECT_TRUE(kb->AddTopic(v));
-        return v;
-    }
-
-    DKnowledgeBase* kb = nullptr;
+    DSimpleVarNode* AddVar(const char* aName) { return Add<DSimpleVarNode>(QString::fromUtf8(aName)); }
 };
 
 TEST_F(DKnowledgeBaseTest, ItRegistersWithTheSessionForItsLifetime)

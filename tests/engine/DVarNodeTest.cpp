@@ -12,19 +12,12 @@ namespace {
 
 using Op = KV_ArgumentOperators;
 
-class DVarNodeTest : public TEngineTest {
+class DVarNodeTest : public TKnowledgeBaseTest {
 protected:
     void SetUp() override
     {
-        TEngineTest::SetUp();
-        kb = new DKnowledgeBase();
-        v = new DSimpleVarNode(kb, QStringLiteral("v"));
-        kb->AddTopic(v);
-    }
-    void TearDown() override
-    {
-        delete kb;
-        TEngineTest::TearDown();
+        TKnowledgeBaseTest::SetUp();
+        v = Add<DSimpleVarNode>(QStringLiteral("v"));
     }
     DCrispArgNode* Crisp(std::initializer_list<std::pair<Op, double>> conditions)
     {
@@ -34,7 +27,6 @@ protected:
         return arg;
     }
 
-    DKnowledgeBase* kb = nullptr;
     DSimpleVarNode* v = nullptr;
 };
 
