@@ -1,7 +1,9 @@
 #include "engine/core/DKnowledgeBase.h"
 
 #include "engine/core/DBossNode.h"
+#include "engine/core/DGoalNode.h"
 #include "engine/core/DProxyNode.h"
+#include "engine/core/DVarNode.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "engine/uKVEng_Session.h"
 
@@ -175,6 +177,45 @@ void DKnowledgeBase::CollectTopics(DBossNodeList& aTopics) const
 {
     for (DBossNode* topic : fTopicsByName)
         aTopics.Add(topic);
+}
+
+// Each kind list holds only topics of its class id.
+DCalcedVarNode* DKnowledgeBase::GetCalc(int anIndex) const
+{
+    return static_cast<DCalcedVarNode*>(fCalcs[anIndex]);
+}
+
+DSimpleVarNode* DKnowledgeBase::GetVar(int anIndex) const
+{
+    return static_cast<DSimpleVarNode*>(fVars[anIndex]);
+}
+
+DGoalNode* DKnowledgeBase::GetGoal(int anIndex) const
+{
+    return static_cast<DGoalNode*>(fGoals[anIndex]);
+}
+
+DGoalGroupNode* DKnowledgeBase::GetGroup(int anIndex) const
+{
+    return static_cast<DGoalGroupNode*>(fGroups[anIndex]);
+}
+
+DGoalGroupNode* DKnowledgeBase::GetTempGroup(int anIndex) const
+{
+    return static_cast<DGoalGroupNode*>(fTempGroups[anIndex]);
+}
+
+DGoalGroupNode* DKnowledgeBase::CreateGroup(const QString& aName, const DBossNodeList& someGoals, bool aDiscreteness,
+                                            bool temp)
+{
+    auto* group = new DGoalGroupNode(this, aName, someGoals, aDiscreteness);
+    if (!temp) {
+        AddTopic(group);
+        return group;
+    }
+    insertByName(fTempGroups, group);
+    group->Changed(KV_ChangeType::changed_create);
+    return group;
 }
 
 void DKnowledgeBase::NameChanged(DBossNode* aNode)

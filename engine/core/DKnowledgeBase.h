@@ -48,6 +48,16 @@ public:
     int GoalCount() const { return fGoals.Count(); }
     int GroupCount() const { return fGroups.Count(); }
     int TempGroupCount() const { return fTempGroups.Count(); }
+    // The i-th topic of a kind in name order; raises for an index outside.
+    DCalcedVarNode* GetCalc(int anIndex) const;
+    DSimpleVarNode* GetVar(int anIndex) const;
+    DGoalNode* GetGoal(int anIndex) const;
+    DGoalGroupNode* GetGroup(int anIndex) const;
+    DGoalGroupNode* GetTempGroup(int anIndex) const;
+    // A new goal group over someGoals. A temporary group is never stored and
+    // is in no dictionary. When AddTopic refuses a stored group's name, the
+    // group is returned all the same and belongs to the caller.
+    DGoalGroupNode* CreateGroup(const QString& aName, const DBossNodeList& someGoals, bool aDiscreteness, bool temp);
     // Every topic, in no particular order.
     void CollectTopics(DBossNodeList& aTopics) const;
     qint32 GetNextNodeID() { return fNextNodeID++; }

@@ -27,7 +27,9 @@ qint32 DProxyNode::ClassID() const
 
 void DProxyNode::SetItsBoss(DBossNode* aBossNode)
 {
-    if (!DSession::gReading)
+    // The arguments belong to the old topic: without a topic nothing keeps
+    // them alive, so they go even while a knowledge base is read.
+    if (!DSession::gReading || !aBossNode)
         ReleaseArgs();
     if (fBoss)
         fBoss->RemoveProxy(this);
@@ -73,7 +75,10 @@ bool DProxyNode::HasHint() const
 // exactly when its topic is.
 bool DProxyNode::GetIgnore() const
 {
-    return !fBoss || fBoss->GetIgnore();
+    if (!fBoss)
+        return true;
+    const TOpenQuestion question(fAskingIgnore);
+    return !question.Reentered() && fBoss->GetIgnore();
 }
 
 void DProxyNode::SetIgnore(bool) {}
@@ -176,12 +181,12 @@ void DProxyNode::ReleaseArgs()
 int DProxyNode::GetBestArg(double& argValue)
 {
     argValue = 0;
-    if (ArgCount() == 0)
+    if (ArgCount() == 0 || !fBoss)
         return -1;
     fBoss->Evaluate();
     int best = 0;
     for (int i = 0; i < ArgCount(); ++i) {
-        const double value = GetArg(i)->Evaluate();
+        const double value = SelectedArgValue(i);
         if (i == 0 || value > argValue) {
             best = i;
             argValue = value;
@@ -200,34 +205,60 @@ int DProxyNode::GetBestArg()
 
 // Evaluation
 
+double DProxyNode::BossValue() const
+{
+    return fBoss ? fBoss->Evaluate() : ERROR_FLAG;
+}
+
+double DProxyNode::BossDataQuality() const
+{
+    return fBoss ? fBoss->GetDataQuality() : 0;
+}
+
+bool DProxyNode::ArgsSeeMissingValue() const
+{
+    const auto* variable = dynamic_cast<const DVarNode*>(fBoss);
+    return variable && !variable->GetValue() && variable->Value() == ERROR_FLAG;
+}
+
+double DProxyNode::SelectedArgValue(int anIndex) const
+{
+    DArgNode* arg = GetArg(anIndex);
+    if (!fZeroIfBogusBoss || !ArgsSeeMissingValue())
+        return arg->Evaluate();
+    // The argument is shared with every other proxy of the variable: it is
+    // asked about 0 and then given back the missing value it was computed
+    // against.
+    arg->CompareToVar(0.0);
+    const double value = arg->Evaluate();
+    arg->CompareToVar(ERROR_FLAG);
+    return value;
+}
+
+// Goal and group holders; the other kinds evaluate on their own. An orphan
+// has no value, which a proxy that treats a missing topic as zero reads as 0.
 double DProxyNode::Evaluate()
 {
     if (!BeginEvaluation())
         return fValue;
-    if (!fBoss) {
-        fValue = ERROR_FLAG;
-        fDataQuality = 0;
-        return fValue;
-    }
     if (fCompareDirectly) {
-        fValue = fBoss->Evaluate();
+        fValue = BossValue();
         if (fZeroIfBogusBoss && fValue == ERROR_FLAG)
             fValue = 0;
-        fDataQuality = fBoss->GetDataQuality();
+        fDataQuality = BossDataQuality();
         return fValue;
     }
     fValue = 0;
     fDataQuality = 1;
-    fBoss->Evaluate();
+    BossValue();
     if (ArgCount() == 0)
         return fValue;
     double best = -ERROR_FLAG;
     for (int i = 0; i < ArgCount(); ++i) {
-        DArgNode* arg = GetArg(i);
-        const double value = arg->Evaluate();
+        const double value = SelectedArgValue(i);
         if (value > best) {
             best = value;
-            fDataQuality = arg->GetDataQuality();
+            fDataQuality = GetArg(i)->GetDataQuality();
         }
     }
     fValue = best;
@@ -243,6 +274,12 @@ double DProxyNode::DataDissatisfaction()
 {
     if (GetIgnore())
         return -1;
+    const TOpenQuestion question(fAskingDissatisfaction);
+    return question.Reentered() ? -1 : TopicAndChildrenDissatisfaction();
+}
+
+double DProxyNode::TopicAndChildrenDissatisfaction()
+{
     double d = fBoss ? fBoss->DataDissatisfaction() : -1;
     if (d < 1)
         d = std::max(d, DNode::DataDissatisfaction());
@@ -327,11 +364,12 @@ void DProxyNode::ReadBin(TStream& aStream)
     const qint32 version = aStream.ReadVersion(1, QStringLiteral("DProxyNode.ReadBin"));
     if (version >= 1)
         fZeroIfBogusBoss = aStream.ReadBool();
-    if (bossID != 0) {
-        DKnowledgeBase* knowledgeBase = GetItsKnowledgeBase();
-        if (DBossNode* boss = knowledgeBase ? knowledgeBase->GetNodeFromID(bossID) : nullptr)
-            SetItsBoss(boss);
-    }
+    // Every topic's id record is read before any body, so a stored id that
+    // resolves to nothing names no topic at all: the proxy is an orphan.
+    DKnowledgeBase* knowledgeBase = bossID != 0 ? GetItsKnowledgeBase() : nullptr;
+    DBossNode* boss = knowledgeBase ? knowledgeBase->GetNodeFromID(bossID) : nullptr;
+    if (boss || fBoss)
+        SetItsBoss(boss);
     const qint32 count = aStream.ReadInt();
     auto* variable = dynamic_cast<DVarNode*>(fBoss);
     for (qint32 i = 0; i < count; ++i) {

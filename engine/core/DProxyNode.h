@@ -5,7 +5,8 @@
 //
 // The proxy borrows its topic and its selected arguments (they belong to the
 // variable); the topic keeps the list of its proxies so that its changes
-// reach every network that shows it.
+// reach every network that shows it. A proxy without a topic (an orphan) is
+// ignored by its parents and holds no arguments.
 
 #include "engine/core/DNode.h"
 
@@ -63,10 +64,45 @@ public:
     void ReleaseArgs();
 
 protected:
+    // A proxy cycle can lead a question (ignored? how much data is missing?)
+    // back to the proxy that asked it. There the question is still open, and
+    // the proxy stands aside, so that the question ends.
+    class TOpenQuestion {
+    public:
+        explicit TOpenQuestion(bool& anAsking) : fAsking(anAsking), fReentered(anAsking) { fAsking = true; }
+        ~TOpenQuestion()
+        {
+            if (!fReentered)
+                fAsking = false;
+        }
+        TOpenQuestion(const TOpenQuestion&) = delete;
+        TOpenQuestion& operator=(const TOpenQuestion&) = delete;
+        bool Reentered() const { return fReentered; }
+
+    private:
+        bool& fAsking;
+        bool fReentered;
+    };
+
+    // The topic's value and data quality; an orphan has no value.
+    double BossValue() const;
+    double BossDataQuality() const;
+    // Whether the topic's arguments were last computed against a missing
+    // value: a variable without a value item whose value is ERROR_FLAG.
+    bool ArgsSeeMissingValue() const;
+    // Selected argument i's value as this proxy reads it: a proxy that treats
+    // a missing topic as zero reads what the argument says for 0.
+    double SelectedArgValue(int anIndex) const;
+    // The data dissatisfaction of a proxy that is not ignored: the topic's,
+    // raised to the mean over the proxy's own children while below 1.
+    double TopicAndChildrenDissatisfaction();
+
     QString fName;
     std::unique_ptr<DArgNodeList> fArgs;
     DBossNode* fBoss = nullptr;
     bool fRequire = false;
     bool fCompareDirectly = true;
     bool fZeroIfBogusBoss = false;
+    mutable bool fAskingIgnore = false;
+    bool fAskingDissatisfaction = false;
 };

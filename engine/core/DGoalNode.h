@@ -1,0 +1,83 @@
+#pragma once
+// Goals and goal groups, the result topics of a knowledge base.
+//
+// A goal's value is the truth value of its own OR network, its one child,
+// which the goal makes and owns. A goal group is a topic over member topics
+// (goals or calculated variables): in discrete mode it names the best member,
+// in fuzzy mode it computes a centroid over them.
+//
+// Both belong to their knowledge base. A group only borrows its members,
+// which stay owned by the knowledge base: freeing a group releases them and
+// never frees them.
+
+#include "engine/core/DBossNode.h"
+
+class DGoalNode : public DBossNode {
+public:
+    // Makes the OR network as the goal's one child.
+    DGoalNode(DKnowledgeBase* aKB, const QString& aName);
+
+    qint32 ClassID() const override;
+    void ReadBin(TStream& aStream) override;
+    void WriteBin(TStream& aStream) const override;
+    bool GetIgnore() const override;
+    bool HasBooleanOutput() const override { return true; }
+    double Evaluate() override;
+    double DataDissatisfaction() override;
+    void ReadChildrenBin(TStream& aStream) override;
+    void WriteChildrenBin(TStream& aStream) const override;
+    bool HasData() override;
+
+    DNode* itsNetwork() const { return GetChild(0); }
+};
+
+class DGoalGroupNode : public DBossNode {
+public:
+    // An empty group in discrete mode.
+    DGoalGroupNode(DKnowledgeBase* aKB, const QString& aName);
+    // A group over those of someGoals that are goals or calculated variables
+    // and do not depend on the group themselves.
+    DGoalGroupNode(DKnowledgeBase* aKB, const QString& aName, const DBossNodeList& someGoals, bool aDiscreteness);
+
+    qint32 ClassID() const override;
+    void ReadBin(TStream& aStream) override;
+    void WriteBin(TStream& aStream) const override;
+    double Evaluate() override;
+    void ReadChildrenBin(TStream& aStream) override;
+    void WriteChildrenBin(TStream& aStream) const override;
+
+    bool DiscreteGoals() const { return fDiscreteGoals; }
+    void SetDiscreteGoals(bool aDiscreteness);
+    // The member with the highest value; null when no member has one.
+    DBossNode* BestGoal();
+    // The member whose weight lies closest to the centroid; null when no
+    // member counts.
+    DBossNode* CentroidGoal();
+
+protected:
+    void BeforeDestruction() override;
+
+private:
+    struct TPick {
+        int position = -1;
+        double dataQuality = 1;
+    };
+    struct TCentroid {
+        double value = 0;
+        double dataQuality = 1;
+    };
+
+    // Members are always topics: only topics are admitted or read back.
+    DBossNode* Member(int anIndex) const { return static_cast<DBossNode*>(GetChild(anIndex)); }
+    bool Admits(DBossNode* aTopic);
+    bool DependsOnGroup(DBossNode* aTopic);
+    // Whether a member takes part in the group's choice: not ignored, and
+    // with a value.
+    static bool Counts(DBossNode* aMember);
+    TPick PickBest() const;
+    TCentroid ComputeCentroid() const;
+    int DiscreteEvaluate();
+    void FuzzyEvaluate();
+
+    bool fDiscreteGoals = true;
+};
