@@ -60,8 +60,9 @@ public:
     static QString DimStr(double x, int aRounding);
 
     // Text files. Reading takes the byte-order mark, else UTF-8, else
-    // Windows-1252; missing files raise EFOpenError. Writers replace the file
-    // atomically and raise EFOpenError or EWriteError.
+    // Windows-1252; missing files raise EFOpenError. SetTextFileContents
+    // writes UTF-8 without a mark. Writers replace the file atomically and
+    // raise EFOpenError or EWriteError.
     static QString FileToCommaText(const QString& aFileName);
     static QString GetTextFileContents(const QString& aFileName);
     static void SetTextFileContents(const QString& aFileName, const QString& s);

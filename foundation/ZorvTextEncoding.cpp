@@ -13,17 +13,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-char ansiByteOf(char16_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return static_cast<char>(c);
-    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] == c && c != 0)
-            return static_cast<char>(0x80 + i);
-    }
-    return '?';
-}
-
 QString fromUtf16(const QByteArray& aBytes, bool aBigEndian)
 {
     QString s(aBytes.size() / 2, Qt::Uninitialized);
@@ -39,13 +28,15 @@ QString fromUtf16(const QByteArray& aBytes, bool aBigEndian)
 
 QByteArray TZorvTextEncoding::ToAnsi(const QString& s)
 {
-    QByteArray bytes(s.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i)
-        bytes[i] = ansiByteOf(s[i].unicode());
-    return bytes;
+    return s.toUtf8();
 }
 
 QString TZorvTextEncoding::FromAnsi(const QByteArray& aBytes)
+{
+    return IsValidUtf8(aBytes) ? QString::fromUtf8(aBytes) : FromWindows1252(aBytes);
+}
+
+QString TZorvTextEncoding::FromWindows1252(const QByteArray& aBytes)
 {
     QString s(aBytes.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < aBytes.size(); ++i) {
@@ -73,7 +64,5 @@ QString TZorvTextEncoding::DecodeText(const QByteArray& aBytes)
         return fromUtf16(aBytes.mid(2), false);
     if (aBytes.startsWith("\xFE\xFF"))
         return fromUtf16(aBytes.mid(2), true);
-    if (IsValidUtf8(aBytes))
-        return QString::fromUtf8(aBytes);
     return FromAnsi(aBytes);
 }

@@ -162,7 +162,7 @@ public:
 
     void LoadRtfFromFile(const QString& aFileName);
     void SaveRtfToFile(const QString& aFileName) const;
-    // The text as lines ending CR LF, in the ANSI code page.
+    // The text as lines ending CR LF, in the ANSI code page (UTF-8).
     void SaveTextToFile(const QString& aFileName) const;
 
 private:

@@ -446,10 +446,10 @@ TEST(ZorvStringUtilsFiles, WritersUseTheirEncodingAndCrLf)
     TTempDir dir;
     const QString file = dir.File(QStringLiteral("out.txt"));
 
-    // Characters that Windows-1252 lacks are written as '?'.
+    // The system's text files are UTF-8 without a byte-order mark.
     U::SetTextFileContents(file, q("caf\xC3\xA9\n\xE2\x82\xAC\r\nx \xE4\xB8\xAD"));
-    EXPECT_EQ(readBytes(file), QByteArray("caf\xE9\r\n\x80\r\nx ?\r\n"));
-    EXPECT_EQ(U::GetTextFileContents(file), q("caf\xC3\xA9\r\n\xE2\x82\xAC\r\nx ?\r\n"));
+    EXPECT_EQ(readBytes(file), QByteArray("caf\xC3\xA9\r\n\xE2\x82\xAC\r\nx \xE4\xB8\xAD\r\n"));
+    EXPECT_EQ(U::GetTextFileContents(file), q("caf\xC3\xA9\r\n\xE2\x82\xAC\r\nx \xE4\xB8\xAD\r\n"));
     U::SetTextFileContents(file, QString());
     EXPECT_EQ(readBytes(file), QByteArray());
 

@@ -453,7 +453,7 @@ TEST_F(ZorvTranslatedText, RtfFiles)
     EXPECT_THROW(doc.SaveRtfToFile(dir.File("no/such/folder/doc.rtf")), EFOpenError);
 }
 
-TEST_F(ZorvTranslatedText, TextFilesEndEveryLineWithCrLfInAnsi)
+TEST_F(ZorvTranslatedText, TextFilesEndEveryLineWithCrLfInUtf8)
 {
     const struct {
         QString text;
@@ -464,7 +464,7 @@ TEST_F(ZorvTranslatedText, TextFilesEndEveryLineWithCrLfInAnsi)
         {QStringLiteral("a\rb\nc\r\nd"), QByteArray("a\r\nb\r\nc\r\nd\r\n")},
         {QStringLiteral("x\n"), QByteArray("x\r\n")},
         {QStringLiteral("a\r\r\nb\n\n"), QByteArray("a\r\n\r\nb\r\n\r\n")},
-        {QStringLiteral("\u20ac caf\u00e9 \u4e2d"), QByteArray("\x80 caf\xe9 ?\r\n")},
+        {QStringLiteral("\u20ac caf\u00e9 \u4e2d"), QStringLiteral("\u20ac caf\u00e9 \u4e2d\r\n").toUtf8()},
     };
     TTempDir dir;
     for (const auto& c : cases) {

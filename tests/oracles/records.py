@@ -6,7 +6,7 @@ LAYOUT is a space-separated list of fields:
   i  Int (signed 32-bit)     I  UInt         H  Word       B  Byte
   ?  Bool (prints 1 or 0)     d  Double (repr)  c  WideChar (code unit)
   S  String: Int count of UTF-16 code units, then UTF-16LE (prints the text)
-  A  AnsiString: Int count of bytes, then cp1252 (prints the text)
+  A  AnsiString: Int count of bytes, then UTF-8 (prints the text)
   xN N raw bytes, printed as hex
   *  the rest of the input must be empty (prints 'end')
 One line per field. Exits 1 when the bytes do not fit the layout.
@@ -42,7 +42,7 @@ try:
             out.append(take(2 * count).decode("utf-16-le", "surrogatepass"))
         elif field == "A":
             count = struct.unpack("<i", take(4))[0]
-            out.append(take(count).decode("cp1252"))
+            out.append(take(count).decode("utf-8"))
         elif field.startswith("x"):
             out.append(take(int(field[1:])).hex())
         elif field == "*":
