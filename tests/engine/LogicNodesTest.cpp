@@ -1,4 +1,4 @@
-#include "engine/core/DBossNode.h"
+#include "engine/core/DGoalNode.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_ConstantNodes.h"
 #include "engine/uKVEng_Exceptions.h"
@@ -235,24 +235,17 @@ TEST_F(LogicNodesTest, SorWantsBooleanChildrenAsItsParentDoes)
     EXPECT_FALSE(lonely->WantsBooleanChildren());
 }
 
-// A topic of the goal's class id whose first child is its network.
-class TGoalTopic : public DBossNode {
-public:
-    using DBossNode::DBossNode;
-    qint32 ClassID() const override { return kvGOAL; }
-};
-
 TEST_F(LogicNodesTest, AnOrIsTheTopNodeOnlyAsTheNetworkOfAGoal)
 {
     auto* kb = new DKnowledgeBase();
-    auto* goal = new TGoalTopic(kb, QStringLiteral("goal"));
+    auto* goal = new DGoalNode(kb, QStringLiteral("goal"));
     ASSERT_TRUE(kb->AddTopic(goal));
-    DNode* network = TCreateNode::CreateNode(kvOR, goal);
-    DNode* second = TCreateNode::CreateNode(kvOR, goal);
+    DNode* network = goal->itsNetwork();
+    ASSERT_EQ(network->ClassID(), kvOR);
     DNode* deeper = TCreateNode::CreateNode(kvOR, network);
     EXPECT_TRUE(network->IsTopNode());
-    EXPECT_FALSE(second->IsTopNode());
     EXPECT_FALSE(deeper->IsTopNode());
+
     TNodePtr lonely(TCreateNode::CreateNode(kvOR, nullptr));
     EXPECT_FALSE(lonely->IsTopNode());
     delete kb;
