@@ -1,5 +1,5 @@
 // Node records from outside bytes: a class id, then the record of that kind,
-// read under a variable of a knowledge base. Every input either loads or
+// read under the equation of a calculated variable of a knowledge base. Every input either loads or
 // raises one of the system's exceptions; nothing half-read stays bonded.
 
 #include "engine/core/DKnowledgeBase.h"
@@ -14,7 +14,7 @@
 namespace {
 
 DKnowledgeBase* gKB = nullptr;
-DSimpleVarNode* gRoot = nullptr;
+DNode* gRoot = nullptr;
 
 }  // namespace
 
@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     DSession::Init();
     gKB = new DKnowledgeBase();
-    gRoot = new DSimpleVarNode(gKB, QStringLiteral("root"));
-    gKB->AddTopic(gRoot);
+    auto* variable = new DCalcedVarNode(gKB, QStringLiteral("root"));
+    gKB->AddTopic(variable);
+    gRoot = variable->Equation();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/ZorvStream.h"
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -433,6 +434,10 @@ void DNode::ReadBin(TStream& aStream)
 {
     DDocuObject::ReadBin(aStream);
     fWeight = aStream.ReadDouble();
+    // Weights enter every mean and share; one that is no number would
+    // spread through all of them.
+    if (!std::isfinite(fWeight))
+        throw KalvorinStreamReadException(QStringLiteral("The weight is no number at \"DNode.ReadBin\"."));
     aStream.ReadVersion(0, QStringLiteral("DNode.ReadBin"));
     ReadChildrenBin(aStream);
 }

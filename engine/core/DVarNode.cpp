@@ -5,6 +5,7 @@
 #include "engine/core/DProxyNode.h"
 #include "engine/uKVEng_ArgNodes.h"
 #include "engine/uKVEng_CreateNode.h"
+#include "engine/uKVEng_Exceptions.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "foundation/ZorvStream.h"
 
@@ -286,8 +287,12 @@ void DVarNode::ReadIdBin(TStream& aStream)
     const qint32 count = aStream.ReadInt();
     for (qint32 i = 0; i < count; ++i) {
         const qint32 classID = aStream.ReadInt();
-        DNode* arg = TCreateNode::CreateNode(classID, this);
-        arg->ReadBin(aStream);
+        // Every child after the equation is read as an argument.
+        if (classID != kvCARG && classID != kvFARG) {
+            throw KalvorinStreamReadException(
+                QStringLiteral("Class ID \"%1\" is no argument at %2.").arg(classID).arg(WhereText(QStringLiteral("DVarNode.ReadIDBin"))));
+        }
+        TCreateNode::CreateNode(classID, this)->ReadBin(aStream);
     }
     aStream.ReadVersion(0, WhereText(QStringLiteral("DVarNode.ReadIDBin")));
 }

@@ -228,6 +228,8 @@ TEST_F(DNodeTest, BadNodeRecordsRaiseTheirMessages)
     EXPECT_EQ(message(record(0, 7, 0)),
               QStringLiteral("ReadVersion out of bounds (7 vs 0) at \"DNode.ReadChildrenBin\"."));
     EXPECT_EQ(message(record(0, 0, 0).left(20)), QStringLiteral("Stream read error"));
+    EXPECT_EQ(message(record(0, 0, 0).replace(12, 8, QByteArray::fromHex("000000000000f87f"))),
+              QStringLiteral("The weight is no number at \"DNode.ReadBin\"."));
     EXPECT_EQ(message(record(0, 0, 0).replace(8, 4, QByteArray::fromHex("01000000"))),
               QStringLiteral("ReadVersion out of bounds (1 vs 0) at \"DDocuObject.ReadBin\"."));
 }

@@ -223,4 +223,24 @@ TEST_F(DVarNodeTest, PlaceholdersMustReadZero)
     }
 }
 
+TEST_F(DVarNodeTest, OnlyArgumentsStandInAVariablesIdRecord)
+{
+    TMemoryStream s;
+    v->WriteIdBin(s);
+    QByteArray bytes = s.Data();
+    // One "argument" that is an AND node.
+    bytes.replace(bytes.size() - 8, 4, QByteArray::fromHex("01000000"));
+    bytes.insert(bytes.size() - 4, QByteArray::fromHex("a00f0000"));
+    TMemoryStream bad(bytes);
+    bad.SetPosition(8 + 2 * v->GetName().size());
+    auto* reader = Add<DSimpleVarNode>(QStringLiteral("reader"));
+    try {
+        reader->ReadIdBin(bad);
+        FAIL();
+    } catch (const KalvorinStreamReadException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Class ID \"4000\" is no argument at DVarNode.ReadIDBin (\"reader\")."));
+    }
+    EXPECT_EQ(reader->ArgCount(), 0);
+}
+
 }  // namespace
