@@ -2,6 +2,7 @@
 
 #include "engine/core/DBossNode.h"
 #include "engine/core/DKnowledgeBase.h"
+#include "foundation/ZorvFileStream.h"
 #include "foundation/ZorvTextCompare.h"
 #include "foundation/ZorvTranslatedText.h"
 
@@ -202,6 +203,28 @@ qint32 DSession::StreamFileVersion(const TStream* aStream)
             return v.version;
     }
     return CurrentStreamFileVersion;
+}
+
+std::unique_ptr<DKnowledgeBase> DSession::OpenKnowledgeBase(const QString& fn)
+{
+    // A file extension: ASCII letters compared without case.
+    if (TZorvTextCompare::AsciiSame(QStringView(fn).right(3), u".kv"))
+        return std::make_unique<DKnowledgeBase>();
+    TZorvFileLoadStream stream(fn);
+    return OpenKnowledgeBaseFromStream(stream);
+}
+
+std::unique_ptr<DKnowledgeBase> DSession::OpenKnowledgeBaseFromStream(TStream& aStream)
+{
+    auto knowledgeBase = std::make_unique<DKnowledgeBase>();
+    knowledgeBase->ReadBin(aStream);
+    return knowledgeBase;
+}
+
+std::unique_ptr<DKnowledgeBase> DSession::OpenKnowledgeBaseFromCompressedStream(std::unique_ptr<TStream> aStream)
+{
+    TZorvFileLoadStream stream(std::move(aStream));
+    return OpenKnowledgeBaseFromStream(stream);
 }
 
 bool DSession::IsTrueString(const QString& s)

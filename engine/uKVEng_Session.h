@@ -15,6 +15,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -120,6 +121,18 @@ public:
     static void AddStream(const TStream* aStream, qint32 aVersion);
     static void RemoveStream(const TStream* aStream);
     static qint32 StreamFileVersion(const TStream* aStream);
+
+    // A knowledge base read from a compressed file; a name ending in ".kv"
+    // gives a new, empty one without touching the file. Raises EFOpenError
+    // before anything is made when the file cannot be opened.
+    static std::unique_ptr<DKnowledgeBase> OpenKnowledgeBase(const QString& fn);
+    // A knowledge base read from an uncompressed knowledge-base stream. When
+    // the reading fails, the partly read knowledge base is freed at once and
+    // the exception passes on.
+    static std::unique_ptr<DKnowledgeBase> OpenKnowledgeBaseFromStream(TStream& aStream);
+    // The same through a decompression stream, which takes aStream over and
+    // frees it whatever happens.
+    static std::unique_ptr<DKnowledgeBase> OpenKnowledgeBaseFromCompressedStream(std::unique_ptr<TStream> aStream);
 
     static void ProgressStart(const QString&) {}
     static void ProgressEnd() {}

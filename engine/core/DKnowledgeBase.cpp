@@ -5,7 +5,9 @@
 #include "engine/core/DProxyNode.h"
 #include "engine/core/DVarNode.h"
 #include "engine/uKVEng_NodeCodes.h"
+#include "engine/uKVEng_Security.h"
 #include "engine/uKVEng_Session.h"
+#include "foundation/ZorvTranslatedText.h"
 
 #include <algorithm>
 
@@ -166,6 +168,9 @@ bool DKnowledgeBase::RemoveTopic(DBossNode* aNode)
     }
     if (!found)
         return false;
+    // The networks that use the topic live on: they must not keep a freed child.
+    while (aNode->ParentCount() > 0)
+        aNode->UnBond(static_cast<DNode*>(aNode->GetParent(0)));
     aNode->Free();
     Changed(KV_ChangeType::changed_struct);
     if (temporary)
@@ -294,6 +299,57 @@ bool DKnowledgeBase::SetConstant(const QString& key, double x)
     const bool known = fConstants.SetConstant(key, x);
     fIsDirty = true;
     return known;
+}
+
+bool DKnowledgeBase::HasData() const
+{
+    return std::any_of(fTopicsByID.begin(), fTopicsByID.end(),
+                       [](const auto& entry) { return entry.second->HasRawData(); });
+}
+
+bool DKnowledgeBase::HasMissingData() const
+{
+    return std::any_of(fVars.begin(), fVars.end(),
+                       [](const DBossNode* v) { return static_cast<const DVarNode*>(v)->GetValue() == nullptr; });
+}
+
+void DKnowledgeBase::FillDocList(const DDocuObject& anObj, TDocList& sl, bool sorted) const
+{
+    sl.clear();
+    const bool developerDocs = showDevDocs && TestPolicy(kbPolicyDevelopmentDocs);
+    const bool privateDocs = showPrivateDocs && TestPolicy(kbPolicyPrivateDocs);
+    for (int i = 0; i < anObj.DocCount(); ++i) {
+        TZorvTranslatedRtfDocItem* doc = anObj.GetDoc(i);
+        const qint32 flags = doc->Flags();
+        if (flags == doc_visibility_public || (flags == doc_visibility_development && developerDocs) ||
+            (flags == doc_visibility_private && privateDocs))
+            sl.push_back({doc->Key(), doc});
+    }
+    if (sorted) {
+        // Keys as users see them: the user's locale, case ignored.
+        std::stable_sort(sl.begin(), sl.end(), [](const TDocListEntry& a, const TDocListEntry& b) {
+            return TZorvTextCompare::LocaleCompare(a.key, b.key) < 0;
+        });
+    }
+}
+
+// Author's lock
+
+bool DKnowledgeBase::Unlock(const QString& aKey)
+{
+    if (fSecured && TSecurityKey::TrySecurityKey(fSecurityLock, aKey))
+        fSecured = false;
+    return !fSecured;
+}
+
+bool DKnowledgeBase::SetSecurity(const QString& theKey, quint32 securityFlags)
+{
+    if (fSecured && !Unlock(theKey))
+        return false;
+    fSecurityLock = TSecurityKey::DecodeSecurityKey(theKey);
+    fSecurityFlags = theKey.isEmpty() ? 0xFFFFFFFF : securityFlags;
+    Changed(KV_ChangeType::changed_struct);
+    return true;
 }
 
 void DKnowledgeBase::BuildLastModification()

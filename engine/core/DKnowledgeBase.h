@@ -8,18 +8,37 @@
 // A knowledge base registers itself with the session when it is made and
 // leaves it when it is freed; freeing it cuts its topics loose from each
 // other first (parents, proxies), then frees them.
+//
+// It also holds its identity (DGuid) and the author's lock: a lock read from
+// a stream makes the knowledge base locked until the key is given; while
+// locked, a policy is granted only when the stored flags allow it.
+//
+// The binary stream (DKnowledgeBaseStream.cpp): WriteBin gives an identity
+// to a knowledge base without one and a new branch to a dirty one, and clears
+// the dirty flag. ReadBin expects a new, empty knowledge base; a failed read
+// leaves it partly filled, and the caller frees it.
 
 #include "engine/core/DConstantList.h"
 #include "engine/core/DDocuObject.h"
 #include "engine/core/DLists.h"
+#include "engine/uKVEng_GUID.h"
 #include "foundation/ZorvTime.h"
 #include "foundation/ZorvTranslatedText.h"
 
 #include <QHash>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 class DBossNode;
+class TZorvTranslatedRtfDocItem;
+
+// A document listed by its key; the document stays with its object.
+struct TDocListEntry {
+    QString key;
+    TZorvTranslatedRtfDocItem* doc;
+};
+using TDocList = std::vector<TDocListEntry>;
 
 class DKnowledgeBase : public DDocuObject {
 public:
@@ -34,6 +53,38 @@ public:
     void Changed(KV_ChangeType aChangeType) override;
     void SetName(const QString& aName) override;
     void CollectDocNames(QStringList& aList) const override;
+    void ReadBin(TStream& aStream) override;
+    // Stamps the identity and clears the dirty flag, as a save does.
+    void WriteBin(TStream& aStream) const override;
+
+    // Stream
+    void SaveKbToStream(TStream& aStream) { WriteBin(aStream); }
+    void LoadKbFromStream(TStream& aStream, const QString& containerFilename);
+
+    // Identity
+    DGuid& Guid() { return fGuid; }
+    const DGuid& Guid() const { return fGuid; }
+    // The identity, the name and the explicit file name.
+    void SaveKbGuidToStream(TStream& aStream) const;
+    KV_KbGuidMatchType LoadKbGuidFromStream(TStream& aStream);
+
+    // Author's lock
+    static constexpr quint32 kbPolicyDevelopmentDocs = 256;
+    static constexpr quint32 kbPolicyPrivateDocs = 512;
+    // Sets (or, with an empty key, removes) the lock that the next read of
+    // the saved knowledge base enforces; false when a locked knowledge base
+    // is not opened by theKey.
+    bool SetSecurity(const QString& theKey, quint32 securityFlags);
+    // True when the knowledge base is unlocked afterwards.
+    bool Unlock(const QString& aKey);
+    bool IsLocked() const { return fSecured; }
+    quint32 GetSecurityFlags() const { return fSecurityFlags; }
+    quint32 GetSecurityEnforced() const { return fSecured ? fSecurityFlags : 0; }
+    bool GetPolicy(quint32 kbPolicyNeeded) const { return (kbPolicyNeeded & fSecurityFlags) != 0; }
+    bool TestPolicy(quint32 kbPolicyNeeded) const
+    {
+        return kbPolicyNeeded == 0 || !fSecured || GetPolicy(kbPolicyNeeded);
+    }
 
     // Topics
     virtual bool RemoveTopic(DBossNode* aNode);
@@ -89,6 +140,9 @@ public:
     QString Filename() const { return fFilename.isEmpty() ? fContainerFilename : fFilename; }
     const QString& ContainerFilename() const { return fContainerFilename; }
     void SetContainerFilename(const QString& aFilename) { fContainerFilename = aFilename; }
+    // The documents of anObj that may be shown: public ones, developer and
+    // private ones when their switch is on and the lock allows them.
+    void FillDocList(const DDocuObject& anObj, TDocList& sl, bool sorted) const;
 
     // Dirt and data
     void SetDirty(bool aDirty) { fIsDirty = aDirty; }
@@ -101,6 +155,10 @@ public:
     void SetTrackChanges(bool aTrack) { fTrackChanges = aTrack; }
     bool Hushed() const { return fHush; }
     void SetUpdateLists(DBossNodeList*, DBossNodeList*, DBossNodeList*, DBossNodeList*) {}
+    // Whether any topic has data of its own.
+    bool HasData() const;
+    // Whether any simple variable has no value item.
+    bool HasMissingData() const;
 
     // Called by every topic at the end of a change notice.
     void ObjectChanged(DBossNode* aNode, KV_ChangeType aChangeType);
@@ -114,6 +172,11 @@ private:
     void ForEveryTopic(const std::function<void(DBossNode*)>& anAction, bool withTempGroups) const;
     void DetachTopics();
     void FreeTopics();
+    // The steps of the stream (DKnowledgeBaseStream.cpp).
+    void ReadHeaderBin(TStream& aStream);
+    void ReadTopicsBin(TStream& aStream);
+    void RegisterReadTopic(DBossNode* aTopic);
+    void WriteKnowledgeBase(TStream& aStream);
 
     bool fHush = false;
     bool fTrackChanges = false;
@@ -135,4 +198,8 @@ private:
     qint32 fNextNodeID = 1;
     TDateTime fLastMod;
     QString fFilename;
+    DGuid fGuid;
+    bool fSecured = false;
+    quint32 fSecurityFlags = 0xFFFFFFFF;
+    QString fSecurityLock;
 };

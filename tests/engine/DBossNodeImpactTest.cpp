@@ -67,25 +67,8 @@ double plainImpact(DNode* aNode, const DNode* aTop)
     return sum * influencability;
 }
 
-class DBossNodeImpactTest : public TEngineTest {
+class DBossNodeImpactTest : public TKnowledgeBaseTest {
 protected:
-    void SetUp() override
-    {
-        TEngineTest::SetUp();
-        kb = new DKnowledgeBase();
-    }
-    void TearDown() override
-    {
-        delete kb;
-        TEngineTest::TearDown();
-    }
-    template <typename T>
-    T* Add(const QString& aName)
-    {
-        auto* topic = new T(kb, aName);
-        EXPECT_TRUE(kb->AddTopic(topic));
-        return topic;
-    }
     DSimpleVarNode* Var(const QString& aName) { return Add<DSimpleVarNode>(aName); }
     TMeanTopic* Topic(const QString& aName) { return Add<TMeanTopic>(aName); }
     static DProxyNode* Proxy(DBossNode* aBoss, DNode* aParent, double aWeight = 1)
@@ -125,8 +108,6 @@ protected:
         Answer(r.d, 1);
         return r;
     }
-
-    DKnowledgeBase* kb = nullptr;
 };
 
 TEST_F(DBossNodeImpactTest, ImpactFollowsWeightsAndStopsAtDataAndUntakenBranches)
