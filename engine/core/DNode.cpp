@@ -179,6 +179,8 @@ void DNode::RemoveChild(DNode* aChild)
     if (!fChildren)
         return;
     fChildren->Remove(aChild);
+    if (fChosenChild == aChild)
+        fChosenChild = nullptr;
     if (fChildren->Count() == 0)
         fChildren.reset();
     Changed(KV_ChangeType::changed_struct);

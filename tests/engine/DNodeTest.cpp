@@ -117,7 +117,10 @@ TEST_F(DNodeTest, ChildListsComeAndGo)
     top.RemoveChild(&stranger);
     EXPECT_TRUE(top.Dirty()) << "removing sends a notice even for a stranger";
 
+    top.Evaluate();
+    EXPECT_EQ(top.ChosenChild(), child);
     child->UnBond(&top);
+    EXPECT_EQ(top.ChosenChild(), nullptr) << "a removed child is no longer the chosen one";
     EXPECT_EQ(top.ChildrenCount(), 0);
     EXPECT_EQ(top.GetChild(0), nullptr);
     child->Free();

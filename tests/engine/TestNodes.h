@@ -43,10 +43,13 @@ public:
         ++fComputed;
         double sum = 0;
         int count = 0;
+        fChosenChild = nullptr;
         for (int i = 0; i < ChildrenCount(); ++i) {
             if (GetChild(i)->GetIgnore())
                 continue;
             sum += GetChild(i)->Evaluate();
+            if (!fChosenChild)
+                fChosenChild = GetChild(i);
             ++count;
         }
         fValue = count ? sum / count : 0;
