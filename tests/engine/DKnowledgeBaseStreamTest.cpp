@@ -325,6 +325,25 @@ TEST_F(DKnowledgeBaseStreamTest, DuplicateTopicsAndUnknownClassesAreRefused)
     }
 }
 
+TEST_F(DKnowledgeBaseStreamTest, TopicsReadOutOfOrderAreSortedByName)
+{
+    auto kb = std::make_unique<DKnowledgeBase>();
+    for (const char* name : {"a", "b"})
+        kb->AddTopic(new DSimpleVarNode(kb.get(), QString::fromUtf8(name)));
+    QByteArray stream = SavedStream(*kb);
+    kb.reset();
+    // The names of the two id records change places.
+    const QByteArray first = idRecordStart(1004, QStringLiteral("a"));
+    const QByteArray second = idRecordStart(1004, QStringLiteral("b"));
+    const qsizetype firstAt = stream.indexOf(first);
+    const qsizetype secondAt = stream.indexOf(second);
+    stream.replace(firstAt, second.size(), second);
+    stream.replace(secondAt, first.size(), first);
+    const std::unique_ptr<DKnowledgeBase> read = Open(stream);
+    EXPECT_EQ(TopicNames(*read), (QStringList{"a", "b"}));
+    EXPECT_EQ(read->GetVar(0)->GetID(), 2) << "the topic read second";
+}
+
 // Every cut and many damaged bytes of a real stream: each read either ends
 // with a named exception or gives a knowledge base that saves again, and
 // nothing is left reading or registered.
