@@ -37,6 +37,18 @@ quint64 TChangeList::SerialOf(const DTrackable* anObject)
 }
 
 void TChangeList::Add(const DTrackable* anObject) { fSerials.insert(SerialOf(anObject)); }
+
+void TChangeList::AddGone(const DTrackable* anObject)
+{
+    if (!Includes(anObject))
+        ++fGone;
+}
+
+void TChangeList::Clear()
+{
+    fSerials.clear();
+    fGone = 0;
+}
 bool TChangeList::Includes(const DTrackable* anObject) const { return fSerials.count(SerialOf(anObject)) > 0; }
 void TChangeList::Remove(const DTrackable* anObject) { fSerials.erase(SerialOf(anObject)); }
 
@@ -68,6 +80,7 @@ ZorvColorArray DSession::gClassColors;
 qint32 DSession::gBooleanColorScheme = 2;
 qint32 DSession::gBooleanMiddleClassPercent = 50;
 quint64 DSession::gLastWalk = 0;
+quint64 DSession::gStateEpoch = 1;
 
 void DSession::Init()
 {
@@ -132,6 +145,11 @@ void DSession::RemoveKB(DKnowledgeBase* aKB)
 void DSession::TrackChange(KV_ChangeType aType, const DTrackable* anObject)
 {
     fChangeLists[static_cast<int>(aType)].Add(anObject);
+}
+
+void DSession::TrackDeletion(const DTrackable* anObject)
+{
+    fChangeLists[static_cast<int>(KV_ChangeType::changed_delete)].AddGone(anObject);
 }
 
 bool DSession::HasChange(KV_ChangeType aType, const DTrackable* anObject)

@@ -41,14 +41,18 @@ private:
 class TChangeList {
 public:
     void Add(const DTrackable* anObject);
+    // An object that is being freed: no live object can ever be taken for it,
+    // so its entry only counts.
+    void AddGone(const DTrackable* anObject);
     bool Includes(const DTrackable* anObject) const;
     void Remove(const DTrackable* anObject);
-    void Clear() { fSerials.clear(); }
-    int Count() const { return static_cast<int>(fSerials.size()); }
+    void Clear();
+    int Count() const { return static_cast<int>(fSerials.size()) + fGone; }
 
 private:
     static quint64 SerialOf(const DTrackable* anObject);
     std::unordered_set<quint64> fSerials;
+    int fGone = 0;
 };
 
 struct DStreamFileVersion {
@@ -105,6 +109,8 @@ public:
     static bool IsBeingFreed(const DKnowledgeBase* aKB) { return fFreedKnowledgeBases.Includes(aKB); }
 
     static void TrackChange(KV_ChangeType aType, const DTrackable* anObject);
+    // Records the deletion of an object that is being freed.
+    static void TrackDeletion(const DTrackable* anObject);
     static bool HasChange(KV_ChangeType aType, const DTrackable* anObject);
     static bool HasChanges(KV_ChangeType aType);
     static void RemoveChange(KV_ChangeType aType, const DTrackable* anObject);
@@ -143,6 +149,12 @@ public:
 
     // A new walk of change propagation; see DHierarchicalObject.
     static quint64 NextWalk() { return ++gLastWalk; }
+
+    // Rises whenever anything a node's ignore state rests on may have
+    // changed (any change notice, a structure change, a proxy's topic, a
+    // variable's value item), so that cached ignore states stay exact.
+    static quint64 gStateEpoch;
+    static void StateChanged() { ++gStateEpoch; }
 
 private:
     static quint64 gLastWalk;

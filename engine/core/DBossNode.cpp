@@ -471,6 +471,7 @@ void DBossNode::ReadBin(TStream& aStream)
     pIgnore = aStream.ReadBool();
     cIgnore = aStream.ReadBool();
     fRequire = aStream.ReadBool();
+    DSession::StateChanged();
     const qint32 version = aStream.ReadVersion(2, WhereText(QStringLiteral("DBossNode.ReadBin (1)")));
     if (version < 1)
         return;

@@ -26,6 +26,7 @@ qint32 DHierarchicalObject::ClassID() const
 
 void DHierarchicalObject::Changed(KV_ChangeType aChangeType)
 {
+    DSession::StateChanged();
     if (DSession::gReading)
         return;
     if (aChangeType == KV_ChangeType::changed_data)
@@ -35,6 +36,7 @@ void DHierarchicalObject::Changed(KV_ChangeType aChangeType)
 
 void DHierarchicalObject::PropagateChange(KV_ChangeType aChangeType)
 {
+    DSession::StateChanged();
     PassChange(this, aChangeType, DSession::NextWalk());
 }
 

@@ -53,7 +53,7 @@ DNode::DNode(DNode* aParent)
 
 DNode::~DNode()
 {
-    DSession::TrackChange(KV_ChangeType::changed_delete, this);
+    DSession::TrackDeletion(this);
     DisposeChildren();
 }
 
@@ -67,15 +67,24 @@ qint32 DNode::ClassID() const { return kvNODE; }
 QString DNode::GetName() const { return TKV_ClassName::ClassName(ClassID()); }
 QString DNode::GetDisplayName() const { return GetName(); }
 
+// The answer rests on the whole subtree, so it is kept until anything it
+// may rest on changes.
 bool DNode::GetIgnore() const
 {
-    if (!fChildren)
-        return false;
-    for (const DNode* child : *fChildren) {
-        if (!child->GetIgnore())
-            return false;
+    if (fIgnoreEpoch == DSession::gStateEpoch)
+        return fIgnoreCached;
+    bool ignored = fChildren != nullptr;
+    if (fChildren) {
+        for (const DNode* child : *fChildren) {
+            if (!child->GetIgnore()) {
+                ignored = false;
+                break;
+            }
+        }
     }
-    return true;
+    fIgnoreCached = ignored;
+    fIgnoreEpoch = DSession::gStateEpoch;
+    return ignored;
 }
 
 void DNode::SetIgnore(bool) {}
@@ -206,6 +215,7 @@ void DNode::DisposeChildren()
     std::unique_ptr<DNodeList> children = std::move(fChildren);
     if (!children)
         return;
+    DSession::StateChanged();
     for (DNode* child : *children) {
         if (child->IsTopic())
             child->RemoveParent(this);
@@ -217,6 +227,7 @@ void DNode::DisposeChildren()
 void DNode::ReleaseChildren()
 {
     fChildren.reset();
+    DSession::StateChanged();
 }
 
 void DNode::SetWeight(double aWeight)

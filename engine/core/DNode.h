@@ -142,4 +142,6 @@ protected:
 
 private:
     int fVisitOrder = 0;
+    mutable bool fIgnoreCached = false;
+    mutable quint64 fIgnoreEpoch = 0;
 };

@@ -27,6 +27,7 @@ qint32 DProxyNode::ClassID() const
 
 void DProxyNode::SetItsBoss(DBossNode* aBossNode)
 {
+    DSession::StateChanged();
     // The arguments belong to the old topic: without a topic nothing keeps
     // them alive, so they go even while a knowledge base is read.
     if (!DSession::gReading || !aBossNode)

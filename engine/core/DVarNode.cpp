@@ -37,6 +37,7 @@ qint32 DVarNode::ClassID() const
 
 void DVarNode::DropValue()
 {
+    DSession::StateChanged();
     if (fOwnsValue)
         delete fValueItem;
     fValueItem = nullptr;
@@ -46,6 +47,7 @@ void DVarNode::DropValue()
 void DVarNode::TakeValue(DChoiceItem* aValueItem)
 {
     DropValue();
+    DSession::StateChanged();
     fValueItem = aValueItem;
     fOwnsValue = aValueItem != nullptr;
 }

@@ -243,4 +243,27 @@ TEST_F(DVarNodeTest, OnlyArgumentsStandInAVariablesIdRecord)
     EXPECT_EQ(reader->ArgCount(), 0);
 }
 
+TEST_F(DVarNodeTest, IgnoreStatesFollowEveryChange)
+{
+    // A network over the variable through a proxy; its ignore state is kept
+    // between questions and must follow each change below.
+    TMeanNode network(nullptr);
+    auto* proxy = new DProxyNode(v, new TMeanNode(&network));
+    EXPECT_FALSE(network.GetIgnore());
+    v->SetIgnore(true);
+    EXPECT_TRUE(network.GetIgnore());
+    v->SetIgnore(false);
+    EXPECT_FALSE(network.GetIgnore());
+    v->SetConditionalIgnore(true);
+    EXPECT_TRUE(network.GetIgnore());
+    v->ForceValue(2.0);
+    EXPECT_FALSE(network.GetIgnore()) << "a forced value counts as data";
+    v->ClearValue();
+    EXPECT_TRUE(network.GetIgnore());
+    proxy->SetItsBoss(Add<DSimpleVarNode>(QStringLiteral("w")));
+    EXPECT_FALSE(network.GetIgnore());
+    proxy->SetItsBoss(nullptr);
+    EXPECT_TRUE(network.GetIgnore()) << "an orphan proxy is ignored";
+}
+
 }  // namespace
