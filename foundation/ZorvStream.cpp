@@ -175,13 +175,17 @@ qint32 TStream::CopyFrom(TStream& aSource, qint32 n)
 qint32 TStream::ReadVersion(qint32 aUpperLimit, const QString& aWhereUsed)
 {
     const qint32 version = ReadInt();
-    if (version > aUpperLimit) {
-        throw Exception(QStringLiteral("ReadVersion out of bounds (%1 vs %2) at \"%3\".")
-                            .arg(version)
-                            .arg(aUpperLimit)
-                            .arg(aWhereUsed));
-    }
+    if (version > aUpperLimit)
+        RaiseVersionOutOfBounds(version, aUpperLimit, aWhereUsed);
     return version;
+}
+
+void TStream::RaiseVersionOutOfBounds(qint32 aVersion, qint32 aUpperLimit, const QString& aWhereUsed)
+{
+    throw Exception(QStringLiteral("ReadVersion out of bounds (%1 vs %2) at \"%3\".")
+                        .arg(aVersion)
+                        .arg(aUpperLimit)
+                        .arg(aWhereUsed));
 }
 
 qint64 TMemoryStream::Read(void* aBuffer, qint64 aCount)

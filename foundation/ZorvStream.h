@@ -18,6 +18,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 constexpr qint32 maxBufferSize = 61440;
 
@@ -71,6 +72,15 @@ public:
 
     // Reads a record's version word and refuses one above aUpperLimit.
     qint32 ReadVersion(qint32 aUpperLimit, const QString& aWhereUsed);
+    // The same, with a where-text that is made only when a version is refused.
+    template <typename MakeWhere, typename = std::enable_if_t<std::is_invocable_r_v<QString, MakeWhere>>>
+    qint32 ReadVersion(qint32 aUpperLimit, MakeWhere&& aMakeWhereUsed)
+    {
+        const qint32 version = ReadInt();
+        if (version > aUpperLimit)
+            RaiseVersionOutOfBounds(version, aUpperLimit, aMakeWhereUsed());
+        return version;
+    }
 
     void Rewind() { SetPosition(0); }
     bool IsTaskStream() const { return false; }
@@ -80,6 +90,7 @@ protected:
 
 private:
     QByteArray ReadCounted(qint32 aCount, int aUnitSize);
+    [[noreturn]] static void RaiseVersionOutOfBounds(qint32 aVersion, qint32 aUpperLimit, const QString& aWhereUsed);
 };
 
 // A stream over a growable block of memory.

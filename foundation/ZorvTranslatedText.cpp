@@ -53,22 +53,22 @@ void TZorvTranslatedString::SetTranslation(const QString& aLang, const QString& 
 const QString& TZorvTranslatedString::GetTranslationByIndex(qsizetype i) const
 {
     if (i < 1 || i > TranslationCount())
-        return fDefault->s;
-    return fTranslations[i - 1].Object->s;
+        return fDefault.s;
+    return Translations()[i - 1].Object->s;
 }
 
 void TZorvTranslatedString::Clear()
 {
     TZorvTranslatedTextOf::Clear();
-    fDefault->s.clear();
+    fDefault.s.clear();
 }
 
 void TZorvTranslatedString::SaveToStream(TStream& aStream) const
 {
     aStream.WriteInt(kStringVersion);
-    aStream.WriteString(fDefault->s);
-    aStream.WriteInt(static_cast<qint32>(fTranslations.size()));
-    for (const auto& translation : fTranslations) {
+    aStream.WriteString(fDefault.s);
+    aStream.WriteInt(static_cast<qint32>(Translations().size()));
+    for (const auto& translation : Translations()) {
         aStream.WriteString(translation.LangCode);
         aStream.WriteString(translation.Object->s);
         aStream.WriteInt(kStringVersion);
@@ -79,14 +79,14 @@ void TZorvTranslatedString::LoadFromStream(TStream& aStream)
 {
     TZorvTranslatedTextOf::Clear();
     aStream.ReadVersion(kStringVersion, QStringLiteral("TZorvTranslatedString.LoadFromStream (1)"));
-    fDefault->s = aStream.ReadString();
+    fDefault.s = aStream.ReadString();
     // Each translation is at least 12 bytes, so a forged count ends with the
     // stream; nothing is reserved ahead.
     const qint32 count = aStream.ReadInt();
     for (qint32 i = 0; i < count; ++i) {
         QString lang = aStream.ReadString();
         QString text = aStream.ReadString();
-        fTranslations.push_back({std::move(lang), std::make_unique<TZorvStringHolder>(TZorvStringHolder{text})});
+        EditTranslations().push_back({std::move(lang), std::make_unique<TZorvStringHolder>(TZorvStringHolder{text})});
         aStream.ReadVersion(kStringVersion, QStringLiteral("TZorvTranslatedString.LoadFromStream (2)"));
     }
     SortTranslations();
@@ -168,18 +168,18 @@ void TZorvRtfDocItem::SaveTextToFile(const QString& aFileName) const
 TZorvRtfDocItem& TZorvTranslatedRtfDocItem::GetTranslationDocItem(const QString& aLang)
 {
     if (aLang.isEmpty())
-        return *fDefault;
+        return fDefault;
     const qsizetype i = IndexOf(aLang);
     if (i >= 0)
-        return *fTranslations[i].Object;
-    fTranslations.push_back({aLang, std::make_unique<TZorvRtfDocItem>()});
-    return *fTranslations.back().Object;
+        return *(*fTranslations)[i].Object;
+    EditTranslations().push_back({aLang, std::make_unique<TZorvRtfDocItem>()});
+    return *fTranslations->back().Object;
 }
 
 void TZorvTranslatedRtfDocItem::Clear()
 {
     TZorvTranslatedTextOf::Clear();
-    fDefault = std::make_unique<TZorvRtfDocItem>();
+    fDefault = TZorvRtfDocItem();
 }
 
 void TZorvTranslatedRtfDocItem::SaveToStream(TStream& aStream) const
@@ -187,9 +187,9 @@ void TZorvTranslatedRtfDocItem::SaveToStream(TStream& aStream) const
     aStream.WriteString(QString());  // an empty legacy title marks the current form
     aStream.WriteInt(fFlags);
     aStream.WriteInt(kDocVersion);
-    fDefault->SaveToStream(aStream);
-    aStream.WriteInt(static_cast<qint32>(fTranslations.size()));
-    for (const auto& translation : fTranslations) {
+    fDefault.SaveToStream(aStream);
+    aStream.WriteInt(static_cast<qint32>(Translations().size()));
+    for (const auto& translation : Translations()) {
         aStream.WriteString(translation.LangCode);
         translation.Object->SaveToStream(aStream);
         aStream.WriteInt(kDocVersion);
@@ -211,18 +211,18 @@ void TZorvTranslatedRtfDocItem::LoadFromStream(TStream& aStream)
 // negative RTF length taking the whole stream from its first byte.
 void TZorvTranslatedRtfDocItem::LoadLegacyForm(TStream& aStream, const QString& aTitle)
 {
-    fDefault->SetTitle(aTitle);
-    fDefault->SetText(aStream.ReadString());
+    fDefault.SetTitle(aTitle);
+    fDefault.SetText(aStream.ReadString());
     const qint32 rtfLength = aStream.ReadInt();
     fFlags = aStream.ReadInt();
-    fDefault->LoadRtfFromStream(aStream, rtfLength);
+    fDefault.LoadRtfFromStream(aStream, rtfLength);
 }
 
 void TZorvTranslatedRtfDocItem::LoadCurrentForm(TStream& aStream)
 {
     fFlags = aStream.ReadInt();
     aStream.ReadVersion(kDocVersion, QStringLiteral("TZorvTranslatedRtfDocItem.LoadFromStream (1)"));
-    fDefault->LoadFromStream(aStream);
+    fDefault.LoadFromStream(aStream);
     // Each translation is at least 16 bytes, so a forged count ends with the
     // stream; nothing is reserved ahead.
     const qint32 count = aStream.ReadInt();
@@ -230,7 +230,7 @@ void TZorvTranslatedRtfDocItem::LoadCurrentForm(TStream& aStream)
         QString lang = aStream.ReadString();
         auto doc = std::make_unique<TZorvRtfDocItem>();
         doc->LoadFromStream(aStream);
-        fTranslations.push_back({std::move(lang), std::move(doc)});
+        EditTranslations().push_back({std::move(lang), std::move(doc)});
         aStream.ReadVersion(kDocVersion, QStringLiteral("TZorvTranslatedRtfDocItem.LoadFromStream (2)"));
     }
     aStream.ReadVersion(kDocVersion, QStringLiteral("TZorvTranslatedRtfDocItem.LoadFromStream (3)"));

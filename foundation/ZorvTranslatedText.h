@@ -54,15 +54,19 @@ struct TZorvTranslation {
 template <typename T>
 class TZorvTranslatedTextOf : public TZorvTranslatedText {
 public:
-    void Clear() override { fTranslations.clear(); }
-    qsizetype TranslationCount() const override { return static_cast<qsizetype>(fTranslations.size()); }
-    const std::vector<TZorvTranslation<T>>& Translations() const { return fTranslations; }
+    void Clear() override { fTranslations.reset(); }
+    qsizetype TranslationCount() const override { return static_cast<qsizetype>(Translations().size()); }
+    const std::vector<TZorvTranslation<T>>& Translations() const
+    {
+        static const std::vector<TZorvTranslation<T>> none;
+        return fTranslations ? *fTranslations : none;
+    }
 
     // The translation for aLang; the default when aLang is empty or unknown.
     const T& GetTranslation(QStringView aLang) const
     {
         const qsizetype i = IndexOf(aLang);
-        return i < 0 ? *fDefault : *fTranslations[i].Object;
+        return i < 0 ? fDefault : *Translations()[i].Object;
     }
 
     // Empty aLang replaces the default; otherwise adds or replaces the
@@ -70,28 +74,29 @@ public:
     void SetTranslation(const QString& aLang, std::unique_ptr<T> aObject)
     {
         if (aLang.isEmpty()) {
-            fDefault = std::move(aObject);
+            fDefault = std::move(*aObject);
             return;
         }
         const qsizetype i = IndexOf(aLang);
         if (i >= 0)
-            fTranslations[i].Object = std::move(aObject);
+            (*fTranslations)[i].Object = std::move(aObject);
         else
-            fTranslations.push_back({aLang.toLower(), std::move(aObject)});
+            EditTranslations().push_back({aLang.toLower(), std::move(aObject)});
         SortTranslations();
     }
 
     const T& GetTranslated() const { return GetTranslation(fCurrentLangCode); }
 
 protected:
-    TZorvTranslatedTextOf() : fDefault(std::make_unique<T>()) {}
+    TZorvTranslatedTextOf() = default;
 
     qsizetype IndexOf(QStringView aLang) const
     {
         if (aLang.isEmpty())
             return -1;
-        for (std::size_t i = 0; i < fTranslations.size(); ++i) {
-            if (TZorvTextCompare::UnicodeSame(fTranslations[i].LangCode, aLang))
+        const auto& translations = Translations();
+        for (std::size_t i = 0; i < translations.size(); ++i) {
+            if (TZorvTextCompare::UnicodeSame(translations[i].LangCode, aLang))
                 return static_cast<qsizetype>(i);
         }
         return -1;
@@ -99,14 +104,26 @@ protected:
 
     void SortTranslations()
     {
-        std::stable_sort(fTranslations.begin(), fTranslations.end(),
+        if (!fTranslations)
+            return;
+        std::stable_sort(fTranslations->begin(), fTranslations->end(),
                          [](const TZorvTranslation<T>& a, const TZorvTranslation<T>& b) {
                              return TZorvTextCompare::UnicodeCompare(a.LangCode, b.LangCode) < 0;
                          });
     }
 
-    std::unique_ptr<T> fDefault;
-    std::vector<TZorvTranslation<T>> fTranslations;
+    // Held in place: most values have no translations, and a default of its
+    // own would cost an allocation for each.
+    T fDefault;
+    std::vector<TZorvTranslation<T>>& EditTranslations()
+    {
+        if (!fTranslations)
+            fTranslations = std::make_unique<std::vector<TZorvTranslation<T>>>();
+        return *fTranslations;
+    }
+
+    // Made on the first translation.
+    std::unique_ptr<std::vector<TZorvTranslation<T>>> fTranslations;
 };
 
 // The default and each translation of a TZorvTranslatedString.
@@ -118,8 +135,8 @@ class TZorvTranslatedString : public TZorvTranslatedTextOf<TZorvStringHolder> {
 public:
     TZorvTranslatedString() = default;
 
-    const QString& Original() const { return fDefault->s; }
-    void SetOriginal(const QString& s) { fDefault->s = s; }
+    const QString& Original() const { return fDefault.s; }
+    void SetOriginal(const QString& s) { fDefault.s = s; }
     // The text in the current language; allocates nothing.
     const QString& Translated() const { return GetTranslated().s; }
 
@@ -185,11 +202,11 @@ public:
     qint32 Flags() const { return fFlags; }
     void SetFlags(qint32 aFlags) { fFlags = aFlags; }
     // The default document's title.
-    const QString& Key() const { return fDefault->Title(); }
-    void SetKey(const QString& aKey) { fDefault->SetTitle(aKey); }
+    const QString& Key() const { return fDefault.Title(); }
+    void SetKey(const QString& aKey) { fDefault.SetTitle(aKey); }
 
-    const TZorvRtfDocItem& Original() const { return *fDefault; }
-    TZorvRtfDocItem& Original() { return *fDefault; }
+    const TZorvRtfDocItem& Original() const { return fDefault; }
+    TZorvRtfDocItem& Original() { return fDefault; }
     const TZorvRtfDocItem& Translated() const { return GetTranslated(); }
 
     // The document for aLang, added empty under aLang as given (appended, not

@@ -22,7 +22,7 @@ void DArgNode::ReadBin(TStream& aStream)
 {
     DNode::ReadBin(aStream);
     fName = aStream.ReadString();
-    aStream.ReadVersion(0, QStringLiteral("DArgNode.ReadBin (\"") + fName + QStringLiteral("\")"));
+    aStream.ReadVersion(0, [this] { return QStringLiteral("DArgNode.ReadBin (\"") + fName + QStringLiteral("\")"); });
 }
 
 void DArgNode::WriteBin(TStream& aStream) const

@@ -439,7 +439,7 @@ void DBossNode::ReadIdBin(TStream& aStream)
 {
     fID = aStream.ReadInt();
     aStream.ReadInt();
-    aStream.ReadVersion(0, WhereText(QStringLiteral("DBossNode.ReadIDBin")));
+    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DBossNode.ReadIDBin")); });
 }
 
 void DBossNode::WriteBin(TStream& aStream) const
@@ -472,14 +472,14 @@ void DBossNode::ReadBin(TStream& aStream)
     cIgnore = aStream.ReadBool();
     fRequire = aStream.ReadBool();
     DSession::StateChanged();
-    const qint32 version = aStream.ReadVersion(2, WhereText(QStringLiteral("DBossNode.ReadBin (1)")));
+    const qint32 version = aStream.ReadVersion(2, [this] { return WhereText(QStringLiteral("DBossNode.ReadBin (1)")); });
     if (version < 1)
         return;
     fHint.LoadFromStream(aStream);
     fDisplayName.LoadFromStream(aStream);
     if (version >= 2)
         fUnits.LoadFromStream(aStream);
-    aStream.ReadVersion(0, WhereText(QStringLiteral("DBossNode.ReadBin (2)")));
+    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DBossNode.ReadBin (2)")); });
 }
 
 void DBossNode::WriteChildrenBin(TStream&) const

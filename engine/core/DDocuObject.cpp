@@ -18,9 +18,29 @@ qint32 DDocuObject::ClassID() const
 
 void DDocuObject::SetName(const QString&) {}
 
+DDocuObject::TDocumentation& DDocuObject::Documentation()
+{
+    if (!fDocumentation)
+        fDocumentation = std::make_unique<TDocumentation>();
+    return *fDocumentation;
+}
+
+void DDocuObject::Tidy()
+{
+    if (fDocumentation && fDocumentation->link.isEmpty() && fDocumentation->docs.Count() == 0)
+        fDocumentation.reset();
+}
+
+const QString& DDocuObject::GetHyperLink() const
+{
+    static const QString none;
+    return fDocumentation ? fDocumentation->link : none;
+}
+
 void DDocuObject::SetHyperlink(const QString& aLink)
 {
-    fLink = aLink;
+    Documentation().link = aLink;
+    Tidy();
     Changed(KV_ChangeType::changed_docs);
 }
 
@@ -28,13 +48,11 @@ TZorvTranslatedRtfDocItem* DDocuObject::SetDoc(const QString& aKey, const QStrin
                                                const QString& aLang, TStream* aRtfStream, qint32)
 {
     Changed(KV_ChangeType::changed_docs);
-    if (!fDocs)
-        fDocs = std::make_unique<TZorvObjectList<TZorvTranslatedRtfDocItem>>(true);
     TZorvTranslatedRtfDocItem* doc = GetDoc(aKey);
     if (!doc) {
         doc = new TZorvTranslatedRtfDocItem();
         doc->SetKey(aKey);
-        fDocs->Add(doc);
+        Documentation().docs.Add(doc);
     }
     TZorvRtfDocItem& version = doc->GetTranslationDocItem(aLang);
     version.SetTitle(aTitle.isEmpty() ? aKey : aTitle);
@@ -46,14 +64,14 @@ TZorvTranslatedRtfDocItem* DDocuObject::SetDoc(const QString& aKey, const QStrin
 
 TZorvTranslatedRtfDocItem* DDocuObject::GetDoc(int anIndex) const
 {
-    return fDocs ? (*fDocs)[anIndex] : nullptr;
+    return DocCount() > 0 ? fDocumentation->docs[anIndex] : nullptr;
 }
 
 TZorvTranslatedRtfDocItem* DDocuObject::GetDoc(const QString& aName) const
 {
-    if (!fDocs)
+    if (DocCount() == 0)
         return nullptr;
-    for (TZorvTranslatedRtfDocItem* doc : *fDocs) {
+    for (TZorvTranslatedRtfDocItem* doc : fDocumentation->docs) {
         if (TZorvTextCompare::AsciiSame(doc->Key(), aName))
             return doc;
     }
@@ -62,7 +80,7 @@ TZorvTranslatedRtfDocItem* DDocuObject::GetDoc(const QString& aName) const
 
 QString DDocuObject::GetDocName(int anIndex) const
 {
-    return fDocs ? (*fDocs)[anIndex]->Key() : QString();
+    return DocCount() > 0 ? fDocumentation->docs[anIndex]->Key() : QString();
 }
 
 QString DDocuObject::GetTextOnlyDoc(const QString& aName) const
@@ -73,27 +91,29 @@ QString DDocuObject::GetTextOnlyDoc(const QString& aName) const
 
 void DDocuObject::DeleteDoc(const QString& aName)
 {
-    if (!fDocs)
+    if (DocCount() == 0)
         return;
     if (TZorvTranslatedRtfDocItem* doc = GetDoc(aName))
-        fDocs->Remove(doc);
-    if (fDocs->Count() == 0)
-        fDocs.reset();
+        fDocumentation->docs.Remove(doc);
+    Tidy();
     Changed(KV_ChangeType::changed_docs);
 }
 
 void DDocuObject::DeleteDocs()
 {
-    fDocs.reset();
+    if (!fDocumentation)
+        return;
+    fDocumentation->docs.Clear();
+    Tidy();
 }
 
 void DDocuObject::CollectDocNames(QStringList& aList) const
 {
-    if (!fDocs)
+    if (DocCount() == 0)
         return;
     // Keys already listed are passed over by the list's rule for names:
     // the user's locale, case ignored.
-    for (const TZorvTranslatedRtfDocItem* doc : *fDocs) {
+    for (const TZorvTranslatedRtfDocItem* doc : fDocumentation->docs) {
         const QString key = doc->Key();
         const bool listed = std::any_of(aList.begin(), aList.end(),
                                         [&key](const QString& s) { return TZorvTextCompare::LocaleSame(s, key); });
@@ -104,27 +124,29 @@ void DDocuObject::CollectDocNames(QStringList& aList) const
 
 void DDocuObject::ReadBin(TStream& aStream)
 {
-    fLink = aStream.ReadString();
+    const QString link = aStream.ReadString();
     DeleteDocs();
+    if (!link.isEmpty())
+        Documentation().link = link;
+    else if (fDocumentation)
+        fDocumentation->link.clear();
     const qint32 count = aStream.ReadInt();
-    if (count > 0) {
-        // Documents are added as they are read, never reserved from the count.
-        fDocs = std::make_unique<TZorvObjectList<TZorvTranslatedRtfDocItem>>(true);
-        for (qint32 i = 0; i < count; ++i) {
-            auto doc = std::make_unique<TZorvTranslatedRtfDocItem>();
-            doc->LoadFromStream(aStream);
-            fDocs->Add(doc.release());
-        }
+    // Documents are added as they are read, never reserved from the count.
+    for (qint32 i = 0; i < count; ++i) {
+        auto doc = std::make_unique<TZorvTranslatedRtfDocItem>();
+        doc->LoadFromStream(aStream);
+        Documentation().docs.Add(doc.release());
     }
+    Tidy();
     aStream.ReadVersion(0, QStringLiteral("DDocuObject.ReadBin"));
 }
 
 void DDocuObject::WriteBin(TStream& aStream) const
 {
-    aStream.WriteString(fLink);
+    aStream.WriteString(GetHyperLink());
     aStream.WriteInt(DocCount());
-    if (fDocs) {
-        for (const TZorvTranslatedRtfDocItem* doc : *fDocs)
+    if (fDocumentation) {
+        for (const TZorvTranslatedRtfDocItem* doc : fDocumentation->docs)
             doc->SaveToStream(aStream);
     }
     aStream.WriteInt(0);

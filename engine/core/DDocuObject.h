@@ -3,16 +3,16 @@
 // documents found by key (the title of their default version) and one
 // hyperlink. Every node, every topic and the knowledge base is one.
 //
-// The object owns its documents; the list exists only while there is one.
+// The object owns its documents.
 
 #include "engine/core/DHierarchicalObject.h"
 #include "foundation/ZorvGenericLists.h"
+#include "foundation/ZorvTranslatedText.h"
 
 #include <QStringList>
 #include <memory>
 
 class TStream;
-class TZorvTranslatedRtfDocItem;
 
 class DDocuObject : public DHierarchicalObject {
 public:
@@ -29,8 +29,8 @@ public:
     virtual void WriteBin(TStream& aStream) const;
 
     void SetHyperlink(const QString& aLink);
-    const QString& GetHyperLink() const { return fLink; }
-    bool HasHyperLink() const { return !fLink.isEmpty(); }
+    const QString& GetHyperLink() const;
+    bool HasHyperLink() const { return !GetHyperLink().isEmpty(); }
 
     // The document of aKey, made when missing, with the version for aLang
     // (the default for an empty aLang) given aTitle (aKey when empty) and
@@ -45,11 +45,20 @@ public:
     bool HasDoc(const QString& aName) const { return GetDoc(aName) != nullptr; }
     QString GetDocName(int anIndex) const;
     QString GetTextOnlyDoc(const QString& aName) const;
-    int DocCount() const { return fDocs ? fDocs->Count() : 0; }
+    int DocCount() const { return fDocumentation ? fDocumentation->docs.Count() : 0; }
     void DeleteDoc(const QString& aName);
     void DeleteDocs();
 
 private:
-    std::unique_ptr<TZorvObjectList<TZorvTranslatedRtfDocItem>> fDocs;
-    QString fLink;
+    // Most nodes carry neither documents nor a link, so both live apart and
+    // only while there is one.
+    struct TDocumentation {
+        QString link;
+        TZorvObjectList<TZorvTranslatedRtfDocItem> docs{true};
+    };
+    TDocumentation& Documentation();
+    // Drops the documentation once it holds nothing.
+    void Tidy();
+
+    std::unique_ptr<TDocumentation> fDocumentation;
 };

@@ -73,7 +73,7 @@ void DGoalNode::WriteBin(TStream& aStream) const
 void DGoalNode::ReadBin(TStream& aStream)
 {
     DBossNode::ReadBin(aStream);
-    aStream.ReadVersion(0, WhereText(QStringLiteral("DGoalNode.ReadBin")));
+    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DGoalNode.ReadBin")); });
 }
 
 // The network's own record stands in place of a child list.
@@ -88,7 +88,7 @@ void DGoalNode::ReadChildrenBin(TStream& aStream)
     if (aStream.ReadInt() != kvOR)
         throw KalvorinStreamReadException(QStringLiteral("%1 Child should be OR at DGoalNode::ReadChildrenBin.").arg(GetName()));
     itsNetwork()->ReadBin(aStream);
-    aStream.ReadVersion(0, WhereText(QStringLiteral("DGoalNode.ReadChildrenBin")));
+    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DGoalNode.ReadChildrenBin")); });
 }
 
 // Goal group
@@ -275,7 +275,7 @@ void DGoalGroupNode::ReadBin(TStream& aStream)
 {
     DBossNode::ReadBin(aStream);
     fDiscreteGoals = aStream.ReadBool();
-    aStream.ReadVersion(0, WhereText(QStringLiteral("DGoalGroupNode.ReadBin")));
+    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DGoalGroupNode.ReadBin")); });
 }
 
 // Members are stored by topic id.
@@ -296,7 +296,7 @@ void DGoalGroupNode::WriteChildrenBin(TStream& aStream) const
 // only through proxies, which end such questions themselves.
 void DGoalGroupNode::ReadChildrenBin(TStream& aStream)
 {
-    aStream.ReadVersion(0, WhereText(QStringLiteral("DGoalGroupNode.ReadChildrenBin (1)")));
+    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DGoalGroupNode.ReadChildrenBin (1)")); });
     const qint32 count = aStream.ReadInt();
     const DKnowledgeBase* knowledgeBase = GetItsKnowledgeBase();
     std::vector<DBossNode*> members;
@@ -307,7 +307,7 @@ void DGoalGroupNode::ReadChildrenBin(TStream& aStream)
             throw KalvorinStreamReadException(QStringLiteral("%1 could not find node from ID.").arg(GetName()));
         members.push_back(member);
     }
-    aStream.ReadVersion(0, WhereText(QStringLiteral("DGoalGroupNode.ReadChildrenBin")));
+    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DGoalGroupNode.ReadChildrenBin")); });
     for (DBossNode* member : members) {
         if (!dynamic_cast<DGoalGroupNode*>(member) || !DependsOnGroup(member))
             Bond(member);

@@ -296,7 +296,7 @@ void DVarNode::ReadIdBin(TStream& aStream)
         }
         TCreateNode::CreateNode(classID, this)->ReadBin(aStream);
     }
-    aStream.ReadVersion(0, WhereText(QStringLiteral("DVarNode.ReadIDBin")));
+    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DVarNode.ReadIDBin")); });
 }
 
 void DVarNode::WriteChildrenBin(TStream& aStream) const
@@ -312,7 +312,7 @@ void DVarNode::ReadChildrenBin(TStream& aStream)
         aStream.ReadInt();
         equation->ReadBin(aStream);
     }
-    aStream.ReadVersion(0, WhereText(QStringLiteral("DVarNode.ReadChildrenBin")));
+    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DVarNode.ReadChildrenBin")); });
 }
 
 void DVarNode::WriteBin(TStream& aStream) const
@@ -336,7 +336,7 @@ void DVarNode::ReadBin(TStream& aStream)
     }
     for (int i = 0; i < ChoicesCount(); ++i)
         GetChoice(i)->SetOp(KV_ArgumentOperators::EQ);
-    aStream.ReadVersion(0, WhereText(QStringLiteral("DVarNode.ReadBin")));
+    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DVarNode.ReadBin")); });
 }
 
 // Simple variables
