@@ -1,21 +1,10 @@
 #include "engine/uKVEng_CompareNodes.h"
 
+#include "engine/uKVEng_Finite.h"
 #include "engine/uKVEng_NodeCodes.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// A child's value; a non-finite one (a forced NaN or infinity) counts as
-// missing, so that it never reaches a comparison.
-double ValueOf(DNode* aChild)
-{
-    const double v = aChild->Evaluate();
-    return std::isfinite(v) ? v : ERROR_FLAG;
-}
-
-}  // namespace
 
 qint32 DCompareNode::ClassID() const
 {

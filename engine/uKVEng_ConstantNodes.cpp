@@ -3,6 +3,7 @@
 #include "engine/core/DConstantList.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_Exceptions.h"
+#include "engine/uKVEng_Finite.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvMathUtils.h"
@@ -15,12 +16,6 @@ namespace {
 // The ten-digit values stored networks were computed with.
 constexpr double kE = 2.718281828;
 constexpr double kPi = 3.141592654;
-
-// A stored or looked-up value that is no finite number counts as no value.
-double Finite(double x)
-{
-    return std::isfinite(x) ? x : ERROR_FLAG;
-}
 
 KalvorinStreamReadException OutOfSync(const QString& aName, const QString& aPlace)
 {

@@ -1,6 +1,7 @@
 #include "engine/uKVEng_LogicNodes.h"
 
 #include "engine/core/DBossNode.h"
+#include "engine/uKVEng_Finite.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "engine/uKVEng_Session.h"
 
@@ -8,19 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// A child's value; a non-finite one (a forced NaN or infinity) counts as
-// missing, so that it never reaches a comparison or a sum.
-double ValueOf(DNode* aChild)
-{
-    const double v = aChild->Evaluate();
-    return std::isfinite(v) ? v : ERROR_FLAG;
-}
-
-double Finite(double x)
-{
-    return std::isfinite(x) ? x : ERROR_FLAG;
-}
 
 double FiniteQuality(double q)
 {

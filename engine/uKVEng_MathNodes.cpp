@@ -1,6 +1,7 @@
 #include "engine/uKVEng_MathNodes.h"
 
 #include "engine/uKVEng_Exceptions.h"
+#include "engine/uKVEng_Finite.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "foundation/ZorvStream.h"
 
@@ -8,20 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// A child's value; a non-finite one (a forced NaN or infinity) counts as
-// missing, so that it never reaches a sum or a comparison.
-double ValueOf(DNode* aChild)
-{
-    const double v = aChild->Evaluate();
-    return std::isfinite(v) ? v : ERROR_FLAG;
-}
-
-// Overflow and invalid operations end as ERROR_FLAG, never as a value.
-double Finite(double x)
-{
-    return std::isfinite(x) ? x : ERROR_FLAG;
-}
 
 // pi/180 and 180/pi to twenty digits, as stored networks were computed.
 constexpr double kDegreesToRadians = 0.017453292519943295769;
