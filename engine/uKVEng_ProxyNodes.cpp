@@ -154,7 +154,7 @@ double DVarHolderNode::Evaluate()
         fValue = v;
         return fValue;
     }
-    const auto* variable = dynamic_cast<const DVarNode*>(fBoss);
+    const auto* variable = AsVariable(fBoss);
     const bool hasItem = variable && variable->GetValue();
     if (!hasItem && GetRequired() && v == ERROR_FLAG) {
         fValue = ERROR_FLAG;

@@ -5,6 +5,7 @@
 
 #include "engine/core/DProxyNode.h"
 #include "engine/core/DVarNode.h"
+#include "engine/uKVEng_NodeCodes.h"
 #include "engine/uKVEng_Session.h"
 
 #include <unordered_map>
@@ -201,8 +202,7 @@ DBossNode* DBossNode::NextQuestion(const DBossNodeList* passOnThese, bool simple
     DBossNode* best = nullptr;
     double bestImpact = 0;
     for (DBossNode* candidate : antecedents) {
-        const bool eligible = simpleOnly ? dynamic_cast<DSimpleVarNode*>(candidate) != nullptr
-                                         : dynamic_cast<DVarNode*>(candidate) != nullptr;
+        const bool eligible = simpleOnly ? candidate->ClassID() == kvSVAR : AsVariable(candidate) != nullptr;
         if (!eligible)
             continue;
         const double impact = hasData(candidate, memo) ? 0 : memo.Of(candidate);

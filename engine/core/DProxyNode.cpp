@@ -218,7 +218,7 @@ double DProxyNode::BossDataQuality() const
 
 bool DProxyNode::ArgsSeeMissingValue() const
 {
-    const auto* variable = dynamic_cast<const DVarNode*>(fBoss);
+    const auto* variable = AsVariable(fBoss);
     return variable && !variable->GetValue() && variable->Value() == ERROR_FLAG;
 }
 
@@ -372,7 +372,7 @@ void DProxyNode::ReadBin(TStream& aStream)
     if (boss || fBoss)
         SetItsBoss(boss);
     const qint32 count = aStream.ReadInt();
-    auto* variable = dynamic_cast<DVarNode*>(fBoss);
+    auto* variable = AsVariable(fBoss);
     for (qint32 i = 0; i < count; ++i) {
         const QString argName = aStream.ReadString();
         if (DArgNode* arg = variable ? variable->GetArg(argName) : nullptr)

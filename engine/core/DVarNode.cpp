@@ -339,6 +339,17 @@ void DVarNode::ReadBin(TStream& aStream)
     aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DVarNode.ReadBin")); });
 }
 
+DVarNode* AsVariable(DBossNode* aTopic)
+{
+    const qint32 classID = aTopic ? aTopic->ClassID() : kvBOGUS;
+    return classID == kvSVAR || classID == kvCVAR ? static_cast<DVarNode*>(aTopic) : nullptr;
+}
+
+const DVarNode* AsVariable(const DBossNode* aTopic)
+{
+    return AsVariable(const_cast<DBossNode*>(aTopic));
+}
+
 // Simple variables
 
 DSimpleVarNode::DSimpleVarNode(DKnowledgeBase* aKB, const QString& aName) : DVarNode(aKB, aName) {}

@@ -75,6 +75,11 @@ protected:
     int fFirstArg = 0;
 };
 
+// The variable a topic is, or null; by class id, since proxies ask it on
+// every evaluation.
+DVarNode* AsVariable(DBossNode* aTopic);
+const DVarNode* AsVariable(const DBossNode* aTopic);
+
 class DSimpleVarNode : public DVarNode {
 public:
     DSimpleVarNode(DKnowledgeBase* aKB, const QString& aName);
