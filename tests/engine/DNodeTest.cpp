@@ -145,10 +145,10 @@ TEST_F(DNodeTest, DataDissatisfactionIsTheWeightedMeanOfTheCountedChildren)
     };
     for (const Case& c : cases) {
         TMeanNode top(nullptr);
-        for (const Child& spec : c.children) {
+        for (const Child& wanted : c.children) {
             auto* leaf = new TLeafNode(&top);
-            leaf->fDissatisfaction = spec.dissatisfaction;
-            leaf->SetWeight(spec.weight);
+            leaf->fDissatisfaction = wanted.dissatisfaction;
+            leaf->SetWeight(wanted.weight);
         }
         EXPECT_DOUBLE_EQ(top.DataDissatisfaction(), c.expected) << c.children.size();
     }
