@@ -122,7 +122,7 @@ void DCrispArgNode::MakeName()
     }
     QStringList parts;
     for (const DChoiceItem* item : fArgItems)
-        parts << opStr(item->Op()) + u' ' + item->AsString();
+        parts << opStr(item->Op()) + u' ' + item->NameText();
     fName = parts.join(QStringLiteral(" AND "));
 }
 

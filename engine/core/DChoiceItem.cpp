@@ -230,6 +230,11 @@ bool DChoiceItem::AsBoolean() const
     return fX != 0 && fX != ERROR_FLAG;
 }
 
+QString DChoiceItem::NameText() const
+{
+    return fUse == KV_UseFlags::use_constant && !fConstant.isEmpty() ? fConstant : AsString();
+}
+
 bool DChoiceItem::HasValue() const
 {
     return !fChoice.Translated().isEmpty();
@@ -370,18 +375,23 @@ bool DChoiceItem::MatchesRegex(const QString& s, const QString& aPattern) const
 
 void DChoiceItem::WriteBin(TStream& aStream) const
 {
-    aStream.WriteByte(static_cast<quint8>(fOrigin));
+    // A bound item is stored as the name of its constant, as it was made, so
+    // that a load binds it again; the number it refreshed to is not stored.
+    const bool bound = fUse == KV_UseFlags::use_constant && !fConstant.isEmpty();
+    const KV_OriginFlags origin = bound ? KV_OriginFlags::org_string : fOrigin;
+    aStream.WriteByte(static_cast<quint8>(origin));
     aStream.WriteByte(static_cast<quint8>(fUse));
     aStream.WriteByte(static_cast<quint8>(fOp));
-    switch (fOrigin) {
+    const QString& text = bound ? fConstant : fChoice.Original();
+    switch (origin) {
     case KV_OriginFlags::org_string:
-        aStream.WriteString(fChoice.Original());
+        aStream.WriteString(text);
         break;
     case KV_OriginFlags::org_float:
         aStream.WriteDouble(fX);
         break;
     case KV_OriginFlags::org_logical:
-        aStream.WriteString(fChoice.Original());
+        aStream.WriteString(text);
         aStream.WriteDouble(fX);
         break;
     default:
@@ -390,7 +400,14 @@ void DChoiceItem::WriteBin(TStream& aStream) const
     aStream.WriteString(QString());
     aStream.WriteString(QString());
     aStream.WriteInt(1);
-    fChoice.SaveToStream(aStream);
+    if (bound) {
+        TZorvTranslatedString choice;
+        choice.CopyFrom(fChoice);
+        choice.SetOriginal(fConstant);
+        choice.SaveToStream(aStream);
+    } else {
+        fChoice.SaveToStream(aStream);
+    }
     fHint.SaveToStream(aStream);
     fReference.SaveToStream(aStream);
     const bool fullQuality = fDataQuality == 1;

@@ -70,6 +70,9 @@ public:
     KV_UseFlags Use() const { return fUse; }
     double DataQuality() const { return fDataQuality; }
     const QString& ConstantName() const { return fConstant; }
+    // The text that names the item: its constant's name when it is bound,
+    // else its choice text.
+    QString NameText() const;
     TZorvTranslatedString& Choice() { return fChoice; }
     const TZorvTranslatedString& Choice() const { return fChoice; }
     TZorvTranslatedString& Hint() { return fHint; }

@@ -1,9 +1,12 @@
 #include "engine/core/DChoiceItem.h"
+#include "engine/core/DGoalNode.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/core/DProxyNode.h"
 #include "engine/core/DVarNode.h"
 #include "engine/uKVEng_ArgNodes.h"
+#include "engine/uKVEng_CreateNode.h"
 #include "engine/uKVEng_Exceptions.h"
+#include "engine/uKVEng_NodeCodes.h"
 #include "foundation/ZorvStream.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/engine/TestNodes.h"
@@ -264,6 +267,40 @@ TEST_F(DVarNodeTest, IgnoreStatesFollowEveryChange)
     EXPECT_FALSE(network.GetIgnore());
     proxy->SetItsBoss(nullptr);
     EXPECT_TRUE(network.GetIgnore()) << "an orphan proxy is ignored";
+}
+
+TEST_F(DVarNodeTest, ABoundArgumentKeepsItsConstantAcrossSaveAndLoad)
+{
+    // As read from a stream: the item hangs under its argument and binds.
+    auto* arg = new DCrispArgNode(v);
+    const DChoiceItem made(QStringLiteral("c1"), QString(), QString(), false, Op::LT, true);
+    arg->AddOp(new DChoiceItem(made, arg));
+    EXPECT_TRUE(kb->SetConstant(QStringLiteral("c1"), 2.1));
+    auto* goal = Add<DGoalNode>(QStringLiteral("goal"));
+    auto* holder = static_cast<DProxyNode*>(TCreateNode::CreateNode(kvVARH, goal->GetChild(0), v));
+    holder->SetCompareDirectly(false);
+    holder->AddArg(arg);
+    EXPECT_EQ(arg->GetName(), QStringLiteral("< c1"));
+    EXPECT_EQ(arg->GetOp(0)->AsString(), QStringLiteral("2.1")) << "the item reads its constant";
+
+    TMemoryStream saved;
+    kb->WriteBin(saved);
+    saved.Rewind();
+    const std::unique_ptr<DKnowledgeBase> loaded = DSession::OpenKnowledgeBaseFromStream(saved);
+    auto* variable = static_cast<DSimpleVarNode*>(loaded->GetNamedObject(QStringLiteral("v")));
+    auto* back = static_cast<DCrispArgNode*>(static_cast<const DVarNode*>(variable)->GetArg(0));
+    EXPECT_EQ(back->GetName(), QStringLiteral("< c1"));
+    EXPECT_EQ(back->GetOp(0)->ConstantName(), QStringLiteral("c1"));
+    DChoiceItem one(1.0, QString(), QString(), Op::EQ);
+    variable->SetValue(&one);
+    variable->Evaluate();
+    EXPECT_EQ(back->Evaluate(), 1) << "1 < 2.1";
+    const DProxyNode* proxy = variable->GetProxy(0);
+    ASSERT_EQ(proxy->ArgCount(), 1) << "the proxy still selects the argument";
+    EXPECT_EQ(proxy->GetArg(0), back);
+    TMemoryStream again;
+    loaded->WriteBin(again);
+    EXPECT_EQ(again.Data(), saved.Data());
 }
 
 }  // namespace
