@@ -40,14 +40,6 @@ void DHierarchicalObject::PropagateChange(KV_ChangeType aChangeType)
     PassChange(this, aChangeType, DSession::NextWalk());
 }
 
-void DHierarchicalObject::PassChange(DHierarchicalObject* aTarget, KV_ChangeType aChangeType, quint64 aWalk)
-{
-    if (aTarget->fWalkMark == aWalk)
-        return;
-    aTarget->fWalkMark = aWalk;
-    aTarget->PropagateStep(aChangeType, aWalk);
-}
-
 void DHierarchicalObject::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
 {
     if ((aChangeType == KV_ChangeType::changed_data || aChangeType == KV_ChangeType::changed_struct) &&

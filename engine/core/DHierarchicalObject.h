@@ -51,7 +51,13 @@ protected:
     // One step of a walk: the stamp, then the parents. Topics extend it.
     virtual void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk);
     // Passes a walk on to aTarget unless the walk has been there already.
-    static void PassChange(DHierarchicalObject* aTarget, KV_ChangeType aChangeType, quint64 aWalk);
+    static void PassChange(DHierarchicalObject* aTarget, KV_ChangeType aChangeType, quint64 aWalk)
+    {
+        if (aTarget->fWalkMark == aWalk)
+            return;
+        aTarget->fWalkMark = aWalk;
+        aTarget->PropagateStep(aChangeType, aWalk);
+    }
     // Work a derived class must do before it is deleted; overrides call the
     // inherited teardown last.
     virtual void BeforeDestruction() {}
