@@ -129,6 +129,9 @@ void DCrispArgNode::MakeName()
 void DCrispArgNode::CompareToVar(double varValue)
 {
     fValue = 0;
+    // A variable without a value meets no condition and fails none.
+    if (varValue == ERROR_FLAG)
+        return;
     for (const DChoiceItem* item : fArgItems) {
         fValue = item->Compare(varValue) ? 1 : -1;
         if (fValue < 0)

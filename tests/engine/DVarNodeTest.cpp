@@ -65,6 +65,10 @@ TEST_F(DVarNodeTest, ArgumentsReceiveTheValue)
         v->Evaluate();
         EXPECT_EQ(between->Evaluate(), c.truth) << c.value;
     }
+    v->ClearValue();
+    v->Evaluate();
+    EXPECT_EQ(between->Evaluate(), 0) << "a variable without data is neither inside nor outside";
+    EXPECT_EQ(Crisp({{Op::GT, 5}})->Evaluate(), 0);
     auto* empty = new DCrispArgNode(v);
     empty->Clear();
     EXPECT_EQ(empty->GetName(), QStringLiteral("Null"));
@@ -72,7 +76,7 @@ TEST_F(DVarNodeTest, ArgumentsReceiveTheValue)
     v->Evaluate();
     EXPECT_EQ(empty->Evaluate(), 0);
     EXPECT_EQ(Crisp({{Op::NE, 3}})->GetName(), QStringLiteral("<> 3"));
-    EXPECT_EQ(v->ArgCount(), 3);
+    EXPECT_EQ(v->ArgCount(), 4);
 }
 
 TEST_F(DVarNodeTest, FuzzyArgumentsInterpolateBetweenSortedPoints)

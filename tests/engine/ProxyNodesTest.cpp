@@ -233,7 +233,8 @@ TEST_F(ProxyNodesTest, SwitchTakesTheBranchOfAFullyTrueArgument)
             for (int i = 0; i < c.branches; ++i)
                 EXPECT_FALSE(sw->GetChild(i)->Dirty()) << c.what << ": every branch was evaluated";
         }
-        EXPECT_EQ(below2->Value(), c.answer ? (*c.answer < 2 ? 1 : -1) : -1) << "the shared argument is unchanged";
+        v->Evaluate();
+        EXPECT_EQ(below2->Value(), c.answer ? (*c.answer < 2 ? 1 : -1) : 0) << "the shared argument is unchanged";
     }
 }
 
@@ -294,7 +295,7 @@ TEST_F(ProxyNodesTest, VariableHolderComparesOrReadsItsArguments)
         Answer(c.answer, 0.6);
         EXPECT_EQ(holder->Evaluate(), c.value) << c.what;
         EXPECT_EQ(holder->GetDataQuality(), c.answer ? 0.6 : 0) << c.what << ": always the variable's";
-        EXPECT_EQ(below5->Value(), c.answer ? (*c.answer < 5 ? 1 : -1) : -1) << c.what << ": argument unchanged";
+        EXPECT_EQ(below5->Value(), c.answer ? (*c.answer < 5 ? 1 : -1) : 0) << c.what << ": argument unchanged";
     }
 }
 
