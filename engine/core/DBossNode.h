@@ -91,7 +91,6 @@ public:
 
     // Identity and texts
     qint32 GetID();
-    qint32 ID() { return GetID(); }
     void SetID(qint32 anID) { fID = anID; }
     quint32 CreationDate() const { return fCreationDate; }
     quint32 ModifiedDate() const { return fModifiedDate; }
@@ -124,7 +123,6 @@ public:
 
     // Walks and shape of the network
     int GetHierarchyLevel();
-    int HierarchyLevel() { return GetHierarchyLevel(); }
     void FlattenNetwork(DNodeList& aChildrenList) const;
 
     // Knowledge-base ties

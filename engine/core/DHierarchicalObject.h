@@ -28,7 +28,6 @@ public:
     void Free();
 
     virtual DKnowledgeBase* GetItsKnowledgeBase() const;
-    DKnowledgeBase* ItsKnowledgeBase() const { return GetItsKnowledgeBase(); }
     virtual qint32 ClassID() const;
     virtual QString GetName() const = 0;
     virtual QString GetDisplayName() const = 0;

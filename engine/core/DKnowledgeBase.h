@@ -127,7 +127,6 @@ public:
     // Constants
     DConstantList& Constants() { return fConstants; }
     const DConstantList& Constants() const { return fConstants; }
-    DConstantList& itsConstants() { return fConstants; }
     QString GetConstantByIndex(int anIndex, double& x) const { return fConstants.GetConstantByIndex(anIndex, x); }
     bool GetConstant(const QString& key, double& x) const { return fConstants.GetConstant(key, x); }
     int ConstantCount() const { return fConstants.ConstantCount(); }
