@@ -7,24 +7,12 @@
 
 namespace {
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // Two hexadecimal digits as one channel; aText names the whole colour text
 // in the message.
 quint8 hexPair(const QString& aPair, const QString& aText)
 {
-    const int high = hexDigit(aPair[0]);
-    const int low = hexDigit(aPair[1]);
+    const int high = TZorvMathUtils::HexDigit(aPair[0]);
+    const int low = TZorvMathUtils::HexDigit(aPair[1]);
     if (high < 0 || low < 0)
         throw EConvertError(
             QStringLiteral("'%1' is not a valid hexadecimal colour value in \"%2\"").arg(aPair, aText));

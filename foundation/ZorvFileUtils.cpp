@@ -93,17 +93,6 @@ QStringList pathParts(const QString& aPath)
     return parts;
 }
 
-// Removes every code up to the blank from both ends, as the platform's trim does.
-QString trimmedBlanks(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && s[end - 1].unicode() <= u' ')
-        --end;
-    return s.mid(begin, end - begin);
-}
 
 bool isDotsOnly(const QString& aName)
 {
@@ -292,7 +281,7 @@ bool TZorvFileUtils::FindRealDir(QString& aDir, const QString& aSiblingFn)
 QString TZorvFileUtils::MakeValidFilename(const QString& aDir, const QString& aFn, const QString& aExt, bool aUnique)
 {
     QString base;
-    for (QChar c : trimmedBlanks(aFn)) {
+    for (QChar c : TZorvStringUtils::Trim(aFn)) {
         if (c.unicode() < 32)
             continue;
         base += QStringView(u"<>:/\\|\"").contains(c) ? QChar(u'_') : c;

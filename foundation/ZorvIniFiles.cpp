@@ -1,6 +1,7 @@
 #include "foundation/ZorvIniFiles.h"
 
 #include "foundation/ZorvExceptions.h"
+#include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvMathUtils.h"
 #include "foundation/ZorvTextCompare.h"
 #include "foundation/ZorvTextEncoding.h"
@@ -15,17 +16,6 @@
 
 namespace {
 
-// Removes every code unit up to the blank from both ends, as the platform's trim does.
-QString trimmedBlanks(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && s[end - 1].unicode() <= u' ')
-        --end;
-    return s.mid(begin, end - begin);
-}
 
 // A line ends at CR LF, CR or LF; a break at the very end opens no further line.
 QStringList splitLines(const QString& aText)
@@ -283,7 +273,7 @@ void TZorvMemIniFile::SetStrings(const QStringList& aLines)
     // Lines before the first header have no section and are dropped.
     TZorvMemIniFileSection* current = nullptr;
     for (const QString& line : aLines) {
-        const QString trimmed = trimmedBlanks(line);
+        const QString trimmed = TZorvStringUtils::Trim(line);
         if (!fHungryRead && trimmed.size() <= 2)
             continue;
         if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {

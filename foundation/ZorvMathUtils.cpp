@@ -15,14 +15,10 @@ bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 int digitValue(QChar c, bool aHex)
 {
+    if (aHex)
+        return TZorvMathUtils::HexDigit(c);
     const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (aHex && u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (aHex && u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
+    return u >= u'0' && u <= u'9' ? u - u'0' : -1;
 }
 
 // The checked ASCII text goes to strtod_l under the C locale, so neither the
@@ -253,6 +249,18 @@ bool TZorvMathUtils::ZorvVal(const QString& aText, quint16& aValue)
         return false;
     aValue = static_cast<quint16>(value);
     return true;
+}
+
+int TZorvMathUtils::HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
 }
 
 bool TZorvMathUtils::IsValidDouble(const QString& aText)

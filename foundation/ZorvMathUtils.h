@@ -31,6 +31,9 @@ public:
     // A random integer in [0, aRange); 0 when aRange <= 0.
     static qint32 Random(qint32 aRange);
 
+    // The value of a hexadecimal digit (either case), or -1.
+    static int HexDigit(QChar c);
+
     // Reads the whole text as a float with the given decimal separator.
     static bool TextToFloat(const QString& aText, double& aValue, const TFormatSettings& aSettings);
 

@@ -18,17 +18,6 @@
 
 namespace {
 
-QString trimControls(const QString& s)
-{
-    qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && s[from].unicode() <= 32)
-        ++from;
-    while (to > from && s[to - 1].unicode() <= 32)
-        --to;
-    return s.mid(from, to - from);
-}
-
 // QString::indexOf finds the empty text everywhere; here it is found nowhere.
 qsizetype indexOfText(const QString& s, const QString& aSubStr, qsizetype aFrom)
 {
@@ -87,17 +76,6 @@ void appendHex(QString& aOut, quint32 aValue, int aDigits)
         aOut += digit < 8 ? hexDigit(aValue >> (4 * digit)) : QChar(u'0');
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
 
 bool passesURLEncodeUnescaped(char16_t u)
 {
@@ -263,9 +241,20 @@ QString TZorvStringUtils::UnTokenize(const QStringList& sl, const QString& aSepa
     return sl.join(aSeparator);
 }
 
+QString TZorvStringUtils::Trim(const QString& s)
+{
+    qsizetype from = 0;
+    qsizetype to = s.size();
+    while (from < to && s[from].unicode() <= u' ')
+        ++from;
+    while (to > from && s[to - 1].unicode() <= u' ')
+        --to;
+    return s.mid(from, to - from);
+}
+
 QString TZorvStringUtils::StripQuotes(const QString& s)
 {
-    const QString text = trimControls(s);
+    const QString text = TZorvStringUtils::Trim(s);
     if (text.size() >= 2 && text.front() == text.back() && (text.front() == u'"' || text.front() == u'\''))
         return text.mid(1, text.size() - 2);
     return text;
@@ -284,7 +273,7 @@ bool TZorvStringUtils::SplitKeyValuePair(const QString& s, QString& aKey, QStrin
         if (slashes >= 0)
             text.truncate(slashes);
     }
-    text = trimControls(text);
+    text = TZorvStringUtils::Trim(text);
     const qsizetype equals = text.indexOf(u'=');
     if (equals < 0)
         return false;
@@ -432,9 +421,9 @@ QString TZorvStringUtils::URLDecode(const QString& s)
             takePlainUpTo(i);
             bytes += ' ';
             plainFrom = i + 1;
-        } else if (s[i] == u'%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+        } else if (s[i] == u'%' && i + 2 < s.size() && TZorvMathUtils::HexDigit(s[i + 1]) >= 0 && TZorvMathUtils::HexDigit(s[i + 2]) >= 0) {
             takePlainUpTo(i);
-            bytes += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            bytes += static_cast<char>(TZorvMathUtils::HexDigit(s[i + 1]) * 16 + TZorvMathUtils::HexDigit(s[i + 2]));
             i += 2;
             plainFrom = i + 1;
         }
@@ -627,7 +616,7 @@ void TZorvStringUtils::TextToWordList(const QString& s, QStringList& aList)
     for (qsizetype i = 0; i <= s.size(); ++i) {
         if (i < s.size() && !delimiters.contains(s[i]))
             continue;
-        const QString word = trimControls(s.mid(from, i - from));
+        const QString word = TZorvStringUtils::Trim(s.mid(from, i - from));
         if (!word.isEmpty())
             aList.append(word.toLower());
         from = i + 1;

@@ -31,6 +31,9 @@ public:
     static qsizetype Tokenize2(QStringList& sl, const QString& aSeparator, const QString& s);
     static QString UnTokenize(const QStringList& sl, const QString& aSeparator);
     static QString StripQuotes(const QString& s);
+    // Removes every code unit up to the blank from both ends, as the
+    // platform's trim does (QString::trimmed keeps control characters).
+    static QString Trim(const QString& s);
     // True when the key is not empty; aStripComments cuts at ";" and "//".
     static bool SplitKeyValuePair(const QString& s, QString& aKey, QString& aValue, bool aStripComments);
     static QString StripKeyValueQuotes(const QString& s);
