@@ -130,7 +130,7 @@ void DCrispArgNode::CompareToVar(double varValue)
 {
     fValue = 0;
     // A variable without a value meets no condition and fails none.
-    if (varValue == ERROR_FLAG)
+    if (Finite(varValue) == ERROR_FLAG)
         return;
     for (const DChoiceItem* item : fArgItems) {
         fValue = item->Compare(varValue) ? 1 : -1;
@@ -289,7 +289,9 @@ void DFuzzyArgNode::SetPoints(const QStringList& xTexts, const QStringList& yTex
 void DFuzzyArgNode::CompareToVar(double varValue)
 {
     fValue = 0;
-    if (varValue == ERROR_FLAG)
+    // Nothing but a number may enter the scan below, which ends at the first
+    // point above the value.
+    if (Finite(varValue) == ERROR_FLAG)
         return;
     if (fConstants || fNumValidPoints == 0)
         PreparePoints();

@@ -30,7 +30,7 @@ DConstantNode::DConstantNode(DNode* aParent) : DCalcNode(aParent) {}
 
 DConstantNode::DConstantNode(double aValue, DNode* aParent) : DCalcNode(aParent)
 {
-    fValue = aValue;
+    fValue = Finite(aValue);
     fDirty = 0;
     fDataQuality = 1;
 }

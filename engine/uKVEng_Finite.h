@@ -6,13 +6,6 @@
 #include "engine/core/DNode.h"
 #include "engine/uKVEng_Types.h"
 
-#include <cmath>
-
-inline double Finite(double x)
-{
-    return std::isfinite(x) ? x : ERROR_FLAG;
-}
-
 inline double ValueOf(DNode* aChild)
 {
     return Finite(aChild->Evaluate());

@@ -82,10 +82,15 @@ double DAndNode::Evaluate()
     return fValue;
 }
 
+// A false AND needs no more data. The last value may change while the node
+// is dirty.
 double DAndNode::DataDissatisfaction()
 {
-    // A false AND needs no more data.
-    if (GetIgnore() || fValue <= -1)
+    if (GetIgnore())
+        return -1;
+    if (Dirty())
+        NoteUnsteady();
+    if (fValue <= -1)
         return -1;
     return DNode::DataDissatisfaction();
 }
@@ -135,7 +140,7 @@ qint32 DNullNode::ClassID() const
 
 double DNullNode::Weight() const
 {
-    return fChildren ? GetChild(0)->Weight() : 1;
+    return fChildren ? TDeepCall::Run([this] { return GetChild(0)->Weight(); }) : 1;
 }
 
 double DNullNode::Evaluate()
@@ -213,11 +218,7 @@ bool DOrNode::IsTopNode() const
 
 double DOrNode::DataDissatisfaction()
 {
-    if (GetIgnore())
-        return -1;
-    if (fChosenChild)
-        return fChosenChild->DataDissatisfaction();
-    return DNode::DataDissatisfaction();
+    return ChosenChildDissatisfaction();
 }
 
 double DOrNode::Influencability()
@@ -290,11 +291,7 @@ double DSorNode::Evaluate()
 
 double DSorNode::DataDissatisfaction()
 {
-    if (GetIgnore())
-        return -1;
-    if (fChosenChild)
-        return fChosenChild->DataDissatisfaction();
-    return DNode::DataDissatisfaction();
+    return ChosenChildDissatisfaction();
 }
 
 // XOR

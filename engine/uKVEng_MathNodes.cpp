@@ -126,10 +126,8 @@ double DCalcNode::Evaluate()
 
 void DCalcNode::WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk)
 {
-    if (!FirstVisit(aWalk))
-        return;
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WalkFiredAntecedents(aList, aWalk);
+    if (FirstVisit(aWalk))
+        WalkChildren([&](DNode* child) { child->WalkFiredAntecedents(aList, aWalk); });
 }
 
 // Equation
@@ -291,7 +289,7 @@ qint32 DNullCalcNode::ClassID() const
 
 double DNullCalcNode::Weight() const
 {
-    return fChildren ? GetChild(0)->Weight() : 1;
+    return fChildren ? TDeepCall::Run([this] { return GetChild(0)->Weight(); }) : 1;
 }
 
 void DNullCalcNode::Calc()

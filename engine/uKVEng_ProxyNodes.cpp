@@ -91,18 +91,25 @@ double DSwitchNode::Evaluate()
     return fValue;
 }
 
+// The branch chosen by the last evaluation may change when the switch is dirty.
 double DSwitchNode::DataDissatisfaction()
 {
     if (GetIgnore())
         return -1;
     const TOpenQuestion question(fAskingDissatisfaction);
-    if (question.Reentered())
+    if (question.Reentered()) {
+        NoteUnsteady();
         return -1;
+    }
     const double d = fBoss ? fBoss->DataDissatisfaction() : -1;
     if (d >= 1)
         return d;
+    if (Dirty())
+        NoteUnsteady();
     const bool branchChosen = fChosenChild && ChildIndex(fChosenChild) != ArgCount();
-    const double e = branchChosen ? fChosenChild->DataDissatisfaction() : TopicAndChildrenDissatisfaction();
+    const double e = TDeepCall::Run([&] {
+        return branchChosen ? fChosenChild->DataDissatisfaction() : TopicAndChildrenDissatisfaction();
+    });
     return std::max(d, e);
 }
 

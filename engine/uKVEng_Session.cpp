@@ -80,7 +80,6 @@ ZorvColorArray DSession::gClassColors;
 qint32 DSession::gBooleanColorScheme = 2;
 qint32 DSession::gBooleanMiddleClassPercent = 50;
 quint64 DSession::gLastWalk = 0;
-quint64 DSession::gStateEpoch = 1;
 
 void DSession::Init()
 {

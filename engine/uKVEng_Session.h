@@ -150,12 +150,6 @@ public:
     // A new walk of change propagation; see DHierarchicalObject.
     static quint64 NextWalk() { return ++gLastWalk; }
 
-    // Rises whenever anything a node's ignore state rests on may have
-    // changed (any change notice, a structure change, a proxy's topic, a
-    // variable's value item), so that cached ignore states stay exact.
-    static quint64 gStateEpoch;
-    static void StateChanged() { ++gStateEpoch; }
-
 private:
     static quint64 gLastWalk;
 };

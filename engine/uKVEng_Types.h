@@ -2,10 +2,18 @@
 // Values and enumerations shared by the whole Kalvorin engine.
 
 #include <QtGlobal>
+#include <cmath>
 #include <limits>
 
 // No value, or an error: the largest finite double.
 constexpr double ERROR_FLAG = std::numeric_limits<double>::max();
+
+// A number that is none (NaN, an infinity) is no value: every double that
+// comes from outside, and every result that overflows, passes through here.
+inline double Finite(double x)
+{
+    return std::isfinite(x) ? x : ERROR_FLAG;
+}
 
 // The kinds of change a notice carries; they index the session's change lists.
 enum class KV_ChangeType : int {

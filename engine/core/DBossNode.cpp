@@ -165,7 +165,7 @@ void DBossNode::ForceValue(double aValue)
     fForced = true;
     Changed(KV_ChangeType::changed_data);
     fDirty = 0;
-    DNode::ForceValue(aValue);
+    DNode::ForceValue(Finite(aValue));
 }
 
 void DBossNode::ForceValue(const QString& s)
@@ -306,7 +306,25 @@ void DBossNode::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
         fKnowledgeBase->ObjectChanged(this, aChangeType);
 }
 
+void DBossNode::ForgetStep(quint64 aWalk)
+{
+    DNode::ForgetStep(aWalk);
+    for (DProxyNode* proxy : fProxies)
+        PassForget(proxy, aWalk);
+}
+
 // Walks
+
+template <typename Step>
+void DBossNode::WalkUpward(Step aStep)
+{
+    TDeepCall::Run([&] {
+        for (DProxyNode* proxy : fProxies)
+            aStep(proxy);
+        for (int i = 0; i < ParentCount(); ++i)
+            aStep(static_cast<DNode*>(GetParent(i)));
+    });
+}
 
 bool DBossNode::EntersWalk(const DWalk& aWalk)
 {
@@ -325,8 +343,7 @@ void DBossNode::WalkAntecedents(DBossNodeList& aList, DWalk& aWalk)
     if (!EntersWalk(aWalk))
         return;
     aList.Add(this);
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WalkAntecedents(aList, aWalk);
+    WalkChildren([&](DNode* child) { child->WalkAntecedents(aList, aWalk); });
 }
 
 void DBossNode::WalkAntecedents(DBossNodeList& aList, int anOrder, bool includeIgnored, DWalk& aWalk)
@@ -334,10 +351,8 @@ void DBossNode::WalkAntecedents(DBossNodeList& aList, int anOrder, bool includeI
     if (!EntersWalk(anOrder, includeIgnored, aWalk))
         return;
     aList.Add(this);
-    if (anOrder == 1)
-        return;
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WalkAntecedents(aList, anOrder - 1, includeIgnored, aWalk);
+    if (anOrder != 1)
+        WalkChildren([&](DNode* child) { child->WalkAntecedents(aList, anOrder - 1, includeIgnored, aWalk); });
 }
 
 void DBossNode::WalkDependents(DBossNodeList& aList, DWalk& aWalk)
@@ -345,10 +360,7 @@ void DBossNode::WalkDependents(DBossNodeList& aList, DWalk& aWalk)
     if (!EntersWalk(aWalk))
         return;
     aList.Add(this);
-    for (DProxyNode* proxy : fProxies)
-        proxy->WalkDependents(aList, aWalk);
-    for (int i = 0; i < ParentCount(); ++i)
-        static_cast<DNode*>(GetParent(i))->WalkDependents(aList, aWalk);
+    WalkUpward([&](DNode* above) { above->WalkDependents(aList, aWalk); });
 }
 
 void DBossNode::WalkDependents(DBossNodeList& aList, int anOrder, bool includeIgnored, DWalk& aWalk)
@@ -356,12 +368,8 @@ void DBossNode::WalkDependents(DBossNodeList& aList, int anOrder, bool includeIg
     if (!EntersWalk(anOrder, includeIgnored, aWalk))
         return;
     aList.Add(this);
-    if (anOrder == 1)
-        return;
-    for (DProxyNode* proxy : fProxies)
-        proxy->WalkDependents(aList, anOrder - 1, includeIgnored, aWalk);
-    for (int i = 0; i < ParentCount(); ++i)
-        static_cast<DNode*>(GetParent(i))->WalkDependents(aList, anOrder - 1, includeIgnored, aWalk);
+    if (anOrder != 1)
+        WalkUpward([&](DNode* above) { above->WalkDependents(aList, anOrder - 1, includeIgnored, aWalk); });
 }
 
 void DBossNode::WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk)
@@ -369,20 +377,21 @@ void DBossNode::WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk)
     if (fDirty != 0 || fValue == 0 || !EntersWalk(aWalk))
         return;
     aList.Add(this);
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WalkFiredAntecedents(aList, aWalk);
+    WalkChildren([&](DNode* child) { child->WalkFiredAntecedents(aList, aWalk); });
 }
 
 int DBossNode::GetHierarchyLevel()
 {
     DBossNodeList reached(false);
     CollectAntecedents(reached, 2, true);
-    int level = 0;
-    for (DBossNode* topic : reached) {
-        if (topic != this)
-            level = std::max(level, topic->GetHierarchyLevel() + 1);
-    }
-    return level;
+    return TDeepCall::Run([&] {
+        int level = 0;
+        for (DBossNode* topic : reached) {
+            if (topic != this)
+                level = std::max(level, topic->GetHierarchyLevel() + 1);
+        }
+        return level;
+    });
 }
 
 void DBossNode::FlattenNetwork(DNodeList& aChildrenList) const
@@ -471,7 +480,12 @@ void DBossNode::ReadBin(TStream& aStream)
     pIgnore = aStream.ReadBool();
     cIgnore = aStream.ReadBool();
     fRequire = aStream.ReadBool();
-    DSession::StateChanged();
+    // The flags just read may turn the topic ignored; a stream read sends no
+    // notice, and a topic read alone forgets along the notices' paths.
+    if (DSession::gReading)
+        fKeptIgnore = kIgnoreUnknown;
+    else
+        ForgetKeptStates();
     const qint32 version = aStream.ReadVersion(2, [this] { return WhereText(QStringLiteral("DBossNode.ReadBin (1)")); });
     if (version < 1)
         return;

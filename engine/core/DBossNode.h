@@ -131,6 +131,7 @@ public:
 
 protected:
     void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk) override;
+    void ForgetStep(quint64 aWalk) override;
     void BeforeDestruction() override;
     // The where-text of a record read by this topic: aPlace, then the quoted name.
     QString WhereText(const QString& aPlace) const;
@@ -140,6 +141,9 @@ protected:
     // The gates of the ordered walks: false when the topic is skipped.
     bool EntersWalk(int anOrder, bool includeIgnored, const DWalk& aWalk);
     bool EntersWalk(const DWalk& aWalk);
+    // Takes aStep to every proxy, then every parent, on a fresh stack when needed.
+    template <typename Step>
+    void WalkUpward(Step aStep);
 
     bool fForced = false;
 

@@ -31,7 +31,9 @@ public:
             return at->second;
         // A node met again while its own impact is being formed lies on a
         // cycle and counts 0 there: the plain rule would never end.
-        const double impact = aNode->IsTopic() ? TopicImpact(static_cast<DBossNode*>(aNode)) : NodeImpact(aNode);
+        const double impact = TDeepCall::Run([&] {
+            return aNode->IsTopic() ? TopicImpact(static_cast<DBossNode*>(aNode)) : NodeImpact(aNode);
+        });
         fImpacts[aNode] = impact;
         return impact;
     }

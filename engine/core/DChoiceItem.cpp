@@ -15,15 +15,10 @@
 
 namespace {
 
+// A quality that is no number is none.
 double clampedQuality(double aDataQuality)
 {
-    return std::clamp(aDataQuality, 0.0, 1.0);
-}
-
-// A stored number that is no number at all reads as no value.
-double storedNumber(double aNumber)
-{
-    return std::isnan(aNumber) ? ERROR_FLAG : aNumber;
+    return std::isnan(aDataQuality) ? 0 : std::clamp(aDataQuality, 0.0, 1.0);
 }
 
 double parsedNumber(const QString& aText)
@@ -160,6 +155,7 @@ qint32 DChoiceItem::ClassID() const
 
 void DChoiceItem::SetValue(double aValue, double aDataQuality)
 {
+    aValue = Finite(aValue);
     fOrigin = KV_OriginFlags::org_float;
     fChoice.SetOriginal(TZorvMathUtils::FloatToStr(aValue));
     fX = aValue;
@@ -428,12 +424,12 @@ void DChoiceItem::LoadFromStream(TStream& aStream)
         fX = parsedNumber(fChoice.Original());
         break;
     case KV_OriginFlags::org_float:
-        fX = storedNumber(aStream.ReadDouble());
+        fX = Finite(aStream.ReadDouble());
         fChoice.SetOriginal(TZorvMathUtils::FloatToStr(fX));
         break;
     case KV_OriginFlags::org_logical:
         fChoice.SetOriginal(aStream.ReadString());
-        fX = storedNumber(aStream.ReadDouble());
+        fX = Finite(aStream.ReadDouble());
         break;
     default:
         break;

@@ -38,7 +38,7 @@ bool DConstantList::SetConstant(const QString& key, double x)
     const auto at = Find(key, found);
     if (!found)
         return false;
-    fPairs[at - fPairs.begin()].value = x;
+    fPairs[at - fPairs.begin()].value = Finite(x);
     // Users may register or leave while they are told, so tell a copy.
     const std::vector<DHierarchicalObject*> users(fUsers.begin(), fUsers.end());
     for (DHierarchicalObject* user : users)
@@ -105,6 +105,6 @@ void DConstantList::ReadFromStream(TStream& aStream)
         const QString name = aStream.ReadString();
         const double value = aStream.ReadDouble();
         // A stored value that is no finite number counts as no value.
-        SetConstant(name, std::isfinite(value) ? value : ERROR_FLAG);
+        SetConstant(name, value);
     }
 }

@@ -26,7 +26,6 @@ qint32 DHierarchicalObject::ClassID() const
 
 void DHierarchicalObject::Changed(KV_ChangeType aChangeType)
 {
-    DSession::StateChanged();
     if (DSession::gReading)
         return;
     if (aChangeType == KV_ChangeType::changed_data)
@@ -36,12 +35,12 @@ void DHierarchicalObject::Changed(KV_ChangeType aChangeType)
 
 void DHierarchicalObject::PropagateChange(KV_ChangeType aChangeType)
 {
-    DSession::StateChanged();
     PassChange(this, aChangeType, DSession::NextWalk());
 }
 
 void DHierarchicalObject::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
 {
+    fKeptIgnore = kIgnoreUnknown;
     if ((aChangeType == KV_ChangeType::changed_data || aChangeType == KV_ChangeType::changed_struct) &&
         fDirty < DSession::gLastDirt)
         fDirty = DSession::gLastDirt;
@@ -51,6 +50,22 @@ void DHierarchicalObject::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk
     }
     for (int i = 0; i < ParentCount(); ++i)
         PassChange(GetParent(i), aChangeType, aWalk);
+}
+
+void DHierarchicalObject::ForgetKeptStates()
+{
+    PassForget(this, DSession::NextWalk());
+}
+
+void DHierarchicalObject::ForgetStep(quint64 aWalk)
+{
+    fKeptIgnore = kIgnoreUnknown;
+    if (fParent) {
+        PassForget(fParent, aWalk);
+        return;
+    }
+    for (int i = 0; i < ParentCount(); ++i)
+        PassForget(GetParent(i), aWalk);
 }
 
 DHierarchicalObject* DHierarchicalObject::GetParent(int) const

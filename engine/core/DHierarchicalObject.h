@@ -8,9 +8,15 @@
 // object at most once, so shared sub-networks cost one visit and a cycle
 // ends; the stamps and notices are those of visiting every path.
 //
+// Every notice also makes the objects it passes forget the ignore state they
+// keep (DNode), so a kept state stands exactly until something it rests on
+// changes. A change that sends no notice (a proxy given another topic, a
+// child list dropped) forgets along the same paths.
+//
 // Objects are freed with Free(), which runs the teardown that needs the
 // overrides of derived classes before the C++ destructors run.
 
+#include "engine/core/DDeepCall.h"
 #include "engine/uKVEng_Session.h"
 #include "engine/uKVEng_Types.h"
 
@@ -47,6 +53,8 @@ public:
     quint32 DirtStamp() const { return fDirty; }
 
 protected:
+    enum : quint8 { kIgnoreUnknown, kIgnoreFalse, kIgnoreTrue };
+
     // One step of a walk: the stamp, then the parents. Topics extend it.
     virtual void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk);
     // Passes a walk on to aTarget unless the walk has been there already.
@@ -55,13 +63,27 @@ protected:
         if (aTarget->fWalkMark == aWalk)
             return;
         aTarget->fWalkMark = aWalk;
-        aTarget->PropagateStep(aChangeType, aWalk);
+        TDeepCall::Run([&] { aTarget->PropagateStep(aChangeType, aWalk); });
+    }
+    // Makes this object and everything a notice from it would reach forget
+    // their kept ignore states, without a notice.
+    void ForgetKeptStates();
+    // One step of that walk. Topics extend it.
+    virtual void ForgetStep(quint64 aWalk);
+    static void PassForget(DHierarchicalObject* aTarget, quint64 aWalk)
+    {
+        if (aTarget->fWalkMark == aWalk)
+            return;
+        aTarget->fWalkMark = aWalk;
+        TDeepCall::Run([&] { aTarget->ForgetStep(aWalk); });
     }
     // Work a derived class must do before it is deleted; overrides call the
     // inherited teardown last.
     virtual void BeforeDestruction() {}
 
     quint32 fDirty = 0;
+    // The ignore state a node keeps (DNode::GetIgnore).
+    mutable quint8 fKeptIgnore = kIgnoreUnknown;
     DNode* fParent = nullptr;
     // The last walk (change propagation or collection) that passed here.
     quint64 fWalkMark = 0;

@@ -13,12 +13,29 @@
 
 namespace {
 
+bool beforeByName(const DBossNode* a, const DBossNode* b)
+{
+    return TZorvTextCompare::AsciiCompare(a->GetName(), b->GetName()) < 0;
+}
+
 void insertByName(DBossNodeList& aList, DBossNode* aNode)
 {
-    const auto at = std::lower_bound(aList.begin(), aList.end(), aNode, [](const DBossNode* a, const DBossNode* b) {
-        return TZorvTextCompare::AsciiCompare(a->GetName(), b->GetName()) < 0;
-    });
+    const auto at = std::lower_bound(aList.begin(), aList.end(), aNode, beforeByName);
     aList.Insert(static_cast<int>(at - aList.begin()), aNode);
+}
+
+bool isAscii(const QString& aText)
+{
+    return std::all_of(aText.begin(), aText.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Whether aNode, whose name may have changed, still stands in name order
+// among the others, which do.
+bool standsInOrder(const DBossNodeList& aList, const DBossNode* aNode)
+{
+    const int at = aList.IndexOf(aNode);
+    return (at <= 0 || !beforeByName(aNode, aList[at - 1])) &&
+           (at + 1 >= aList.Count() || !beforeByName(aList[at + 1], aNode));
 }
 
 }  // namespace
@@ -223,16 +240,19 @@ DGoalGroupNode* DKnowledgeBase::CreateGroup(const QString& aName, const DBossNod
     return group;
 }
 
+// A name whose key still maps to its topic (a language switch, a change of
+// letter case) keeps the key; the order, which folds only a-z, changes only
+// with the case of other letters.
 void DKnowledgeBase::NameChanged(DBossNode* aNode)
 {
-    // A notice whose name still maps to its topic (a language switch, a change
-    // of letter case) leaves order and keys as they are.
-    if (fTopicsByName.value(NameKey(aNode->GetName()), nullptr) == aNode)
-        return;
-    if (DBossNodeList* list = KindList(aNode)) {
+    const bool keyStands = fTopicsByName.value(NameKey(aNode->GetName()), nullptr) == aNode;
+    DBossNodeList* list = KindList(aNode);
+    if (list && !(keyStands && (isAscii(aNode->GetName()) || standsInOrder(*list, aNode)))) {
         list->Extract(aNode);
         insertByName(*list, aNode);
     }
+    if (keyStands)
+        return;
     QHash<QString, DBossNode*> byName;
     byName.reserve(static_cast<qsizetype>(fTopicsByID.size()));
     for (const auto& [id, topic] : fTopicsByID)

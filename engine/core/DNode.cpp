@@ -54,7 +54,7 @@ DNode::DNode(DNode* aParent)
 DNode::~DNode()
 {
     DSession::TrackDeletion(this);
-    DisposeChildren();
+    FreeChildren();
 }
 
 DKnowledgeBase* DNode::GetItsKnowledgeBase() const
@@ -67,12 +67,21 @@ qint32 DNode::ClassID() const { return kvNODE; }
 QString DNode::GetName() const { return TKV_ClassName::ClassName(ClassID()); }
 QString DNode::GetDisplayName() const { return GetName(); }
 
-// The answer rests on the whole subtree, so it is kept until anything it
-// may rest on changes.
+// The answer rests on the whole subtree, so it is kept until a notice from
+// below passes: every change it may rest on sends one, or forgets along the
+// same paths.
 bool DNode::GetIgnore() const
 {
-    if (fIgnoreEpoch == DSession::gStateEpoch)
-        return fIgnoreCached;
+    if (fKeptIgnore != kIgnoreUnknown)
+        return fKeptIgnore == kIgnoreTrue;
+    return TDeepCall::Run([this] { return FormIgnore(); });
+}
+
+// While a stream is read no notice passes, so nothing is kept then.
+bool DNode::FormIgnore() const
+{
+    const bool outerUnsteady = gUnsteady;
+    gUnsteady = false;
     bool ignored = fChildren != nullptr;
     if (fChildren) {
         for (const DNode* child : *fChildren) {
@@ -82,8 +91,9 @@ bool DNode::GetIgnore() const
             }
         }
     }
-    fIgnoreCached = ignored;
-    fIgnoreEpoch = DSession::gStateEpoch;
+    if (!gUnsteady && !DSession::gReading)
+        fKeptIgnore = ignored ? kIgnoreTrue : kIgnoreFalse;
+    gUnsteady = gUnsteady || outerUnsteady;
     return ignored;
 }
 
@@ -111,6 +121,10 @@ bool DNode::BeginEvaluation()
 {
     if (fDirty == 0)
         return false;
+    if (TDeepCall::StackIsLow()) {
+        TDeepCall::Run([this] { Evaluate(); });
+        return false;
+    }
     fDirty = 0;
     return true;
 }
@@ -132,12 +146,15 @@ void DNode::Reset()
 void DNode::ResetAll()
 {
     Reset();
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->ResetAll();
+    TDeepCall::Run([this] {
+        for (int i = 0; i < ChildrenCount(); ++i)
+            GetChild(i)->ResetAll();
+    });
 }
 
 void DNode::ForceValue(double aValue)
 {
+    aValue = Finite(aValue);
     if (aValue == fValue)
         return;
     fValue = aValue;
@@ -212,22 +229,33 @@ DNode* DNode::GetChild(int anIndex) const
 
 void DNode::DisposeChildren()
 {
+    if (!fChildren)
+        return;
+    FreeChildren();
+    ForgetKeptStates();
+}
+
+void DNode::FreeChildren()
+{
     std::unique_ptr<DNodeList> children = std::move(fChildren);
     if (!children)
         return;
-    DSession::StateChanged();
-    for (DNode* child : *children) {
-        if (child->IsTopic())
-            child->RemoveParent(this);
-        else
-            child->Free();
-    }
+    TDeepCall::Run([&] {
+        for (DNode* child : *children) {
+            if (child->IsTopic())
+                child->RemoveParent(this);
+            else
+                child->Free();
+        }
+    });
 }
 
 void DNode::ReleaseChildren()
 {
+    if (!fChildren)
+        return;
     fChildren.reset();
-    DSession::StateChanged();
+    ForgetKeptStates();
 }
 
 void DNode::SetWeight(double aWeight)
@@ -268,10 +296,26 @@ double DNode::GetImpact(const DNode* aNode)
     const double influencability = Influencability();
     if (influencability <= 0)
         return 0;
-    return fParent->GetImpact(aNode) * influencability * Topology();
+    return TDeepCall::Run([&] { return fParent->GetImpact(aNode); }) * influencability * Topology();
 }
 
 double DNode::DataDissatisfaction()
+{
+    return TDeepCall::Run([this] { return ChildrenDissatisfaction(); });
+}
+
+double DNode::ChosenChildDissatisfaction()
+{
+    if (GetIgnore())
+        return -1;
+    if (fDirty != 0)
+        NoteUnsteady();
+    if (fChosenChild)
+        return TDeepCall::Run([this] { return fChosenChild->DataDissatisfaction(); });
+    return DNode::DataDissatisfaction();
+}
+
+double DNode::ChildrenDissatisfaction()
 {
     double sum = 0;
     double total = 0;
@@ -353,38 +397,32 @@ DNode* DNode::FindAntecedent(const QString& s)
 
 void DNode::WalkAntecedents(DBossNodeList& aList, DWalk& aWalk)
 {
-    if (!FirstVisit(aWalk))
-        return;
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WalkAntecedents(aList, aWalk);
+    if (FirstVisit(aWalk))
+        WalkChildren([&](DNode* child) { child->WalkAntecedents(aList, aWalk); });
 }
 
 void DNode::WalkAntecedents(DBossNodeList& aList, int anOrder, bool IncludeIngored, DWalk& aWalk)
 {
-    if (!FirstVisit(aWalk, anOrder))
-        return;
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WalkAntecedents(aList, anOrder, IncludeIngored, aWalk);
+    if (FirstVisit(aWalk, anOrder))
+        WalkChildren([&](DNode* child) { child->WalkAntecedents(aList, anOrder, IncludeIngored, aWalk); });
 }
 
 void DNode::WalkDependents(DBossNodeList& aList, DWalk& aWalk)
 {
     if (fParent && FirstVisit(aWalk))
-        fParent->WalkDependents(aList, aWalk);
+        TDeepCall::Run([&] { fParent->WalkDependents(aList, aWalk); });
 }
 
 void DNode::WalkDependents(DBossNodeList& aList, int anOrder, bool IncludeIngored, DWalk& aWalk)
 {
     if (fParent && FirstVisit(aWalk, anOrder))
-        fParent->WalkDependents(aList, anOrder, IncludeIngored, aWalk);
+        TDeepCall::Run([&] { fParent->WalkDependents(aList, anOrder, IncludeIngored, aWalk); });
 }
 
 void DNode::WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk)
 {
-    if (fDirty != 0 || !FirstVisit(aWalk))
-        return;
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WalkFiredAntecedents(aList, aWalk);
+    if (fDirty == 0 && FirstVisit(aWalk))
+        WalkChildren([&](DNode* child) { child->WalkFiredAntecedents(aList, aWalk); });
 }
 
 DNode* DNode::WalkFindAntecedent(const QString& s, DWalk& aWalk)
@@ -393,23 +431,32 @@ DNode* DNode::WalkFindAntecedent(const QString& s, DWalk& aWalk)
         return nullptr;
     if (GetName() == s)
         return this;
-    for (int i = 0; i < ChildrenCount(); ++i) {
-        if (DNode* found = GetChild(i)->WalkFindAntecedent(s, aWalk))
-            return found;
-    }
-    return nullptr;
+    return TDeepCall::Run([&]() -> DNode* {
+        for (int i = 0; i < ChildrenCount(); ++i) {
+            if (DNode* found = GetChild(i)->WalkFindAntecedent(s, aWalk))
+                return found;
+        }
+        return nullptr;
+    });
 }
 
+// A loop, not a call per level: networks inside a topic may be deep too.
 DBossNode* DNode::FindFirstDependent() const
 {
-    return fParent ? fParent->FindFirstDependent() : nullptr;
+    for (const DNode* node = fParent; node; node = node->fParent) {
+        if (node->IsTopic())
+            return node->FindFirstDependent();
+    }
+    return nullptr;
 }
 
 void DNode::CollectDocNames(QStringList& aList) const
 {
     DDocuObject::CollectDocNames(aList);
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->CollectDocNames(aList);
+    TDeepCall::Run([&] {
+        for (int i = 0; i < ChildrenCount(); ++i)
+            GetChild(i)->CollectDocNames(aList);
+    });
 }
 
 // Colours
@@ -480,7 +527,9 @@ void DNode::ReadChildrenBin(TStream& aStream)
 void DNode::WriteChildrenBin(TStream& aStream) const
 {
     aStream.WriteInt(ChildrenCount());
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WriteBin(aStream);
+    TDeepCall::Run([&] {
+        for (int i = 0; i < ChildrenCount(); ++i)
+            GetChild(i)->WriteBin(aStream);
+    });
     aStream.WriteInt(0);
 }

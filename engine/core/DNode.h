@@ -6,6 +6,7 @@
 // other node sets its stamp to 0 first (which also ends a cycle), recomputes
 // from its children and caches the result. Change notices make nodes dirty
 // again (DHierarchicalObject). A node that was not consulted keeps its stamp.
+// A node also keeps its ignore state until a notice passes it.
 //
 // A node owns its children and frees them with itself, except topics, which
 // belong to their knowledge base and are only unbonded. A parent list does
@@ -127,12 +128,32 @@ public:
 
 protected:
     // Starts the evaluation protocol: false when the cache stands; otherwise
-    // clears the stamp and returns true, and the caller recomputes.
+    // clears the stamp and returns true, and the caller recomputes. Near the
+    // end of the stack the evaluation is made on a fresh one here, and the
+    // caller finds the cache standing.
     bool BeginEvaluation();
+    // The answer being formed rests on a state that may change without a
+    // notice (the last value of a node that is dirty, a question asked again
+    // while it is open): no kept ignore state may rest on it.
+    static void NoteUnsteady() { gUnsteady = true; }
     // Whether a walk reaches this node for the first time. With an order,
     // a node passed before with the same or a wider order is not passed again.
     bool FirstVisit(const DWalk& aWalk);
     bool FirstVisit(const DWalk& aWalk, int anOrder);
+    // Takes aStep to every child in order, on a fresh stack when needed.
+    template <typename Step>
+    void WalkChildren(Step aStep)
+    {
+        TDeepCall::Run([&] {
+            for (int i = 0; i < ChildrenCount(); ++i)
+                aStep(GetChild(i));
+        });
+    }
+    // The weighted mean of the children's data dissatisfaction.
+    double ChildrenDissatisfaction();
+    // The data dissatisfaction of a kind that picks a child: the chosen
+    // child's, else the mean. The choice may change while the node is dirty.
+    double ChosenChildDissatisfaction();
 
     std::unique_ptr<DNodeList> fChildren;
     double fWeight = 1.0;
@@ -141,7 +162,13 @@ protected:
     DNode* fChosenChild = nullptr;
 
 private:
+    bool FormIgnore() const;
+    // Frees the children; for destruction, where nothing above keeps a state.
+    void FreeChildren();
+
+    // Whether an unsteady state was met since the innermost ignore state
+    // being formed began.
+    static inline bool gUnsteady = false;
+
     int fVisitOrder = 0;
-    mutable bool fIgnoreCached = false;
-    mutable quint64 fIgnoreEpoch = 0;
 };

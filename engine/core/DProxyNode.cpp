@@ -27,11 +27,14 @@ qint32 DProxyNode::ClassID() const
 
 void DProxyNode::SetItsBoss(DBossNode* aBossNode)
 {
-    DSession::StateChanged();
     // The arguments belong to the old topic: without a topic nothing keeps
     // them alive, so they go even while a knowledge base is read.
     if (!DSession::gReading || !aBossNode)
         ReleaseArgs();
+    // A knowledge base that frees its topics cuts its proxies loose first;
+    // the networks go with it, so nothing above needs to forget.
+    const DKnowledgeBase* knowledgeBase = fBoss ? fBoss->GetItsKnowledgeBase() : nullptr;
+    const bool teardown = knowledgeBase && knowledgeBase->Hushed();
     if (fBoss)
         fBoss->RemoveProxy(this);
     fBoss = aBossNode;
@@ -39,6 +42,10 @@ void DProxyNode::SetItsBoss(DBossNode* aBossNode)
         fBoss->AddProxy(this);
         fName.clear();
     }
+    if (!DSession::gReading && !teardown)
+        ForgetKeptStates();
+    else
+        fKeptIgnore = kIgnoreUnknown;
 }
 
 // Names and texts come from the topic.
@@ -79,7 +86,10 @@ bool DProxyNode::GetIgnore() const
     if (!fBoss)
         return true;
     const TOpenQuestion question(fAskingIgnore);
-    return !question.Reentered() && fBoss->GetIgnore();
+    if (!question.Reentered())
+        return fBoss->GetIgnore();
+    NoteUnsteady();
+    return false;
 }
 
 void DProxyNode::SetIgnore(bool) {}
@@ -276,7 +286,10 @@ double DProxyNode::DataDissatisfaction()
     if (GetIgnore())
         return -1;
     const TOpenQuestion question(fAskingDissatisfaction);
-    return question.Reentered() ? -1 : TopicAndChildrenDissatisfaction();
+    if (!question.Reentered())
+        return TopicAndChildrenDissatisfaction();
+    NoteUnsteady();
+    return -1;
 }
 
 double DProxyNode::TopicAndChildrenDissatisfaction()
@@ -293,50 +306,51 @@ void DProxyNode::WalkAntecedents(DBossNodeList& aList, DWalk& aWalk)
 {
     if (!FirstVisit(aWalk))
         return;
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WalkAntecedents(aList, aWalk);
+    WalkChildren([&](DNode* child) { child->WalkAntecedents(aList, aWalk); });
     if (fBoss)
-        fBoss->WalkAntecedents(aList, aWalk);
+        TDeepCall::Run([&] { fBoss->WalkAntecedents(aList, aWalk); });
 }
 
 void DProxyNode::WalkAntecedents(DBossNodeList& aList, int anOrder, bool IncludeIngored, DWalk& aWalk)
 {
     if ((!IncludeIngored && GetIgnore()) || !FirstVisit(aWalk, anOrder))
         return;
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WalkAntecedents(aList, anOrder, IncludeIngored, aWalk);
+    WalkChildren([&](DNode* child) { child->WalkAntecedents(aList, anOrder, IncludeIngored, aWalk); });
     if (fBoss)
-        fBoss->WalkAntecedents(aList, anOrder, IncludeIngored, aWalk);
+        TDeepCall::Run([&] { fBoss->WalkAntecedents(aList, anOrder, IncludeIngored, aWalk); });
 }
 
 void DProxyNode::WalkDependents(DBossNodeList& aList, DWalk& aWalk)
 {
     if (!FirstVisit(aWalk))
         return;
-    if (fBoss)
-        fBoss->WalkDependents(aList, aWalk);
-    if (fParent)
-        fParent->WalkDependents(aList, aWalk);
+    TDeepCall::Run([&] {
+        if (fBoss)
+            fBoss->WalkDependents(aList, aWalk);
+        if (fParent)
+            fParent->WalkDependents(aList, aWalk);
+    });
 }
 
 void DProxyNode::WalkDependents(DBossNodeList& aList, int anOrder, bool IncludeIngored, DWalk& aWalk)
 {
     if ((!IncludeIngored && GetIgnore()) || !FirstVisit(aWalk, anOrder))
         return;
-    if (fBoss)
-        fBoss->WalkDependents(aList, anOrder, IncludeIngored, aWalk);
-    if (fParent)
-        fParent->WalkDependents(aList, anOrder, IncludeIngored, aWalk);
+    TDeepCall::Run([&] {
+        if (fBoss)
+            fBoss->WalkDependents(aList, anOrder, IncludeIngored, aWalk);
+        if (fParent)
+            fParent->WalkDependents(aList, anOrder, IncludeIngored, aWalk);
+    });
 }
 
 void DProxyNode::WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk)
 {
     if (fDirty != 0 || !FirstVisit(aWalk))
         return;
-    for (int i = 0; i < ChildrenCount(); ++i)
-        GetChild(i)->WalkFiredAntecedents(aList, aWalk);
+    WalkChildren([&](DNode* child) { child->WalkFiredAntecedents(aList, aWalk); });
     if (fBoss && (fCompareDirectly || fValue != 0))
-        fBoss->WalkFiredAntecedents(aList, aWalk);
+        TDeepCall::Run([&] { fBoss->WalkFiredAntecedents(aList, aWalk); });
 }
 
 // Records

@@ -37,7 +37,6 @@ qint32 DVarNode::ClassID() const
 
 void DVarNode::DropValue()
 {
-    DSession::StateChanged();
     if (fOwnsValue)
         delete fValueItem;
     fValueItem = nullptr;
@@ -47,7 +46,6 @@ void DVarNode::DropValue()
 void DVarNode::TakeValue(DChoiceItem* aValueItem)
 {
     DropValue();
-    DSession::StateChanged();
     fValueItem = aValueItem;
     fOwnsValue = aValueItem != nullptr;
 }
@@ -60,10 +58,14 @@ void DVarNode::SetValue(const DChoiceItem* aValueItem)
     Changed(KV_ChangeType::changed_data);
 }
 
+// Lending the variable its own current item keeps the item as it is held:
+// dropping it first would free what is then borrowed.
 void DVarNode::SetPersistentValue(DChoiceItem* aValueItem)
 {
-    DropValue();
-    fValueItem = aValueItem;
+    if (aValueItem != fValueItem) {
+        DropValue();
+        fValueItem = aValueItem;
+    }
     Changed(KV_ChangeType::changed_data);
 }
 
@@ -117,8 +119,10 @@ double DVarNode::Evaluate()
         return fValue;
     }
     if (DNode* equation = Equation()) {
+        fEvaluating = true;
         fValue = equation->Evaluate();
         fDataQuality = equation->GetDataQuality();
+        fEvaluating = false;
     } else {
         fDataQuality = 0;
     }
@@ -246,7 +250,7 @@ void DVarNode::WalkAntecedents(DBossNodeList& aList, DWalk& aWalk)
         return;
     aList.Add(this);
     if (DNode* equation = Equation())
-        equation->WalkAntecedents(aList, aWalk);
+        TDeepCall::Run([&] { equation->WalkAntecedents(aList, aWalk); });
 }
 
 void DVarNode::WalkAntecedents(DBossNodeList& aList, int anOrder, bool includeIgnored, DWalk& aWalk)
@@ -254,10 +258,9 @@ void DVarNode::WalkAntecedents(DBossNodeList& aList, int anOrder, bool includeIg
     if (!EntersWalk(anOrder, includeIgnored, aWalk))
         return;
     aList.Add(this);
-    if (anOrder == 1)
-        return;
-    if (DNode* equation = Equation())
-        equation->WalkAntecedents(aList, anOrder - 1, includeIgnored, aWalk);
+    DNode* equation = Equation();
+    if (anOrder != 1 && equation)
+        TDeepCall::Run([&] { equation->WalkAntecedents(aList, anOrder - 1, includeIgnored, aWalk); });
 }
 
 void DVarNode::WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk)
@@ -267,7 +270,7 @@ void DVarNode::WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk)
         return;
     aList.Add(this);
     if (equation)
-        equation->WalkFiredAntecedents(aList, aWalk);
+        TDeepCall::Run([&] { equation->WalkFiredAntecedents(aList, aWalk); });
 }
 
 // Records
@@ -366,14 +369,17 @@ bool DSimpleVarNode::GetIgnore() const
     return DBossNode::GetIgnore() || (ConditionalIgnore() && !fValueItem);
 }
 
+// A number that is none is no value.
 void DSimpleVarNode::ForceValue(double aValue)
 {
     ClearValue();
     TakeValue(new DChoiceItem(aValue, QString(), QString(), KV_ArgumentOperators::EQ));
     fDirty = 0;
-    fValue = aValue;
+    fValue = fValueItem->AsFloat();
     fForced = true;
-    PushToArgs(aValue);
+    PushToArgs(fValue);
+    // The item came after the notice of clearing, and it ends a conditional ignore.
+    ForgetKeptStates();
 }
 
 void DSimpleVarNode::ForceValue(const QString& s)
@@ -384,6 +390,7 @@ void DSimpleVarNode::ForceValue(const QString& s)
     fForced = true;
     fValue = fValueItem->AsFloat();
     PushToArgs(*fValueItem);
+    ForgetKeptStates();
 }
 
 bool DSimpleVarNode::AlwaysNumeric() const
@@ -434,12 +441,19 @@ DNode* DCalcedVarNode::Equation() const
     return GetChild(0);
 }
 
+// Asked while its own equation is being evaluated (a network that leads back
+// to it), the variable answers from a value that is about to change.
 bool DCalcedVarNode::GetIgnore() const
 {
     if (Required())
         return false;
-    return DBossNode::GetIgnore() ||
-           (ConditionalIgnore() && const_cast<DCalcedVarNode*>(this)->Evaluate() == ERROR_FLAG);
+    if (DBossNode::GetIgnore())
+        return true;
+    if (!ConditionalIgnore())
+        return false;
+    if (fEvaluating)
+        NoteUnsteady();
+    return const_cast<DCalcedVarNode*>(this)->Evaluate() == ERROR_FLAG;
 }
 
 bool DCalcedVarNode::Forced(double& aValue) const

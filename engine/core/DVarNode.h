@@ -72,6 +72,8 @@ protected:
     std::unique_ptr<DChoiceItemList> fChoices;
     DChoiceItem* fValueItem = nullptr;
     bool fOwnsValue = false;
+    // While the equation is being evaluated.
+    bool fEvaluating = false;
     int fFirstArg = 0;
 };
 

@@ -1,8 +1,11 @@
 #include "engine/core/DBossNode.h"
 #include "engine/core/DChoiceItem.h"
+#include "engine/core/DGoalNode.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/core/DProxyNode.h"
 #include "engine/core/DVarNode.h"
+#include "engine/uKVEng_CreateNode.h"
+#include "engine/uKVEng_NodeCodes.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/engine/TestNodes.h"
 
@@ -204,6 +207,23 @@ TEST_F(DBossNodeImpactTest, TheNextQuestionIsTheFirstLargestImpact)
     Answer(r.a, 1);
     Answer(r.b, 1);
     EXPECT_EQ(r.goal->NextQuestion(nullptr, false), nullptr);
+}
+
+// The impact preparation makes the antecedents dirty; an ignore state kept
+// from the last evaluation (the AND's) must not spare the calculated variable
+// the evaluation that cleans the data below it.
+TEST_F(DBossNodeImpactTest, KeptIgnoreStatesLeaveTheNextQuestionAsItWas)
+{
+    DSimpleVarNode* s = Var(QStringLiteral("S"));
+    s->SetRequired(true);
+    auto* c = Add<DCalcedVarNode>(QStringLiteral("C"));
+    c->SetConditionalIgnore(true);
+    TCreateNode::CreateNode(kvVARH, c->Equation(), s);
+    auto* g = Add<DGoalNode>(QStringLiteral("G"));
+    TCreateNode::CreateNode(kvVARH, TCreateNode::CreateNode(kvAND, g->itsNetwork()), c);
+    kb->EvaluateAll();
+    EXPECT_EQ(g->NextQuestion(nullptr, true), s) << "after the whole knowledge base was evaluated";
+    EXPECT_EQ(s->GetImpact(g), 1.0);
 }
 
 // Twenty levels of diamonds: the bottom topic reaches the top by 2^20 paths.

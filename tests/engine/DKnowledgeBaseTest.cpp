@@ -63,6 +63,21 @@ TEST_F(DKnowledgeBaseTest, RenamingKeepsTheListsSortedAndTheDictionaryWhole)
     EXPECT_NE(kb->GetNamedObject(QStringLiteral("d")), nullptr);
 }
 
+// The kind lists fold only a-z; a rename that changes only the case of other
+// letters keeps the name's key but moves the topic in its list.
+TEST_F(DKnowledgeBaseTest, ACaseOnlyRenameOfOtherLettersResorts)
+{
+    DSimpleVarNode* apples = AddVar("Äpfel");
+    DSimpleVarNode* oil = AddVar("Öl");
+    apples->SetName(QStringLiteral("äpfel"));
+    ASSERT_EQ(kb->VarCount(), 2);
+    EXPECT_EQ(kb->GetVar(0), oil);
+    EXPECT_EQ(kb->GetVar(1), apples);
+    EXPECT_EQ(kb->GetNamedObject(QStringLiteral("ÄPFEL")), apples);
+    DSimpleVarNode* later = AddVar("Ølie");
+    EXPECT_EQ(kb->GetVar(1), later) << "later topics land in order, and a save writes this order";
+}
+
 TEST_F(DKnowledgeBaseTest, DirtFlagsSplitDataFromStructure)
 {
     DSimpleVarNode* v = AddVar("v");

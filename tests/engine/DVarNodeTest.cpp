@@ -4,12 +4,15 @@
 #include "engine/core/DProxyNode.h"
 #include "engine/core/DVarNode.h"
 #include "engine/uKVEng_ArgNodes.h"
+#include "engine/uKVEng_ConstantNodes.h"
 #include "engine/uKVEng_CreateNode.h"
 #include "engine/uKVEng_Exceptions.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "foundation/ZorvStream.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/engine/TestNodes.h"
+
+#include <limits>
 
 namespace {
 
@@ -41,6 +44,9 @@ TEST_F(DVarNodeTest, ValuesAreCopiedOrBorrowed)
     EXPECT_EQ(v->Evaluate(), 3);
     v->SetValue(v->GetValue());
     EXPECT_EQ(v->Evaluate(), 3) << "setting the variable's own item reads no freed memory";
+    v->SetPersistentValue(v->GetValue());
+    EXPECT_EQ(v->Evaluate(), 3) << "neither does lending it its own item";
+    v->ClearValue();
 
     DChoiceItem linked(4.0, QString(), QString(), Op::EQ);
     v->SetPersistentValue(&linked);
@@ -90,6 +96,49 @@ TEST_F(DVarNodeTest, FuzzyArgumentsInterpolateBetweenSortedPoints)
     for (const Case& c : cases) {
         fuzzy->CompareToVar(c.value);
         EXPECT_DOUBLE_EQ(fuzzy->Evaluate(), c.truth) << c.value;
+    }
+}
+
+// Whatever way a number that is none reaches a variable, it is no value, and
+// an argument given one yields 0 instead of running off its points.
+TEST_F(DVarNodeTest, NonFiniteNumbersAreNoValue)
+{
+    auto* fuzzy = new DFuzzyArgNode(v);
+    fuzzy->SetPoints({QStringLiteral("0"), QStringLiteral("10")}, {QStringLiteral("-1"), QStringLiteral("1")});
+    Crisp({{Op::LT, 5}});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double x : {nan, inf, -inf}) {
+        fuzzy->CompareToVar(x);
+        EXPECT_EQ(fuzzy->Evaluate(), 0) << x;
+
+        v->ForceValue(x);
+        EXPECT_EQ(v->Evaluate(), ERROR_FLAG) << x;
+        EXPECT_EQ(v->GetValue()->AsFloat(), ERROR_FLAG) << x;
+        EXPECT_EQ(fuzzy->Evaluate(), 0) << x;
+
+        const DChoiceItem item(x, QString(), QString(), Op::EQ);
+        EXPECT_EQ(item.AsFloat(), ERROR_FLAG) << x;
+        v->SetValue(&item);
+        EXPECT_EQ(v->Evaluate(), ERROR_FLAG) << x;
+        EXPECT_EQ(fuzzy->Evaluate(), 0) << x;
+
+        DChoiceItem changed(1.0, QString(), QString(), Op::EQ);
+        changed.SetValue(x, nan);
+        EXPECT_EQ(changed.AsFloat(), ERROR_FLAG) << x;
+        EXPECT_EQ(changed.DataQuality(), 0) << "a quality that is no number is none";
+
+        kb->AddConstant(QStringLiteral("c"));
+        kb->SetConstant(QStringLiteral("c"), x);
+        double constant = 0;
+        kb->GetConstant(QStringLiteral("c"), constant);
+        EXPECT_EQ(constant, ERROR_FLAG) << x;
+
+        DConstantNode node(x, nullptr);
+        EXPECT_EQ(node.Evaluate(), ERROR_FLAG) << x;
+        TMeanNode plain(nullptr);
+        plain.ForceValue(x);
+        EXPECT_EQ(plain.Value(), ERROR_FLAG) << x;
     }
 }
 

@@ -1,0 +1,244 @@
+#include "engine/core/DChoiceItem.h"
+#include "engine/core/DGoalNode.h"
+#include "engine/core/DKnowledgeBase.h"
+#include "engine/core/DProxyNode.h"
+#include "engine/core/DVarNode.h"
+#include "engine/uKVEng_ArgNodes.h"
+#include "engine/uKVEng_CreateNode.h"
+#include "engine/uKVEng_NodeCodes.h"
+#include "tests/engine/EngineTest.h"
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// A random network of simple and calculated variables and goals, its goals
+// showing variables, calculated variables and lower goals through holders
+// under AND, OR and NOT nodes, with random required and ignore flags; and
+// the operations that change it. Two copies built from one seed stay alike
+// as long as they are given the same operations.
+class TRandomNetwork {
+public:
+    TRandomNetwork(DKnowledgeBase& aKB, unsigned aSeed) : fKB(aKB), fRandom(aSeed)
+    {
+        for (int i = 0; i < 6; ++i)
+            AddVariable(i);
+        for (int i = 0; i < 3; ++i)
+            AddCalculated(i);
+        for (int i = 4; i >= 0; --i)
+            AddGoal(i);
+        DBossNodeList members(false);
+        for (DGoalNode* goal : fGoals)
+            members.Add(goal);
+        fKB.CreateGroup(QStringLiteral("group"), members, true, false);
+    }
+
+    // One random change, evaluation or structure edit.
+    void Step(unsigned aChoice, unsigned aPick, unsigned aOther)
+    {
+        DSimpleVarNode* var = fVars[aPick % fVars.size()];
+        DBossNode* topic = Topic(aPick);
+        switch (aChoice % 11) {
+        case 0: {
+            const DChoiceItem item(static_cast<double>(aOther % 11), QString(), QString(), KV_ArgumentOperators::EQ);
+            var->SetValue(&item);
+            break;
+        }
+        case 1: var->ClearValue(); break;
+        case 2: topic->SetIgnore(!topic->UserIgnore()); break;
+        case 3: topic->SetRequired(!topic->Required()); break;
+        case 4: topic->SetConditionalIgnore(!topic->ConditionalIgnore()); break;
+        case 5: var->ForceValue(static_cast<double>(aOther % 11)); break;
+        case 6: fKB.EvaluateAll(); break;
+        case 7: fGoals[aPick % fGoals.size()]->Evaluate(); break;
+        case 8: VariableHolder(fVars[aOther % fVars.size()], fInner[aPick % fInner.size()]); break;
+        case 9: {
+            if (fHolders.size() < 4)
+                break;
+            DProxyNode* holder = fHolders[aPick % fHolders.size()];
+            std::erase(fHolders, holder);
+            holder->UnBond(static_cast<DNode*>(holder->GetParent(0)));
+            holder->Free();
+            break;
+        }
+        case 10: fHolders[aPick % fHolders.size()]->SetItsBoss(fVars[aOther % fVars.size()]); break;
+        }
+    }
+
+    // The answers of every query a user of the network makes, in one order;
+    // with aForget, whatever was kept is forgotten before each query.
+    QStringList Results(bool aForget)
+    {
+        QStringList results;
+        const auto number = [](double x) { return QString::number(x, 'g', 17); };
+        const auto query = [&] {
+            if (aForget)
+                ForgetEverything();
+        };
+        for (DGoalNode* goal : fGoals) {
+            query();
+            const DBossNode* next = goal->NextQuestion(nullptr, false);
+            results << (next ? next->GetName() : QStringLiteral("-"));
+            query();
+            DBossNodeList ranked(false);
+            goal->CollectAntecedentImpact(ranked);
+            for (DBossNode* topic : ranked) {
+                query();
+                results << topic->GetName() + u' ' + number(topic->GetImpact(goal));
+            }
+            query();
+            results << number(goal->Evaluate()) << number(goal->GetDataQuality());
+            query();
+            results << number(goal->DataDissatisfaction());
+        }
+        for (int i = 0; i < Topics(); ++i) {
+            query();
+            DBossNode* topic = Topic(i);
+            results << QStringLiteral("%1 %2 %3").arg(topic->GetName()).arg(topic->GetIgnore()).arg(topic->Dirty());
+        }
+        for (DNode* node : fInner) {
+            query();
+            results << QString::number(node->GetIgnore());
+        }
+        for (DProxyNode* holder : fHolders) {
+            query();
+            results << QString::number(holder->GetIgnore());
+        }
+        return results;
+    }
+
+private:
+    // A notice through every topic: nothing kept from before can answer.
+    void ForgetEverything()
+    {
+        for (int i = 0; i < Topics(); ++i)
+            Topic(i)->SetHint(Topic(i)->GetHint());
+    }
+
+    bool Chance(int aPercent) { return static_cast<int>(fRandom() % 100) < aPercent; }
+    int Topics() const { return static_cast<int>(fVars.size() + fCalcs.size() + fGoals.size()); }
+    DBossNode* Topic(unsigned anIndex)
+    {
+        const unsigned i = anIndex % static_cast<unsigned>(Topics());
+        if (i < fVars.size())
+            return fVars[i];
+        if (i < fVars.size() + fCalcs.size())
+            return fCalcs[i - fVars.size()];
+        return fGoals[i - fVars.size() - fCalcs.size()];
+    }
+    void Flags(DBossNode* aTopic)
+    {
+        aTopic->SetRequired(Chance(12));
+        aTopic->SetConditionalIgnore(Chance(35));
+        aTopic->SetPersistentIgnore(Chance(5));
+    }
+
+    void AddVariable(int anIndex)
+    {
+        auto* var = new DSimpleVarNode(&fKB, QStringLiteral("v%1").arg(anIndex));
+        fKB.AddTopic(var);
+        Flags(var);
+        auto* above = new DCrispArgNode(var);
+        above->AddOp(new DChoiceItem(static_cast<double>(fRandom() % 11), QString(), QString(),
+                                     KV_ArgumentOperators::GT));
+        auto* fuzzy = new DFuzzyArgNode(var);
+        fuzzy->SetPoints({QStringLiteral("0"), QStringLiteral("10")}, {QStringLiteral("-1"), QStringLiteral("1")});
+        fVars.push_back(var);
+    }
+
+    void AddCalculated(int anIndex)
+    {
+        auto* calc = new DCalcedVarNode(&fKB, QStringLiteral("c%1").arg(anIndex));
+        fKB.AddTopic(calc);
+        Flags(calc);
+        DNode* sum = TCreateNode::CreateNode(kvADD, calc->Equation());
+        for (int k = 0; k < 2; ++k) {
+            DBossNode* source = anIndex > 0 && Chance(30) ? static_cast<DBossNode*>(fCalcs[fRandom() % fCalcs.size()])
+                                                         : fVars[fRandom() % fVars.size()];
+            fHolders.push_back(static_cast<DProxyNode*>(TCreateNode::CreateNode(kvVARH, sum, source)));
+        }
+        fCalcs.push_back(calc);
+    }
+
+    // Goals are made from the last to the first, so each may show later ones.
+    void AddGoal(int anIndex)
+    {
+        auto* goal = new DGoalNode(&fKB, QStringLiteral("g%1").arg(anIndex));
+        fKB.AddTopic(goal);
+        Flags(goal);
+        fInner.push_back(goal->itsNetwork());
+        const int inputs = 1 + static_cast<int>(fRandom() % 3);
+        for (int k = 0; k < inputs; ++k)
+            Subnetwork(goal->itsNetwork(), 2);
+        fGoals.insert(fGoals.begin(), goal);
+    }
+
+    void Subnetwork(DNode* aParent, int aDepth)
+    {
+        if (aDepth > 0 && Chance(55)) {
+            static constexpr qint32 kinds[] = {kvAND, kvOR, kvNOT};
+            const qint32 kind = kinds[fRandom() % 3];
+            DNode* node = TCreateNode::CreateNode(kind, aParent);
+            fInner.push_back(node);
+            const int children = kind == kvNOT ? 1 : 1 + static_cast<int>(fRandom() % 3);
+            for (int k = 0; k < children; ++k)
+                Subnetwork(node, aDepth - 1);
+            return;
+        }
+        const unsigned leaf = fRandom() % 3;
+        if (leaf == 0 || (leaf == 2 && fGoals.empty())) {
+            VariableHolder(fVars[fRandom() % fVars.size()], aParent);
+        } else if (leaf == 1) {
+            auto* holder = static_cast<DProxyNode*>(
+                TCreateNode::CreateNode(kvVARH, aParent, fCalcs[fRandom() % fCalcs.size()]));
+            holder->SetCompareDirectly(true);
+            fHolders.push_back(holder);
+        } else {
+            fHolders.push_back(static_cast<DProxyNode*>(
+                TCreateNode::CreateNode(kvGOALH, aParent, fGoals[fRandom() % fGoals.size()])));
+        }
+    }
+
+    void VariableHolder(DSimpleVarNode* aVar, DNode* aParent)
+    {
+        auto* holder = static_cast<DProxyNode*>(TCreateNode::CreateNode(kvVARH, aParent, aVar));
+        holder->AddArg(static_cast<const DVarNode*>(aVar)->GetArg(static_cast<int>(fRandom() % 2)));
+        fHolders.push_back(holder);
+    }
+
+    DKnowledgeBase& fKB;
+    std::mt19937 fRandom;
+    std::vector<DSimpleVarNode*> fVars;
+    std::vector<DCalcedVarNode*> fCalcs;
+    std::vector<DGoalNode*> fGoals;
+    std::vector<DNode*> fInner;
+    std::vector<DProxyNode*> fHolders;
+};
+
+using DNodeCacheTest = TEngineTest;
+
+// Two copies of each random network take the same operations and queries;
+// one keeps whatever it cached, the other has every kept state forgotten
+// before each query. A cache may change the cost only, never an answer.
+TEST_F(DNodeCacheTest, KeptStatesAnswerAsRecomputedOnes)
+{
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        DKnowledgeBase keptKB;
+        DKnowledgeBase freshKB;
+        TRandomNetwork kept(keptKB, seed);
+        TRandomNetwork fresh(freshKB, seed);
+        std::mt19937 operations(seed * 7919);
+        for (int step = 0; step < 40; ++step) {
+            const unsigned choice = operations();
+            const unsigned pick = operations();
+            const unsigned other = operations();
+            kept.Step(choice, pick, other);
+            const QStringList keptResults = kept.Results(false);
+            fresh.Step(choice, pick, other);
+            ASSERT_EQ(keptResults, fresh.Results(true)) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+}  // namespace
