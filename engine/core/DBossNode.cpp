@@ -15,7 +15,6 @@ DBossNode::DBossNode(DKnowledgeBase* aKB, const QString& aName)
       fName(aName),
       fCreationDate(TZorvTime::ZorvNowUnix()),
       fModifiedDate(fCreationDate),
-      fProxies(false),
       fKnowledgeBase(aKB)
 {
 }
@@ -238,7 +237,7 @@ void DBossNode::AddParent(DNode* aParent)
         return;
     }
     if (fParent) {
-        fParents = std::make_unique<DNodeList>(false);
+        fParents = std::make_unique<DChildList>();
         fParents->Add(fParent);
         fParent = nullptr;
     }

@@ -152,12 +152,12 @@ private:
     TZorvTranslatedString fHint;
     TZorvTranslatedString fUnits;
     TZorvTranslatedString fDisplayName;
-    std::unique_ptr<DNodeList> fParents;
+    std::unique_ptr<DChildList> fParents;
     quint32 fCreationDate;
     quint32 fModifiedDate;
     QString fRepositoryID;
     bool fSkipped = false;
-    DProxyNodeList fProxies;
+    TNodeLinks<DProxyNode> fProxies;
     DKnowledgeBase* fKnowledgeBase;
     bool pIgnore = false;
     bool cIgnore = false;

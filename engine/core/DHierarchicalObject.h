@@ -17,6 +17,7 @@
 // overrides of derived classes before the C++ destructors run.
 
 #include "engine/core/DDeepCall.h"
+#include "engine/core/DNodeArena.h"
 #include "engine/uKVEng_Session.h"
 #include "engine/uKVEng_Types.h"
 
@@ -32,6 +33,11 @@ public:
 
     // Teardown through the overrides, then deletion.
     void Free();
+
+    // Objects made while a knowledge base is read lie in its arena; every
+    // object is freed on its own all the same.
+    static void* operator new(std::size_t aBytes) { return TNodeArena::Allocate(aBytes); }
+    static void operator delete(void* aMemory, std::size_t aBytes) noexcept { TNodeArena::Release(aMemory, aBytes); }
 
     virtual DKnowledgeBase* GetItsKnowledgeBase() const;
     virtual qint32 ClassID() const;

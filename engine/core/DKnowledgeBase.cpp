@@ -2,6 +2,7 @@
 
 #include "engine/core/DBossNode.h"
 #include "engine/core/DGoalNode.h"
+#include "engine/core/DNodeArena.h"
 #include "engine/core/DProxyNode.h"
 #include "engine/core/DVarNode.h"
 #include "engine/uKVEng_NodeCodes.h"
@@ -56,9 +57,13 @@ DKnowledgeBase::~DKnowledgeBase()
     fHush = true;
     fTrackChanges = false;
     DSession::RemoveKB(this);
+    if (fArena)
+        fArena->BeginBulkRelease();
     FreeTopics();
     fHush = false;
     DSession::fFreedKnowledgeBases.Remove(this);
+    if (fArena)
+        fArena->LetGo();
 }
 
 qint32 DKnowledgeBase::ClassID() const
@@ -178,7 +183,7 @@ bool DKnowledgeBase::RemoveTopic(DBossNode* aNode)
         found = fGroups.Remove(aNode) >= 0 || temporary;
         if (found) {
             while (aNode->ChildrenCount() > 0)
-                aNode->GetChild(0)->UnBond(aNode);
+                aNode->GetChild(aNode->ChildrenCount() - 1)->UnBond(aNode);
         }
     } else if (DBossNodeList* list = KindList(aNode)) {
         found = list->Remove(aNode) >= 0;
@@ -187,7 +192,7 @@ bool DKnowledgeBase::RemoveTopic(DBossNode* aNode)
         return false;
     // The networks that use the topic live on: they must not keep a freed child.
     while (aNode->ParentCount() > 0)
-        aNode->UnBond(static_cast<DNode*>(aNode->GetParent(0)));
+        aNode->UnBond(static_cast<DNode*>(aNode->GetParent(aNode->ParentCount() - 1)));
     aNode->Free();
     Changed(KV_ChangeType::changed_struct);
     if (temporary)
@@ -387,7 +392,7 @@ void DKnowledgeBase::DetachTopics()
     ForEveryTopic(
         [](DBossNode* topic) {
             while (topic->ParentCount() > 0)
-                topic->UnBond(static_cast<DNode*>(topic->GetParent(0)));
+                topic->UnBond(static_cast<DNode*>(topic->GetParent(topic->ParentCount() - 1)));
             while (topic->ProxyCount() > 0)
                 topic->GetProxy(topic->ProxyCount() - 1)->SetItsBoss(nullptr);
         },

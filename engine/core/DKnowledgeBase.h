@@ -31,6 +31,7 @@
 #include <vector>
 
 class DBossNode;
+class TNodeArena;
 class TZorvTranslatedRtfDocItem;
 
 // A document listed by its key; the document stays with its object.
@@ -201,4 +202,6 @@ private:
     bool fSecured = false;
     quint32 fSecurityFlags = 0xFFFFFFFF;
     QString fSecurityLock;
+    // Where the nodes read with the knowledge base lie; null until a read.
+    TNodeArena* fArena = nullptr;
 };

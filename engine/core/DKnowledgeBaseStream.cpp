@@ -7,6 +7,7 @@
 #include "engine/core/DBossNode.h"
 #include "engine/core/DGoalNode.h"
 #include "engine/core/DKnowledgeBase.h"
+#include "engine/core/DNodeArena.h"
 #include "engine/core/DVarNode.h"
 #include "engine/uKVEng_Callbacks.h"
 #include "engine/uKVEng_Exceptions.h"
@@ -130,6 +131,9 @@ void DKnowledgeBase::LoadKbFromStream(TStream& aStream, const QString& container
 
 void DKnowledgeBase::ReadBin(TStream& aStream)
 {
+    if (!fArena)
+        fArena = TNodeArena::Make();
+    const TNodeArena::TFilling filling(fArena);
     TReadingScope scope(*this, aStream);
     checkHeader(aStream);
     const quint16 version = aStream.ReadWord();

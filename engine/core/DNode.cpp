@@ -188,7 +188,7 @@ void DNode::UnBond(DNode* aParent)
 void DNode::MakeChildren()
 {
     if (!fChildren)
-        fChildren = std::make_unique<DNodeList>(false);
+        fChildren = std::make_unique<DChildList>();
 }
 
 void DNode::AddChild(DNode* aChild)
@@ -237,7 +237,7 @@ void DNode::DisposeChildren()
 
 void DNode::FreeChildren()
 {
-    std::unique_ptr<DNodeList> children = std::move(fChildren);
+    std::unique_ptr<DChildList> children = std::move(fChildren);
     if (!children)
         return;
     TDeepCall::Run([&] {

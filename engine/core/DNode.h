@@ -18,6 +18,7 @@
 
 #include "engine/core/DDocuObject.h"
 #include "engine/core/DLists.h"
+#include "engine/core/DNodeLinks.h"
 #include "engine/uKVEng_Types.h"
 
 #include <memory>
@@ -25,6 +26,8 @@
 
 class DBossNode;
 class TDbLinkInfo;
+
+using DChildList = TNodeLinks<DNode>;
 
 // The state of one collecting walk.
 class DWalk {
@@ -155,7 +158,7 @@ protected:
     // child's, else the mean. The choice may change while the node is dirty.
     double ChosenChildDissatisfaction();
 
-    std::unique_ptr<DNodeList> fChildren;
+    std::unique_ptr<DChildList> fChildren;
     double fWeight = 1.0;
     double fValue = 0;
     double fDataQuality = 0;

@@ -144,49 +144,52 @@ void DProxyNode::SetZeroIfBogusBoss(bool value)
 
 // Selected arguments
 
+// Without selected arguments the list counts as absent: no place raises.
 DArgNode* DProxyNode::GetArg(int anIndex) const
 {
-    return fArgs ? (*fArgs)[anIndex] : nullptr;
+    return fArgs.Count() > 0 ? fArgs[anIndex] : nullptr;
 }
 
 bool DProxyNode::IsArg(const DArgNode* anArg) const
 {
-    return fArgs && fArgs->Includes(anArg);
+    return fArgs.Includes(anArg);
 }
 
 void DProxyNode::AddArg(DArgNode* anArg)
 {
-    if (!fArgs)
-        fArgs = std::make_unique<DArgNodeList>(false);
-    if (fArgs->Includes(anArg))
+    if (fArgs.Includes(anArg))
         return;
-    fArgs->Add(anArg);
+    fArgs.Add(anArg);
     Changed(KV_ChangeType::changed_struct);
 }
 
 void DProxyNode::RemoveArg(DArgNode* anArg)
 {
-    if (!fArgs)
+    if (fArgs.Count() == 0)
         return;
-    fArgs->Remove(anArg);
-    if (fArgs->Count() == 0)
-        fArgs.reset();
+    fArgs.Remove(anArg);
+    ReleaseEmptyArgs();
     Changed(KV_ChangeType::changed_struct);
 }
 
 void DProxyNode::RemoveArg(int anIndex)
 {
-    if (!fArgs)
+    if (fArgs.Count() == 0)
         return;
-    fArgs->Delete(anIndex);
-    if (fArgs->Count() == 0)
-        fArgs.reset();
+    fArgs.Delete(anIndex);
+    ReleaseEmptyArgs();
     Changed(KV_ChangeType::changed_struct);
+}
+
+void DProxyNode::ReleaseEmptyArgs()
+{
+    if (fArgs.Count() == 0)
+        fArgs.Clear();
 }
 
 void DProxyNode::ReleaseArgs()
 {
-    fArgs.reset();
+    fArgs.Clear();
 }
 
 int DProxyNode::GetBestArg(double& argValue)

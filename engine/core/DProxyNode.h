@@ -55,7 +55,7 @@ public:
     bool CompareDirectly() const { return fCompareDirectly; }
     bool ZeroIfBogusBoss() const { return fZeroIfBogusBoss; }
 
-    int ArgCount() const { return fArgs ? fArgs->Count() : 0; }
+    int ArgCount() const { return fArgs.Count(); }
     DArgNode* GetArg(int anIndex) const;
     bool IsArg(const DArgNode* anArg) const;
     void AddArg(DArgNode* anArg);
@@ -64,6 +64,7 @@ public:
     void ReleaseArgs();
 
 protected:
+    void ReleaseEmptyArgs();
     // A proxy cycle can lead a question (ignored? how much data is missing?)
     // back to the proxy that asked it. There the question is still open, and
     // the proxy stands aside, so that the question ends.
@@ -98,7 +99,7 @@ protected:
     double TopicAndChildrenDissatisfaction();
 
     QString fName;
-    std::unique_ptr<DArgNodeList> fArgs;
+    TNodeLinks<DArgNode> fArgs;
     DBossNode* fBoss = nullptr;
     bool fRequire = false;
     bool fCompareDirectly = true;
