@@ -87,6 +87,13 @@ public:
 
     const T& GetTranslated() const { return GetTranslation(fCurrentLangCode); }
 
+    // Exchanges the default and the translations with anOther.
+    void Swap(TZorvTranslatedTextOf& anOther) noexcept
+    {
+        std::swap(fDefault, anOther.fDefault);
+        fTranslations.swap(anOther.fTranslations);
+    }
+
 protected:
     TZorvTranslatedTextOf() = default;
 

@@ -41,9 +41,29 @@ QString DBossNode::WhereText(const QString& aPlace) const
 
 // Names and texts
 
+DBossNode::TTopicTexts& DBossNode::Texts()
+{
+    if (!fTexts)
+        fTexts = std::make_unique<TTopicTexts>();
+    return *fTexts;
+}
+
+bool DBossNode::TTopicTexts::IsEmpty() const
+{
+    return hint.Original().isEmpty() && hint.TranslationCount() == 0 && units.Original().isEmpty() &&
+           units.TranslationCount() == 0 && displayName.Original().isEmpty() && displayName.TranslationCount() == 0 &&
+           repositoryID.isEmpty();
+}
+
+const QString& DBossNode::RepositoryID() const
+{
+    static const QString none;
+    return fTexts ? fTexts->repositoryID : none;
+}
+
 QString DBossNode::GetDisplayName() const
 {
-    const QString& display = fDisplayName.Translated();
+    const QString display = fTexts ? fTexts->displayName.Translated() : QString();
     return display.isEmpty() ? fName : display;
 }
 
@@ -62,30 +82,30 @@ void DBossNode::SetName(const QString& aName)
 
 QString DBossNode::GetHint() const
 {
-    return fHint.Translated();
+    return fTexts ? fTexts->hint.Translated() : QString();
 }
 
 bool DBossNode::HasHint() const
 {
-    return !fHint.Translated().isEmpty();
+    return fTexts && !fTexts->hint.Translated().isEmpty();
 }
 
 void DBossNode::SetHint(const QString& aHint)
 {
-    fHint.Clear();
-    fHint.SetOriginal(aHint);
+    Texts().hint.Clear();
+    fTexts->hint.SetOriginal(aHint);
     Changed(KV_ChangeType::changed_docs);
 }
 
 QString DBossNode::GetUnits() const
 {
-    return fUnits.Translated();
+    return fTexts ? fTexts->units.Translated() : QString();
 }
 
 void DBossNode::SetUnits(const QString& aUnits)
 {
-    fUnits.Clear();
-    fUnits.SetOriginal(aUnits);
+    Texts().units.Clear();
+    fTexts->units.SetOriginal(aUnits);
     Changed(KV_ChangeType::changed_name);
     Changed(KV_ChangeType::changed_docs);
 }
@@ -452,18 +472,20 @@ void DBossNode::ReadIdBin(TStream& aStream)
 
 void DBossNode::WriteBin(TStream& aStream) const
 {
+    static const TTopicTexts none;
+    const TTopicTexts& texts = fTexts ? *fTexts : none;
     DNode::WriteBin(aStream);
     aStream.WriteString(QString());
-    aStream.WriteString(fRepositoryID);
+    aStream.WriteString(texts.repositoryID);
     aStream.WriteUInt(fCreationDate);
     aStream.WriteUInt(fModifiedDate);
     aStream.WriteBool(pIgnore);
     aStream.WriteBool(cIgnore);
     aStream.WriteBool(fRequire);
     aStream.WriteInt(2);
-    fHint.SaveToStream(aStream);
-    fDisplayName.SaveToStream(aStream);
-    fUnits.SaveToStream(aStream);
+    texts.hint.SaveToStream(aStream);
+    texts.displayName.SaveToStream(aStream);
+    texts.units.SaveToStream(aStream);
     aStream.WriteInt(0);
 }
 
@@ -471,9 +493,7 @@ void DBossNode::ReadBin(TStream& aStream)
 {
     DNode::ReadBin(aStream);
     const QString formerHint = aStream.ReadString();
-    if (!formerHint.isEmpty())
-        fHint.SetOriginal(formerHint);
-    fRepositoryID = aStream.ReadString();
+    const QString repositoryID = aStream.ReadString();
     fCreationDate = aStream.ReadUInt();
     fModifiedDate = aStream.ReadUInt();
     pIgnore = aStream.ReadBool();
@@ -486,13 +506,47 @@ void DBossNode::ReadBin(TStream& aStream)
     else
         ForgetKeptStates();
     const qint32 version = aStream.ReadVersion(2, [this] { return WhereText(QStringLiteral("DBossNode.ReadBin (1)")); });
-    if (version < 1)
+    ReadTexts(aStream, version, formerHint, repositoryID);
+    if (version >= 1)
+        aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DBossNode.ReadBin (2)")); });
+}
+
+// Most topics of a stream carry no text at all: the texts are read apart,
+// and a topic keeps them only when they are not all empty.
+void DBossNode::ReadTexts(TStream& aStream, qint32 aVersion, const QString& aFormerHint, const QString& aRepositoryID)
+{
+    static TTopicTexts read;
+    read.Clear();
+    if (!aFormerHint.isEmpty())
+        read.hint.SetOriginal(aFormerHint);
+    read.repositoryID = aRepositoryID;
+    if (aVersion >= 1) {
+        read.hint.LoadFromStream(aStream);
+        read.displayName.LoadFromStream(aStream);
+    }
+    if (aVersion >= 2)
+        read.units.LoadFromStream(aStream);
+    if (read.IsEmpty()) {
+        fTexts.reset();
         return;
-    fHint.LoadFromStream(aStream);
-    fDisplayName.LoadFromStream(aStream);
-    if (version >= 2)
-        fUnits.LoadFromStream(aStream);
-    aStream.ReadVersion(0, [this] { return WhereText(QStringLiteral("DBossNode.ReadBin (2)")); });
+    }
+    Texts().Swap(read);
+}
+
+void DBossNode::TTopicTexts::Clear()
+{
+    hint.Clear();
+    units.Clear();
+    displayName.Clear();
+    repositoryID.clear();
+}
+
+void DBossNode::TTopicTexts::Swap(TTopicTexts& anOther) noexcept
+{
+    hint.Swap(anOther.hint);
+    units.Swap(anOther.units);
+    displayName.Swap(anOther.displayName);
+    repositoryID.swap(anOther.repositoryID);
 }
 
 void DBossNode::WriteChildrenBin(TStream&) const

@@ -94,11 +94,11 @@ public:
     void SetID(qint32 anID) { fID = anID; }
     quint32 CreationDate() const { return fCreationDate; }
     quint32 ModifiedDate() const { return fModifiedDate; }
-    const QString& RepositoryID() const { return fRepositoryID; }
-    void SetRepositoryID(const QString& anID) { fRepositoryID = anID; }
-    TZorvTranslatedString& DisplayName() { return fDisplayName; }
-    TZorvTranslatedString& Hint() { return fHint; }
-    TZorvTranslatedString& Units() { return fUnits; }
+    const QString& RepositoryID() const;
+    void SetRepositoryID(const QString& anID) { Texts().repositoryID = anID; }
+    TZorvTranslatedString& DisplayName() { return Texts().displayName; }
+    TZorvTranslatedString& Hint() { return Texts().hint; }
+    TZorvTranslatedString& Units() { return Texts().units; }
     void SetHint(const QString& aHint);
     QString GetUnits() const;
     void SetUnits(const QString& aUnits);
@@ -148,14 +148,27 @@ protected:
     bool fForced = false;
 
 private:
+    // Texts most topics leave empty, kept apart while any is set.
+    struct TTopicTexts {
+        static void* operator new(std::size_t aBytes) { return TNodeArena::Allocate(aBytes); }
+        static void operator delete(void* aMemory, std::size_t aBytes) noexcept { TNodeArena::Release(aMemory, aBytes); }
+        bool IsEmpty() const;
+        void Clear();
+        void Swap(TTopicTexts& anOther) noexcept;
+        TZorvTranslatedString hint;
+        TZorvTranslatedString units;
+        TZorvTranslatedString displayName;
+        QString repositoryID;
+    };
+    TTopicTexts& Texts();
+    // The texts of the stream, read apart and kept only when any is set.
+    void ReadTexts(TStream& aStream, qint32 aVersion, const QString& aFormerHint, const QString& aRepositoryID);
+
     QString fName;
-    TZorvTranslatedString fHint;
-    TZorvTranslatedString fUnits;
-    TZorvTranslatedString fDisplayName;
+    std::unique_ptr<TTopicTexts> fTexts;
     std::unique_ptr<DChildList> fParents;
     quint32 fCreationDate;
     quint32 fModifiedDate;
-    QString fRepositoryID;
     bool fSkipped = false;
     TNodeLinks<DProxyNode> fProxies;
     DKnowledgeBase* fKnowledgeBase;

@@ -57,8 +57,10 @@ bool containsText(const QString& aHaystack, const QString& aNeedle)
 
 DChoiceItem::DChoiceItem(const QString& aHint, const QString& aReference, KV_ArgumentOperators anOp) : fOp(anOp)
 {
-    fHint.SetOriginal(aHint);
-    fReference.SetOriginal(aReference);
+    if (!aHint.isEmpty())
+        Hint().SetOriginal(aHint);
+    if (!aReference.isEmpty())
+        Reference().SetOriginal(aReference);
 }
 
 void DChoiceItem::SetTextUse(const QString& aChoice, bool isCaseSensitive, bool isConstant)
@@ -117,16 +119,18 @@ DChoiceItem::DChoiceItem(bool aChoice, const QString& aChoiceStr, const QString&
 }
 
 DChoiceItem::DChoiceItem(const DChoiceItem& aChoiceItem, DNode* aParent)
-    : fConstant(aChoiceItem.fConstant),
-      fDataQuality(aChoiceItem.fDataQuality),
+    : fDataQuality(aChoiceItem.fDataQuality),
       fX(aChoiceItem.fX),
       fOrigin(aChoiceItem.fOrigin),
       fUse(aChoiceItem.fUse),
       fOp(aChoiceItem.fOp)
 {
     fChoice.CopyFrom(aChoiceItem.fChoice);
-    fHint.CopyFrom(aChoiceItem.fHint);
-    fReference.CopyFrom(aChoiceItem.fReference);
+    if (const TItemExtras* extras = aChoiceItem.fExtras.get()) {
+        Hint().CopyFrom(extras->hint);
+        Reference().CopyFrom(extras->reference);
+        fExtras->constant = extras->constant;
+    }
     fParent = aParent;
     if (fUse == KV_UseFlags::use_constant)
         InitConstants();
@@ -206,7 +210,7 @@ QString DChoiceItem::AsString() const
 
 QString DChoiceItem::AsStringWithHint() const
 {
-    const QString hint = fHint.Translated();
+    const QString hint = Hint().Translated();
     return hint.isEmpty() ? AsString() : AsString() + QStringLiteral(" (") + hint + QStringLiteral(")");
 }
 
@@ -228,7 +232,32 @@ bool DChoiceItem::AsBoolean() const
 
 QString DChoiceItem::NameText() const
 {
-    return fUse == KV_UseFlags::use_constant && !fConstant.isEmpty() ? fConstant : AsString();
+    return fUse == KV_UseFlags::use_constant && !ConstantName().isEmpty() ? ConstantName() : AsString();
+}
+
+DChoiceItem::TItemExtras& DChoiceItem::Extras() const
+{
+    if (!fExtras)
+        fExtras = std::make_unique<TItemExtras>();
+    return *fExtras;
+}
+
+const TZorvTranslatedString& DChoiceItem::Hint() const
+{
+    static const TZorvTranslatedString none;
+    return fExtras ? fExtras->hint : none;
+}
+
+const TZorvTranslatedString& DChoiceItem::Reference() const
+{
+    static const TZorvTranslatedString none;
+    return fExtras ? fExtras->reference : none;
+}
+
+const QString& DChoiceItem::ConstantName() const
+{
+    static const QString none;
+    return fExtras ? fExtras->constant : none;
 }
 
 bool DChoiceItem::HasValue() const
@@ -240,23 +269,24 @@ bool DChoiceItem::HasValue() const
 
 void DChoiceItem::InitConstants()
 {
-    fConstant = fChoice.Original();
+    TItemExtras& extras = Extras();
+    extras.constant = fChoice.Original();
     // An item outside any knowledge base has no constants to bind to; it keeps
     // the number it holds.
     DKnowledgeBase* knowledgeBase = GetItsKnowledgeBase();
     if (!knowledgeBase)
         return;
-    fConstants = &knowledgeBase->Constants();
-    fConstants->AddUser(this);
-    fConstants->AddConstant(fConstant);
+    extras.constants = &knowledgeBase->Constants();
+    extras.constants->AddUser(this);
+    extras.constants->AddConstant(extras.constant);
     SetConstantValue();
 }
 
 void DChoiceItem::SetConstantValue() const
 {
-    if (!fConstants)
+    if (!fExtras || !fExtras->constants)
         return;
-    const double value = fConstants->Value(fConstant);
+    const double value = fExtras->constants->Value(fExtras->constant);
     if (value == fX)
         return;
     fX = value;
@@ -267,10 +297,10 @@ void DChoiceItem::SetConstantValue() const
 
 void DChoiceItem::ReleaseConstants()
 {
-    if (!fConstants)
+    if (!fExtras || !fExtras->constants)
         return;
-    fConstants->RemoveUser(this);
-    fConstants = nullptr;
+    fExtras->constants->RemoveUser(this);
+    fExtras->constants = nullptr;
 }
 
 // Comparison
@@ -357,12 +387,13 @@ bool DChoiceItem::CompareText(QString s, QString t) const
 // limits, counts as no match.
 bool DChoiceItem::MatchesRegex(const QString& s, const QString& aPattern) const
 {
-    auto cached = fRegexCache.find(aPattern);
-    if (cached == fRegexCache.end()) {
+    auto& regexCache = Extras().regexCache;
+    auto cached = regexCache.find(aPattern);
+    if (cached == regexCache.end()) {
         QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
         if (fUse != KV_UseFlags::use_case_sensitive)
             options |= QRegularExpression::CaseInsensitiveOption;
-        cached = fRegexCache.insert(aPattern, QRegularExpression(aPattern, options));
+        cached = regexCache.insert(aPattern, QRegularExpression(aPattern, options));
     }
     return cached->isValid() && cached->match(s).hasMatch();
 }
@@ -373,12 +404,13 @@ void DChoiceItem::WriteBin(TStream& aStream) const
 {
     // A bound item is stored as the name of its constant, as it was made, so
     // that a load binds it again; the number it refreshed to is not stored.
-    const bool bound = fUse == KV_UseFlags::use_constant && !fConstant.isEmpty();
+    const QString& constant = ConstantName();
+    const bool bound = fUse == KV_UseFlags::use_constant && !constant.isEmpty();
     const KV_OriginFlags origin = bound ? KV_OriginFlags::org_string : fOrigin;
     aStream.WriteByte(static_cast<quint8>(origin));
     aStream.WriteByte(static_cast<quint8>(fUse));
     aStream.WriteByte(static_cast<quint8>(fOp));
-    const QString& text = bound ? fConstant : fChoice.Original();
+    const QString& text = bound ? constant : fChoice.Original();
     switch (origin) {
     case KV_OriginFlags::org_string:
         aStream.WriteString(text);
@@ -399,13 +431,13 @@ void DChoiceItem::WriteBin(TStream& aStream) const
     if (bound) {
         TZorvTranslatedString choice;
         choice.CopyFrom(fChoice);
-        choice.SetOriginal(fConstant);
+        choice.SetOriginal(constant);
         choice.SaveToStream(aStream);
     } else {
         fChoice.SaveToStream(aStream);
     }
-    fHint.SaveToStream(aStream);
-    fReference.SaveToStream(aStream);
+    Hint().SaveToStream(aStream);
+    Reference().SaveToStream(aStream);
     const bool fullQuality = fDataQuality == 1;
     aStream.WriteInt(fullQuality ? 0 : 1);
     if (!fullQuality)
@@ -425,7 +457,6 @@ void DChoiceItem::LoadFromStream(TStream& aStream)
         break;
     case KV_OriginFlags::org_float:
         fX = Finite(aStream.ReadDouble());
-        fChoice.SetOriginal(TZorvMathUtils::FloatToStr(fX));
         break;
     case KV_OriginFlags::org_logical:
         fChoice.SetOriginal(aStream.ReadString());
@@ -434,18 +465,40 @@ void DChoiceItem::LoadFromStream(TStream& aStream)
     default:
         break;
     }
-    const QString formerHint = aStream.ReadString();
-    const QString formerReference = aStream.ReadString();
+    // Most items have neither hint nor reference: both are read apart.
+    static TZorvTranslatedString hint;
+    static TZorvTranslatedString reference;
+    hint.Clear();
+    reference.Clear();
+    hint.SetOriginal(aStream.ReadString());
+    reference.SetOriginal(aStream.ReadString());
     const qint32 version = aStream.ReadVersion(1, QStringLiteral("DChoiceItem.LoadFromStream (1)"));
     if (version < 1) {
-        fHint.SetOriginal(formerHint);
-        fReference.SetOriginal(formerReference);
+        // Only older records spell the number of a float item by its value.
+        if (fOrigin == KV_OriginFlags::org_float)
+            fChoice.SetOriginal(TZorvMathUtils::FloatToStr(fX));
+        TakeTexts(hint, reference);
         fDataQuality = 1;
         return;
     }
     fChoice.LoadFromStream(aStream);
-    fHint.LoadFromStream(aStream);
-    fReference.LoadFromStream(aStream);
+    hint.LoadFromStream(aStream);
+    reference.LoadFromStream(aStream);
+    TakeTexts(hint, reference);
     const qint32 inner = aStream.ReadVersion(1, QStringLiteral("DChoiceItem.LoadFromStream (2)"));
     fDataQuality = inner < 1 ? 1 : aStream.ReadDouble();
+}
+
+void DChoiceItem::TakeTexts(TZorvTranslatedString& aHint, TZorvTranslatedString& aReference)
+{
+    const auto isEmpty = [](const TZorvTranslatedString& s) { return s.Original().isEmpty() && s.TranslationCount() == 0; };
+    if (isEmpty(aHint) && isEmpty(aReference)) {
+        if (fExtras) {
+            fExtras->hint.Clear();
+            fExtras->reference.Clear();
+        }
+        return;
+    }
+    Extras().hint.Swap(aHint);
+    fExtras->reference.Swap(aReference);
 }

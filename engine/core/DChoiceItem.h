@@ -69,16 +69,16 @@ public:
     KV_OriginFlags Origin() const { return fOrigin; }
     KV_UseFlags Use() const { return fUse; }
     double DataQuality() const { return fDataQuality; }
-    const QString& ConstantName() const { return fConstant; }
+    const QString& ConstantName() const;
     // The text that names the item: its constant's name when it is bound,
     // else its choice text.
     QString NameText() const;
     TZorvTranslatedString& Choice() { return fChoice; }
     const TZorvTranslatedString& Choice() const { return fChoice; }
-    TZorvTranslatedString& Hint() { return fHint; }
-    const TZorvTranslatedString& Hint() const { return fHint; }
-    TZorvTranslatedString& Reference() { return fReference; }
-    const TZorvTranslatedString& Reference() const { return fReference; }
+    TZorvTranslatedString& Hint() { return Extras().hint; }
+    const TZorvTranslatedString& Hint() const;
+    TZorvTranslatedString& Reference() { return Extras().reference; }
+    const TZorvTranslatedString& Reference() const;
 
 private:
     DChoiceItem(const QString& aHint, const QString& aReference, KV_ArgumentOperators anOp);
@@ -91,18 +91,29 @@ private:
     bool CompareText(QString s, QString t) const;
     bool MatchesRegex(const QString& s, const QString& aPattern) const;
 
+    // What most items leave empty: hint and reference texts, the binding to
+    // a constant and compiled patterns, kept apart while any is there.
+    struct TItemExtras {
+        static void* operator new(std::size_t aBytes) { return TNodeArena::Allocate(aBytes); }
+        static void operator delete(void* aMemory, std::size_t aBytes) noexcept { TNodeArena::Release(aMemory, aBytes); }
+        TZorvTranslatedString hint;
+        TZorvTranslatedString reference;
+        QString constant;
+        DConstantList* constants = nullptr;
+        // Regular expressions compiled once per pattern text.
+        QHash<QString, QRegularExpression> regexCache;
+    };
+    TItemExtras& Extras() const;
+    // Keeps hint and reference, read apart, only when either is set.
+    void TakeTexts(TZorvTranslatedString& aHint, TZorvTranslatedString& aReference);
+
     // A bound item refreshes its number and text from its constant whenever
     // it is read, so the readers below may change these.
     mutable TZorvTranslatedString fChoice;
-    TZorvTranslatedString fHint;
-    TZorvTranslatedString fReference;
-    QString fConstant;
+    mutable std::unique_ptr<TItemExtras> fExtras;
     mutable double fDataQuality = 1;
     mutable double fX = ERROR_FLAG;
     mutable KV_OriginFlags fOrigin = KV_OriginFlags::org_unknown;
     KV_UseFlags fUse = KV_UseFlags::use_unknown;
     KV_ArgumentOperators fOp = KV_ArgumentOperators::EQ;
-    DConstantList* fConstants = nullptr;
-    // Regular expressions compiled once per pattern text.
-    mutable QHash<QString, QRegularExpression> fRegexCache;
 };

@@ -48,6 +48,15 @@ std::unordered_map<std::uintptr_t, TNodeArena*>& blocks()
     return registry;
 }
 
+// Blocks of arenas gone, kept for the next, as the heap keeps freed memory:
+// a block new from the system costs a fault on each of its pages.
+constexpr std::size_t kSpareBlocks = 256;
+std::vector<void*>& spareBlocks()
+{
+    static std::vector<void*> spares;
+    return spares;
+}
+
 }  // namespace
 
 TNodeArena* TNodeArena::Make()
@@ -60,7 +69,10 @@ TNodeArena::~TNodeArena()
     for (void* block : fBlocks) {
         blocks().erase(reinterpret_cast<std::uintptr_t>(block) / kBlockBytes);
         unpoison(block, kBlockBytes);
-        std::free(block);
+        if (spareBlocks().size() < kSpareBlocks && kReuse)
+            spareBlocks().push_back(block);
+        else
+            std::free(block);
     }
 }
 
@@ -147,7 +159,13 @@ void TNodeArena::Give(void* aMemory, std::size_t aBytes) noexcept
 
 void TNodeArena::NewBlock()
 {
-    void* block = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    void* block = nullptr;
+    if (!spareBlocks().empty()) {
+        block = spareBlocks().back();
+        spareBlocks().pop_back();
+    } else {
+        block = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    }
     if (!block)
         throw std::bad_alloc();
     try {

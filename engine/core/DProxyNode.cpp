@@ -40,7 +40,7 @@ void DProxyNode::SetItsBoss(DBossNode* aBossNode)
     fBoss = aBossNode;
     if (fBoss) {
         fBoss->AddProxy(this);
-        fName.clear();
+        fName.reset();
     }
     if (!DSession::gReading && !teardown)
         ForgetKeptStates();
@@ -54,7 +54,7 @@ QString DProxyNode::GetName() const
 {
     if (fBoss)
         return fBoss->GetName();
-    return fName.isEmpty() ? QStringLiteral("_orphan_") : fName;
+    return OwnName().isEmpty() ? QStringLiteral("_orphan_") : OwnName();
 }
 
 QString DProxyNode::GetDisplayName() const
@@ -66,7 +66,16 @@ QString DProxyNode::GetDisplayName() const
 
 void DProxyNode::SetName(const QString& aName)
 {
-    fName = aName;
+    if (aName.isEmpty())
+        fName.reset();
+    else
+        fName = std::make_unique<QString>(aName);
+}
+
+const QString& DProxyNode::OwnName() const
+{
+    static const QString none;
+    return fName ? *fName : none;
 }
 
 QString DProxyNode::GetHint() const
@@ -361,7 +370,7 @@ void DProxyNode::WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk)
 void DProxyNode::WriteBin(TStream& aStream) const
 {
     DNode::WriteBin(aStream);
-    aStream.WriteString(fName);
+    aStream.WriteString(OwnName());
     aStream.WriteBool(fCompareDirectly);
     aStream.WriteBool(fRequire);
     aStream.WriteInt(fBoss ? fBoss->GetID() : 0);
@@ -375,7 +384,7 @@ void DProxyNode::WriteBin(TStream& aStream) const
 void DProxyNode::ReadBin(TStream& aStream)
 {
     DNode::ReadBin(aStream);
-    fName = aStream.ReadString();
+    DProxyNode::SetName(aStream.ReadString());
     fCompareDirectly = aStream.ReadBool();
     fRequire = aStream.ReadBool();
     const qint32 bossID = aStream.ReadInt();

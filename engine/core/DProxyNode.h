@@ -65,6 +65,7 @@ public:
 
 protected:
     void ReleaseEmptyArgs();
+    const QString& OwnName() const;
     // A proxy cycle can lead a question (ignored? how much data is missing?)
     // back to the proxy that asked it. There the question is still open, and
     // the proxy stands aside, so that the question ends.
@@ -98,7 +99,8 @@ protected:
     // raised to the mean over the proxy's own children while below 1.
     double TopicAndChildrenDissatisfaction();
 
-    QString fName;
+    // The proxy's own name, used only while it has no topic; most never have one.
+    std::unique_ptr<QString> fName;
     TNodeLinks<DArgNode> fArgs;
     DBossNode* fBoss = nullptr;
     bool fRequire = false;
