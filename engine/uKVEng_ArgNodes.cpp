@@ -158,12 +158,17 @@ void DCrispArgNode::WriteBin(TStream& aStream) const
     aStream.WriteInt(0);
 }
 
+// The name is made once, after the last item.
 void DCrispArgNode::ReadBin(TStream& aStream)
 {
     DArgNode::ReadBin(aStream);
     const qint32 count = aStream.ReadInt();
     for (qint32 i = 0; i < count; ++i)
-        AddOp(std::make_unique<DChoiceItem>(aStream, this).release());
+        fArgItems.Add(std::make_unique<DChoiceItem>(aStream, this).release());
+    if (count > 0) {
+        MakeName();
+        Changed(KV_ChangeType::changed_struct);
+    }
     if (aStream.ReadInt() != 0)
         throw outOfSync(fName, QStringLiteral("DCrispArgNode::ReadBin place holder"));
 }

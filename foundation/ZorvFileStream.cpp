@@ -42,14 +42,12 @@ struct TZorvFileSaveStream::TDeflater {
     TDeflater& operator=(const TDeflater&) = delete;
 };
 
-// One inflate stream with its input and output buffers; output[outputAt,
-// outputEnd) is decompressed and not yet read.
+// One inflate stream with its input and output buffers; the output not yet
+// read is the stream's window.
 struct TZorvFileLoadStream::TInflater {
     z_stream z{};
     std::vector<Bytef> input = std::vector<Bytef>(kBufferBytes);
     std::vector<Bytef> output = std::vector<Bytef>(kBufferBytes);
-    qint64 outputAt = 0;
-    qint64 outputEnd = 0;
     bool ended = false;
 
     TInflater()
@@ -190,6 +188,9 @@ TZorvFileLoadStream::TZorvFileLoadStream(std::unique_ptr<TStream> aStream)
     : fFileStream(std::move(aStream)), fInflater(std::make_unique<TInflater>()),
       fSourceStart(fFileStream->Position())
 {
+    fOutputStart = reinterpret_cast<const char*>(fInflater->output.data());
+    fReadAt = fOutputStart;
+    fReadEnd = fOutputStart;
 }
 
 TZorvFileLoadStream::~TZorvFileLoadStream() = default;
@@ -203,26 +204,24 @@ qint64 TZorvFileLoadStream::Write(const void*, qint64) { return 0; }
 
 void TZorvFileLoadStream::SetPosition(qint64 aPosition)
 {
-    if (aPosition < fPosition)
+    if (aPosition < Position())
         Restart();
-    if (aPosition > fPosition)
-        Transfer(nullptr, aPosition - fPosition);
+    if (aPosition > Position())
+        Transfer(nullptr, aPosition - Position());
 }
 
 qint64 TZorvFileLoadStream::Transfer(char* aBuffer, qint64 aCount)
 {
-    TInflater& inflater = *fInflater;
     qint64 done = 0;
     while (done < aCount) {
-        if (inflater.outputAt == inflater.outputEnd && !FillOutput())
+        if (fReadAt == fReadEnd && !FillOutput())
             break;
-        const qint64 step = std::min(aCount - done, inflater.outputEnd - inflater.outputAt);
+        const qint64 step = std::min(aCount - done, WindowBytes());
         if (aBuffer != nullptr)
-            std::memcpy(aBuffer + done, inflater.output.data() + inflater.outputAt, step);
-        inflater.outputAt += step;
+            std::memcpy(aBuffer + done, fReadAt, step);
+        fReadAt += step;
         done += step;
     }
-    fPosition += done;
     return done;
 }
 
@@ -232,6 +231,9 @@ bool TZorvFileLoadStream::FillOutput()
 {
     TInflater& inflater = *fInflater;
     z_stream& z = inflater.z;
+    fOutputBase += fReadEnd - fOutputStart;
+    fReadAt = fOutputStart;
+    fReadEnd = fOutputStart;
     z.next_out = inflater.output.data();
     z.avail_out = static_cast<uInt>(kBufferBytes);
     while (z.avail_out == kBufferBytes && !inflater.ended) {
@@ -248,9 +250,8 @@ bool TZorvFileLoadStream::FillOutput()
         else if (code != Z_OK && code != Z_BUF_ERROR)
             throw EZDecompressionError(QStringLiteral("Decompression error: %1").arg(zlibMessage(z, code)));
     }
-    inflater.outputAt = 0;
-    inflater.outputEnd = kBufferBytes - z.avail_out;
-    return inflater.outputEnd > 0;
+    fReadEnd = fOutputStart + (kBufferBytes - z.avail_out);
+    return fReadEnd > fReadAt;
 }
 
 void TZorvFileLoadStream::Restart()
@@ -258,9 +259,9 @@ void TZorvFileLoadStream::Restart()
     TInflater& inflater = *fInflater;
     inflateReset(&inflater.z);
     inflater.z.avail_in = 0;
-    inflater.outputAt = 0;
-    inflater.outputEnd = 0;
     inflater.ended = false;
     fFileStream->SetPosition(fSourceStart);
-    fPosition = 0;
+    fOutputBase = 0;
+    fReadAt = fOutputStart;
+    fReadEnd = fOutputStart;
 }

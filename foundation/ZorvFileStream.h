@@ -81,7 +81,7 @@ public:
     qint64 Read(void* aBuffer, qint64 aCount) override;
     qint64 Write(const void* aBuffer, qint64 aCount) override;
     // The count of decompressed bytes read so far.
-    qint64 Position() const override { return fPosition; }
+    qint64 Position() const override { return fOutputBase + (fReadAt - fOutputStart); }
     // Forward by decompressing and dropping; backward by starting over.
     void SetPosition(qint64 aPosition) override;
     qint64 Size() const override { return -1; }
@@ -97,5 +97,8 @@ private:
     std::unique_ptr<TStream> fFileStream;
     std::unique_ptr<TInflater> fInflater;
     qint64 fSourceStart;
-    qint64 fPosition = 0;
+    // The decompressed output not yet read is the window; this many bytes
+    // came before the start of the output buffer.
+    const char* fOutputStart = nullptr;
+    qint64 fOutputBase = 0;
 };

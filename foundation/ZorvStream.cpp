@@ -15,14 +15,6 @@ namespace {
 constexpr qint64 kChunkBytes = 1 << 16;
 
 template <typename T>
-T readLittleEndian(TStream& aStream)
-{
-    uchar bytes[sizeof(T)];
-    aStream.ReadBuffer(bytes, sizeof(T));
-    return qFromLittleEndian<T>(bytes);
-}
-
-template <typename T>
 void writeLittleEndian(TStream& aStream, T aValue)
 {
     uchar bytes[sizeof(T)];
@@ -42,7 +34,14 @@ void TStream::ReadBuffer(void* aBuffer, qint64 aCount)
 {
     if (aCount < 0)
         throw EReadError();
-    if (aCount > 0 && Read(aBuffer, aCount) != aCount)
+    if (aCount == 0)
+        return;
+    if (aCount <= WindowBytes()) {
+        std::memcpy(aBuffer, fReadAt, aCount);
+        fReadAt += aCount;
+        return;
+    }
+    if (Read(aBuffer, aCount) != aCount)
         throw EReadError();
 }
 
@@ -115,11 +114,33 @@ QByteArray TStream::ReadCounted(qint32 aCount, int aUnitSize)
     return bytes;
 }
 
+// Decoded in place: from the window when it holds the whole string, else
+// read into the string itself, in bounded steps where the size is unknown.
 QString TStream::ReadString()
 {
-    const QByteArray bytes = ReadCounted(ReadInt(), 2);
-    QString s(bytes.size() / 2, Qt::Uninitialized);
-    qFromLittleEndian<quint16>(bytes.constData(), s.size(), s.data());
+    const qint32 count = ReadInt();
+    if (count < 0)
+        throw EReadError();
+    const qint64 bytes = static_cast<qint64>(count) * 2;
+    if (bytes == 0)
+        return QString(0, Qt::Uninitialized);
+    if (bytes <= WindowBytes()) {
+        QString s(count, Qt::Uninitialized);
+        qFromLittleEndian<quint16>(fReadAt, count, s.data());
+        fReadAt += bytes;
+        return s;
+    }
+    const qint64 left = BytesLeft();
+    if (left >= 0 && bytes > left)
+        throw EReadError();
+    const qint64 step = left >= 0 ? bytes : kChunkBytes;
+    QString s;
+    for (qint64 done = 0; done < bytes; done += step) {
+        const qint64 now = std::min(step, bytes - done);
+        s.resize((done + now) / 2);
+        ReadBuffer(s.data() + done / 2, now);
+    }
+    qFromLittleEndian<quint16>(s.constData(), s.size(), s.data());
     return s;
 }
 
@@ -128,23 +149,9 @@ QString TStream::ReadAnsiString()
     return TZorvTextEncoding::FromAnsi(ReadCounted(ReadInt(), 1));
 }
 
-char16_t TStream::ReadWideChar() { return readLittleEndian<quint16>(*this); }
-
-quint8 TStream::ReadByte()
-{
-    quint8 b;
-    ReadBuffer(&b, 1);
-    return b;
-}
-
-quint16 TStream::ReadWord() { return readLittleEndian<quint16>(*this); }
-qint32 TStream::ReadInt() { return readLittleEndian<qint32>(*this); }
-quint32 TStream::ReadUInt() { return readLittleEndian<quint32>(*this); }
-bool TStream::ReadBool() { return ReadByte() != 0; }
-
 double TStream::ReadDouble()
 {
-    const quint64 bits = readLittleEndian<quint64>(*this);
+    const quint64 bits = ReadPrimitive<quint64>();
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
@@ -188,17 +195,31 @@ void TStream::RaiseVersionOutOfBounds(qint32 aVersion, qint32 aUpperLimit, const
                         .arg(aWhereUsed));
 }
 
+// Reading lends the rest of the bytes as the window.
 qint64 TMemoryStream::Read(void* aBuffer, qint64 aCount)
 {
+    CloseWindow();
     const qint64 count = std::clamp<qint64>(fData.size() - fPosition, 0, std::max<qint64>(aCount, 0));
     if (count > 0)
         std::memcpy(aBuffer, fData.constData() + fPosition, count);
     fPosition += count;
+    if (fPosition < fData.size()) {
+        fReadAt = fData.constData() + fPosition;
+        fReadEnd = fData.constData() + fData.size();
+    }
     return count;
+}
+
+void TMemoryStream::CloseWindow()
+{
+    fPosition = Position();
+    fReadAt = nullptr;
+    fReadEnd = nullptr;
 }
 
 qint64 TMemoryStream::Write(const void* aBuffer, qint64 aCount)
 {
+    CloseWindow();
     if (aCount <= 0)
         return 0;
     if (fPosition + aCount > fData.size())
@@ -210,17 +231,20 @@ qint64 TMemoryStream::Write(const void* aBuffer, qint64 aCount)
 
 void TMemoryStream::SetPosition(qint64 aPosition)
 {
+    CloseWindow();
     fPosition = std::max<qint64>(0, aPosition);
 }
 
 void TMemoryStream::SetSize(qint64 aSize)
 {
+    CloseWindow();
     fData.resize(std::max<qint64>(0, aSize));
     fPosition = std::min<qint64>(fPosition, fData.size());
 }
 
 void TMemoryStream::Clear()
 {
+    CloseWindow();
     fData.clear();
     fPosition = 0;
 }

@@ -11,12 +11,17 @@
 // Readers treat the bytes as hostile: a count is checked against the bytes
 // left before anything is allocated, and where the size of a stream is not
 // known, long runs are read in bounded chunks.
+//
+// A stream may lend the bytes it holds next (a window): the primitives then
+// read straight from them, and call the stream only when the window runs out.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QtEndian>
 #include <QtGlobal>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 
@@ -57,12 +62,12 @@ public:
 
     QString ReadString();
     QString ReadAnsiString();
-    char16_t ReadWideChar();
-    quint8 ReadByte();
-    quint16 ReadWord();
-    qint32 ReadInt();
-    quint32 ReadUInt();
-    bool ReadBool();
+    char16_t ReadWideChar() { return ReadPrimitive<quint16>(); }
+    quint8 ReadByte() { return ReadPrimitive<quint8>(); }
+    quint16 ReadWord() { return ReadPrimitive<quint16>(); }
+    qint32 ReadInt() { return ReadPrimitive<qint32>(); }
+    quint32 ReadUInt() { return ReadPrimitive<quint32>(); }
+    bool ReadBool() { return ReadByte() != 0; }
     double ReadDouble();
     QByteArray ReadTBytes(qint32 n);
 
@@ -88,7 +93,25 @@ public:
 protected:
     TStream() = default;
 
+    // The window: the bytes the stream would read next, in place, or none.
+    // A stream that lends one keeps its own position in step with fReadAt.
+    const char* fReadAt = nullptr;
+    const char* fReadEnd = nullptr;
+    qint64 WindowBytes() const { return fReadEnd - fReadAt; }
+
 private:
+    template <typename T>
+    T ReadPrimitive()
+    {
+        T value;
+        if (WindowBytes() >= static_cast<qint64>(sizeof(T))) {
+            std::memcpy(&value, fReadAt, sizeof(T));
+            fReadAt += sizeof(T);
+        } else {
+            ReadBuffer(&value, sizeof(T));
+        }
+        return qFromLittleEndian(value);
+    }
     QByteArray ReadCounted(qint32 aCount, int aUnitSize);
     [[noreturn]] static void RaiseVersionOutOfBounds(qint32 aVersion, qint32 aUpperLimit, const QString& aWhereUsed);
 };
@@ -101,7 +124,7 @@ public:
 
     qint64 Read(void* aBuffer, qint64 aCount) override;
     qint64 Write(const void* aBuffer, qint64 aCount) override;
-    qint64 Position() const override { return fPosition; }
+    qint64 Position() const override { return fReadAt ? fReadAt - fData.constData() : fPosition; }
     void SetPosition(qint64 aPosition) override;
     qint64 Size() const override { return fData.size(); }
 
@@ -113,6 +136,9 @@ public:
     bool IsEquivalentStream(const TMemoryStream& aOther) const;
 
 private:
+    // Takes the position back from the window before the bytes may move.
+    void CloseWindow();
+
     QByteArray fData;
     qint64 fPosition = 0;
 };

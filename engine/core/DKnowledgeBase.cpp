@@ -138,14 +138,12 @@ bool DKnowledgeBase::IsUsedName(const QString& aName) const
 
 DBossNode* DKnowledgeBase::GetNodeFromID(qint32 anID) const
 {
-    const auto found = fTopicsByID.find(anID);
-    return found == fTopicsByID.end() ? nullptr : found->second;
+    return fTopicsByID.Find(anID);
 }
 
 bool DKnowledgeBase::Includes(const DBossNode* aNode) const
 {
-    const auto found = fTopicsByID.find(const_cast<DBossNode*>(aNode)->GetID());
-    return found != fTopicsByID.end() && found->second == aNode;
+    return fTopicsByID.Find(const_cast<DBossNode*>(aNode)->GetID()) == aNode;
 }
 
 bool DKnowledgeBase::AddTopic(DBossNode* aNode)
@@ -155,11 +153,11 @@ bool DKnowledgeBase::AddTopic(DBossNode* aNode)
     // The id is checked before anything changes: a topic half added would be
     // written twice under one id.
     const qint32 id = aNode->GetID();
-    if (fTopicsByID.count(id) > 0)
+    if (fTopicsByID.Contains(id))
         return false;
     if (DBossNodeList* list = KindList(aNode))
         insertByName(*list, aNode);
-    fTopicsByID.emplace(id, aNode);
+    fTopicsByID.Insert(id, aNode);
     fTopicsByName.insert(NameKey(aNode->GetName()), aNode);
     aNode->Changed(KV_ChangeType::changed_create);
     return true;
@@ -168,9 +166,8 @@ bool DKnowledgeBase::AddTopic(DBossNode* aNode)
 bool DKnowledgeBase::RemoveTopic(DBossNode* aNode)
 {
     const bool wasDirty = fIsDirty;
-    const auto byID = fTopicsByID.find(aNode->GetID());
-    if (byID != fTopicsByID.end() && byID->second == aNode)
-        fTopicsByID.erase(byID);
+    if (fTopicsByID.Find(aNode->GetID()) == aNode)
+        fTopicsByID.Erase(aNode->GetID());
     // Only an entry that maps to this topic goes: a temporary group may share
     // a stored topic's name.
     const auto byName = fTopicsByName.find(NameKey(aNode->GetName()));
@@ -259,9 +256,8 @@ void DKnowledgeBase::NameChanged(DBossNode* aNode)
     if (keyStands)
         return;
     QHash<QString, DBossNode*> byName;
-    byName.reserve(static_cast<qsizetype>(fTopicsByID.size()));
-    for (const auto& [id, topic] : fTopicsByID)
-        byName.insert(NameKey(topic->GetName()), topic);
+    byName.reserve(static_cast<qsizetype>(fTopicsByID.Size()));
+    fTopicsByID.ForEach([&byName](DBossNode* topic) { byName.insert(NameKey(topic->GetName()), topic); });
     fTopicsByName.swap(byName);
 }
 
@@ -270,9 +266,8 @@ void DKnowledgeBase::NameChanged(DBossNode* aNode)
 void DKnowledgeBase::ForEveryTopic(const std::function<void(DBossNode*)>& anAction, bool withTempGroups) const
 {
     std::vector<DBossNode*> topics;
-    topics.reserve(fTopicsByID.size());
-    for (const auto& [id, topic] : fTopicsByID)
-        topics.push_back(topic);
+    topics.reserve(fTopicsByID.Size());
+    fTopicsByID.ForEach([&topics](DBossNode* topic) { topics.push_back(topic); });
     if (withTempGroups)
         topics.insert(topics.end(), fTempGroups.begin(), fTempGroups.end());
     for (DBossNode* topic : topics)
@@ -328,8 +323,9 @@ bool DKnowledgeBase::SetConstant(const QString& key, double x)
 
 bool DKnowledgeBase::HasData() const
 {
-    return std::any_of(fTopicsByID.begin(), fTopicsByID.end(),
-                       [](const auto& entry) { return entry.second->HasRawData(); });
+    bool any = false;
+    fTopicsByID.ForEach([&any](const DBossNode* topic) { any = any || topic->HasRawData(); });
+    return any;
 }
 
 bool DKnowledgeBase::HasMissingData() const
@@ -404,7 +400,7 @@ void DKnowledgeBase::FreeTopics()
     DetachTopics();
     std::vector<DBossNode*> topics;
     ForEveryTopic([&topics](DBossNode* t) { topics.push_back(t); }, true);
-    fTopicsByID.clear();
+    fTopicsByID.Clear();
     fTopicsByName.clear();
     for (DBossNodeList* list : {&fCalcs, &fGoals, &fVars, &fGroups, &fTempGroups})
         list->Clear();

@@ -21,6 +21,7 @@
 #include "engine/core/DConstantList.h"
 #include "engine/core/DDocuObject.h"
 #include "engine/core/DLists.h"
+#include "engine/core/DTopicTable.h"
 #include "engine/uKVEng_GUID.h"
 #include "foundation/ZorvTime.h"
 #include "foundation/ZorvTranslatedText.h"
@@ -190,7 +191,7 @@ private:
     DBossNodeList fGoals;
     DBossNodeList fGroups;
     DBossNodeList fTempGroups;
-    std::unordered_map<qint32, DBossNode*> fTopicsByID;
+    TTopicTable fTopicsByID;
     QHash<QString, DBossNode*> fTopicsByName;
     QString fName;
     DDocuObject fMeta;

@@ -25,6 +25,7 @@ namespace {
 constexpr char kHeader[] = "(header 6 0 \"binary\" \"Kalvorin2 - Tessavane, inc\" 0 0 0 0 0)";
 constexpr qint64 kHeaderBytes = sizeof kHeader - 1;
 constexpr quint16 kFormatVersion = 3;
+constexpr qint32 kMostReservedTopics = 1 << 16;
 
 // While a stream is read no change is recorded or propagated; whatever way
 // the reading ends, the flag goes down, the stream leaves the session and the
@@ -176,7 +177,12 @@ void DKnowledgeBase::ReadTopicsBin(TStream& aStream)
     for (int kind = 0; kind < 4; ++kind)
         aStream.ReadInt();
     const qint32 count = aStream.ReadInt();
+    // Room for the topics the stream announces, up to a bound that a forged
+    // count cannot push further.
+    const qsizetype room = std::clamp<qint32>(count, 0, kMostReservedTopics);
+    fTopicsByName.reserve(room);
     std::vector<DBossNode*> readOrder;
+    readOrder.reserve(room);
     for (qint32 i = 0; i < count; ++i) {
         const qint32 classID = aStream.ReadInt();
         const QString name = aStream.ReadString();
@@ -209,10 +215,10 @@ void DKnowledgeBase::RegisterReadTopic(DBossNode* aTopic)
 {
     const qint32 id = aTopic->GetID();
     const QString key = NameKey(aTopic->GetName());
-    if (fTopicsByID.count(id) > 0 || fTopicsByName.contains(key))
+    if (fTopicsByID.Contains(id) || fTopicsByName.contains(key))
         throw Exception(QStringLiteral("Duplicates not allowed"));
     KindList(aTopic)->Add(aTopic);
-    fTopicsByID.emplace(id, aTopic);
+    fTopicsByID.Insert(id, aTopic);
     fTopicsByName.insert(key, aTopic);
 }
 
