@@ -182,7 +182,7 @@ bool DBossNode::Forced(double& aValue) const
 void DBossNode::ForceValue(double aValue)
 {
     fForced = true;
-    Changed(KV_ChangeType::changed_data);
+    ValueChanged();
     fDirty = 0;
     DNode::ForceValue(Finite(aValue));
 }
@@ -203,7 +203,7 @@ void DBossNode::Reset()
 void DBossNode::ClearValue()
 {
     SetIgnore(false);
-    Changed(KV_ChangeType::changed_data);
+    ValueChanged();
     Reset();
 }
 

@@ -107,9 +107,7 @@ private:
 
 void DBossNode::PropagateDataChange(const DBossNodeList& aTopics)
 {
-    const quint64 walk = DSession::NextWalk();
-    for (DBossNode* topic : aTopics)
-        PassChange(topic, KV_ChangeType::changed_data, walk);
+    PropagateFrom(aTopics, KV_ChangeType::changed_data, true);
 }
 
 double DBossNode::GetImpact(const DNode* aTopNode)

@@ -42,7 +42,7 @@ bool DConstantList::SetConstant(const QString& key, double x)
     // Users may register or leave while they are told, so tell a copy.
     const std::vector<DHierarchicalObject*> users(fUsers.begin(), fUsers.end());
     for (DHierarchicalObject* user : users)
-        user->Changed(KV_ChangeType::changed_data);
+        user->ValueChanged();
     return true;
 }
 

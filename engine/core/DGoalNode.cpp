@@ -61,7 +61,10 @@ bool DGoalNode::GetIgnore() const
         return false;
     if (DBossNode::GetIgnore())
         return true;
-    return ConditionalIgnore() && itsNetwork()->DataDissatisfaction() == 1;
+    if (!ConditionalIgnore())
+        return false;
+    NoteValueRead();
+    return itsNetwork()->DataDissatisfaction() == 1;
 }
 
 void DGoalNode::WriteBin(TStream& aStream) const

@@ -30,17 +30,54 @@ void DHierarchicalObject::Changed(KV_ChangeType aChangeType)
         return;
     if (aChangeType == KV_ChangeType::changed_data)
         ++DSession::gLastDirt;
-    PropagateChange(aChangeType);
+    DHierarchicalObject* const starts[] = {this};
+    PropagateFrom(starts, aChangeType, gValueNotice);
+}
+
+void DHierarchicalObject::ValueChanged()
+{
+    const bool outer = gValueNotice;
+    gValueNotice = !IgnoreFollowsValue();
+    Changed(KV_ChangeType::changed_data);
+    gValueNotice = outer;
 }
 
 void DHierarchicalObject::PropagateChange(KV_ChangeType aChangeType)
 {
-    PassChange(this, aChangeType, DSession::NextWalk());
+    DHierarchicalObject* const starts[] = {this};
+    PropagateFrom(starts, aChangeType, aChangeType == KV_ChangeType::changed_data);
+}
+
+namespace {
+
+// One queue serves every walk; a walk started while another runs (nothing
+// does so now) gets its own.
+std::vector<DHierarchicalObject*> gSpareQueue;
+bool gSpareInUse = false;
+
+}  // namespace
+
+DHierarchicalObject::TWalk::TWalk() : fId(DSession::NextWalk()), fOuter(gWalkQueue)
+{
+    fQueue = gSpareInUse ? new std::vector<DHierarchicalObject*>() : &gSpareQueue;
+    gSpareInUse = true;
+    gWalkQueue = fQueue;
+}
+
+DHierarchicalObject::TWalk::~TWalk()
+{
+    gWalkQueue = fOuter;
+    if (fQueue == &gSpareQueue) {
+        gSpareQueue.clear();
+        gSpareInUse = false;
+    } else {
+        delete fQueue;
+    }
 }
 
 void DHierarchicalObject::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
 {
-    fKeptIgnore = kIgnoreUnknown;
+    ForgetOnNotice();
     if ((aChangeType == KV_ChangeType::changed_data || aChangeType == KV_ChangeType::changed_struct) &&
         fDirty < DSession::gLastDirt)
         fDirty = DSession::gLastDirt;
@@ -54,7 +91,9 @@ void DHierarchicalObject::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk
 
 void DHierarchicalObject::ForgetKeptStates()
 {
-    PassForget(this, DSession::NextWalk());
+    TWalk walk;
+    Queue(this);
+    walk.Run([](DHierarchicalObject* anObject, quint64 anId) { anObject->ForgetStep(anId); });
 }
 
 void DHierarchicalObject::ForgetStep(quint64 aWalk)

@@ -6,12 +6,17 @@
 // parents (and, for topics, their proxies and knowledge base), raising each
 // dirt stamp it passes to the session's change counter. Each walk visits an
 // object at most once, so shared sub-networks cost one visit and a cycle
-// ends; the stamps and notices are those of visiting every path.
+// ends; the stamps and notices are those of visiting every path. A walk
+// keeps the objects it has yet to visit in a queue, not on the stack: no
+// depth of network runs out of stack, and the memory of the objects ahead
+// is fetched while others are visited.
 //
 // Every notice also makes the objects it passes forget the ignore state they
 // keep (DNode), so a kept state stands exactly until something it rests on
-// changes. A change that sends no notice (a proxy given another topic, a
-// child list dropped) forgets along the same paths.
+// changes. A notice that only values changed (ValueChanged, and the stamping
+// of PropagateChange) leaves the states that rest on no value. A change that
+// sends no notice (a proxy given another topic, a child list dropped)
+// forgets along the same paths.
 //
 // Objects are freed with Free(), which runs the teardown that needs the
 // overrides of derived classes before the C++ destructors run.
@@ -22,6 +27,7 @@
 #include "engine/uKVEng_Types.h"
 
 #include <QString>
+#include <vector>
 
 class DKnowledgeBase;
 class DNode;
@@ -47,7 +53,10 @@ public:
     // Starts a notice: counts data changes, then propagates. Does nothing
     // while a knowledge base is being read.
     virtual void Changed(KV_ChangeType aChangeType);
-    // Stamps this object and everything above it, without counting.
+    // Changed(changed_data) for a change of values alone.
+    void ValueChanged();
+    // Stamps this object and everything above it, without counting; a data
+    // stamp changes no value.
     void PropagateChange(KV_ChangeType aChangeType);
 
     virtual DHierarchicalObject* GetParent(int anIndex) const;
@@ -59,33 +68,81 @@ public:
     quint32 DirtStamp() const { return fDirty; }
 
 protected:
-    enum : quint8 { kIgnoreUnknown, kIgnoreFalse, kIgnoreTrue };
+    // A kept ignore state, and whether it rests on a value (the last value
+    // of a calculated variable or the data a goal's network lacks).
+    enum : quint8 { kIgnoreUnknown = 0, kIgnoreFalse = 1, kIgnoreTrue = 2, kIgnoreAnswer = 3, kIgnoreOnValues = 4 };
+
+    // Whether the ignore state of this object follows its values as well
+    // (a simple variable with a conditional ignore follows its value item):
+    // then a change of values is no value notice.
+    virtual bool IgnoreFollowsValue() const { return false; }
+    // Forgets the kept ignore state unless a value notice passes that leaves it.
+    void ForgetOnNotice()
+    {
+        if (!gValueNotice || (fKeptIgnore & kIgnoreOnValues))
+            fKeptIgnore = kIgnoreUnknown;
+    }
 
     // One step of a walk: the stamp, then the parents. Topics extend it.
     virtual void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk);
-    // Passes a walk on to aTarget unless the walk has been there already.
-    static void PassChange(DHierarchicalObject* aTarget, KV_ChangeType aChangeType, quint64 aWalk)
+    // Passes the walk under way on to aTarget; a target the walk has been at
+    // already is passed over when its turn comes.
+    static void PassChange(DHierarchicalObject* aTarget, KV_ChangeType, quint64) { Queue(aTarget); }
+    // A notice walk from each of someStarts at once; a value notice or not.
+    template <typename Starts>
+    static void PropagateFrom(const Starts& someStarts, KV_ChangeType aChangeType, bool aValuesOnly)
     {
-        if (aTarget->fWalkMark == aWalk)
-            return;
-        aTarget->fWalkMark = aWalk;
-        TDeepCall::Run([&] { aTarget->PropagateStep(aChangeType, aWalk); });
+        const bool outer = gValueNotice;
+        gValueNotice = aValuesOnly;
+        TWalk walk;
+        for (DHierarchicalObject* start : someStarts)
+            Queue(start);
+        walk.Run([aChangeType](DHierarchicalObject* anObject, quint64 anId) { anObject->PropagateStep(aChangeType, anId); });
+        gValueNotice = outer;
     }
     // Makes this object and everything a notice from it would reach forget
     // their kept ignore states, without a notice.
     void ForgetKeptStates();
     // One step of that walk. Topics extend it.
     virtual void ForgetStep(quint64 aWalk);
-    static void PassForget(DHierarchicalObject* aTarget, quint64 aWalk)
-    {
-        if (aTarget->fWalkMark == aWalk)
-            return;
-        aTarget->fWalkMark = aWalk;
-        TDeepCall::Run([&] { aTarget->ForgetStep(aWalk); });
-    }
+    static void PassForget(DHierarchicalObject* aTarget, quint64) { Queue(aTarget); }
     // Work a derived class must do before it is deleted; overrides call the
     // inherited teardown last.
     virtual void BeforeDestruction() {}
+
+    // The queue of the walk under way.
+    class TWalk {
+    public:
+        TWalk();
+        ~TWalk();
+        TWalk(const TWalk&) = delete;
+        TWalk& operator=(const TWalk&) = delete;
+        // Visits every queued object once, in queue order, with aStep.
+        template <typename Step>
+        void Run(Step aStep)
+        {
+            for (std::size_t next = 0; next < fQueue->size(); ++next) {
+                DHierarchicalObject* object = (*fQueue)[next];
+                if (object->fWalkMark == fId)
+                    continue;
+                object->fWalkMark = fId;
+                aStep(object, fId);
+            }
+        }
+
+    private:
+        quint64 fId;
+        std::vector<DHierarchicalObject*>* fQueue;
+        std::vector<DHierarchicalObject*>* fOuter;
+    };
+    static void Queue(DHierarchicalObject* anObject)
+    {
+        __builtin_prefetch(anObject, 1);
+        gWalkQueue->push_back(anObject);
+    }
+    static inline std::vector<DHierarchicalObject*>* gWalkQueue = nullptr;
+    // Whether the notice under way changes values only.
+    static inline bool gValueNotice = false;
 
     quint32 fDirty = 0;
     // The ignore state a node keeps (DNode::GetIgnore).

@@ -72,8 +72,11 @@ QString DNode::GetDisplayName() const { return GetName(); }
 // same paths.
 bool DNode::GetIgnore() const
 {
-    if (fKeptIgnore != kIgnoreUnknown)
-        return fKeptIgnore == kIgnoreTrue;
+    if (fKeptIgnore != kIgnoreUnknown) {
+        if (fKeptIgnore & kIgnoreOnValues)
+            NoteValueRead();
+        return (fKeptIgnore & kIgnoreAnswer) == kIgnoreTrue;
+    }
     return TDeepCall::Run([this] { return FormIgnore(); });
 }
 
@@ -81,7 +84,9 @@ bool DNode::GetIgnore() const
 bool DNode::FormIgnore() const
 {
     const bool outerUnsteady = gUnsteady;
+    const bool outerValues = gOnValues;
     gUnsteady = false;
+    gOnValues = false;
     bool ignored = fChildren != nullptr;
     if (fChildren) {
         for (const DNode* child : *fChildren) {
@@ -92,8 +97,9 @@ bool DNode::FormIgnore() const
         }
     }
     if (!gUnsteady && !DSession::gReading)
-        fKeptIgnore = ignored ? kIgnoreTrue : kIgnoreFalse;
+        fKeptIgnore = (ignored ? kIgnoreTrue : kIgnoreFalse) | (gOnValues ? kIgnoreOnValues : 0);
     gUnsteady = gUnsteady || outerUnsteady;
+    gOnValues = gOnValues || outerValues;
     return ignored;
 }
 
@@ -140,7 +146,7 @@ void DNode::Reset()
 {
     fValue = 0;
     fChosenChild = nullptr;
-    Changed(KV_ChangeType::changed_data);
+    ValueChanged();
 }
 
 void DNode::ResetAll()
@@ -158,7 +164,7 @@ void DNode::ForceValue(double aValue)
     if (aValue == fValue)
         return;
     fValue = aValue;
-    Changed(KV_ChangeType::changed_data);
+    ValueChanged();
     fDirty = 0;
 }
 

@@ -139,6 +139,9 @@ protected:
     // notice (the last value of a node that is dirty, a question asked again
     // while it is open): no kept ignore state may rest on it.
     static void NoteUnsteady() { gUnsteady = true; }
+    // The answer being formed rests on a value (a calculated variable's, the
+    // data a goal's network lacks): value notices forget it.
+    static void NoteValueRead() { gOnValues = true; }
     // Whether a walk reaches this node for the first time. With an order,
     // a node passed before with the same or a wider order is not passed again.
     bool FirstVisit(const DWalk& aWalk);
@@ -172,6 +175,8 @@ private:
     // Whether an unsteady state was met since the innermost ignore state
     // being formed began.
     static inline bool gUnsteady = false;
+    // Whether a value was read since it began.
+    static inline bool gOnValues = false;
 
     int fVisitOrder = 0;
 };

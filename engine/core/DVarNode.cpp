@@ -55,7 +55,7 @@ void DVarNode::SetValue(const DChoiceItem* aValueItem)
     // The copy is made before the old item goes: the caller may hand in the
     // variable's own current item.
     TakeValue(aValueItem ? new DChoiceItem(*aValueItem, nullptr) : nullptr);
-    Changed(KV_ChangeType::changed_data);
+    ValueChanged();
 }
 
 // Lending the variable its own current item keeps the item as it is held:
@@ -66,12 +66,12 @@ void DVarNode::SetPersistentValue(DChoiceItem* aValueItem)
         DropValue();
         fValueItem = aValueItem;
     }
-    Changed(KV_ChangeType::changed_data);
+    ValueChanged();
 }
 
 void DVarNode::PersistentValueChanged()
 {
-    Changed(KV_ChangeType::changed_data);
+    ValueChanged();
 }
 
 void DVarNode::ClearValue()
@@ -453,6 +453,7 @@ bool DCalcedVarNode::GetIgnore() const
         return false;
     if (fEvaluating)
         NoteUnsteady();
+    NoteValueRead();
     return const_cast<DCalcedVarNode*>(this)->Evaluate() == ERROR_FLAG;
 }
 

@@ -92,6 +92,9 @@ public:
     void ForceValue(const QString& s) override;
     double DataDissatisfaction() override;
     bool AlwaysNumeric() const override;
+
+protected:
+    bool IgnoreFollowsValue() const override { return ConditionalIgnore(); }
 };
 
 class DCalcedVarNode : public DVarNode {
