@@ -2,12 +2,17 @@
 // bases, each figure beside a floor measured in the same run. One line per
 // figure, shape and size:
 //   <figure> <shape> <nodes> <value> <unit> floor <value> ratio <value>
+// and for the rule base (RuleBase.h), at each size up to 100000 rules, the
+// cost per rule of one changed input, of every input changed, of building
+// and of freeing it:
+//   <figure> rules <rules> <value> ns/rule
 //
 // Usage: quenlar_kb_bench [SIZE...]       (default: 1000 10000 100000 1000000)
 //        quenlar_kb_bench --memory FILE NODES   (the memory child, below)
 
 #include "bench/FlatNetwork.h"
 #include "bench/KbGenerator.h"
+#include "bench/RuleBase.h"
 #include "engine/core/DBossNode.h"
 #include "engine/core/DChoiceItem.h"
 #include "engine/core/DGoalNode.h"
@@ -27,6 +32,8 @@
 #include <zlib.h>
 
 namespace {
+
+constexpr qint64 kMostRules = 100000;
 
 QString number(double aValue, int aDigits)
 {
@@ -204,6 +211,44 @@ int memoryChild(const QString& aFile, qint64 aNodes)
     return 0;
 }
 
+void printPerRule(const char* aFigure, int aRules, double aMilliseconds)
+{
+    const QString line = QStringLiteral("%1 rules %2 %3 ns/rule\n")
+                             .arg(QString::fromLatin1(aFigure))
+                             .arg(aRules)
+                             .arg(number(aMilliseconds * 1e6 / aRules, 2));
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// The rule base after one changed input, after every input changed (each
+// followed by the group's evaluation), and its building and freeing.
+void ruleFigures(int aRules)
+{
+    const int repeats = aRules <= 1000 ? 20 : aRules <= 10000 ? 10 : 3;
+    TRuleBase rules;
+    const double build = bestOf(repeats, [&] { rules = TRuleBase(); }, [&] { rules = BuildRuleBase(aRules); });
+    printPerRule("build", aRules, build);
+
+    benchmark::DoNotOptimize(rules.group->Evaluate());
+    int round = 1;
+    const int inputs = static_cast<int>(rules.inputs.size());
+    const double one = bestOf(repeats * 10, [&] {
+        ChangeInput(rules, round % inputs, round);
+        ++round;
+        benchmark::DoNotOptimize(rules.group->Evaluate());
+    });
+    printPerRule("one-input", aRules, one);
+    const double all = bestOf(repeats, [&] {
+        ChangeEveryInput(rules, round++);
+        benchmark::DoNotOptimize(rules.group->Evaluate());
+    });
+    printPerRule("all-inputs", aRules, all);
+
+    const double freeing = bestOf(repeats, [&] { rules = BuildRuleBase(aRules); }, [&] { rules.kb.reset(); });
+    printPerRule("free", aRules, freeing);
+}
+
 void measure(TKbShape aShape, qint64 aSize)
 {
     const int repeats = aSize <= 1000 ? 20 : aSize <= 10000 ? 10 : aSize <= 100000 ? 3 : 2;
@@ -242,6 +287,8 @@ int main(int argc, char** argv)
     for (const qint64 size : sizes) {
         for (const TKbShape shape : {TKbShape::tree, TKbShape::diamond, TKbShape::proxy})
             measure(shape, size);
+        if (size <= kMostRules)
+            ruleFigures(static_cast<int>(size));
     }
     DSession::Finish();
     return 0;

@@ -94,6 +94,12 @@ void TZorvTranslatedString::LoadFromStream(TStream& aStream)
 
 void TZorvTranslatedString::CopyFrom(const TZorvTranslatedString& aSource)
 {
+    // Most texts have no translation: the record would carry the text alone.
+    if (aSource.TranslationCount() == 0) {
+        Clear();
+        SetOriginal(aSource.Original());
+        return;
+    }
     TMemoryStream stream;
     aSource.SaveToStream(stream);
     stream.Rewind();

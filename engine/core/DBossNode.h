@@ -164,17 +164,19 @@ private:
     // The texts of the stream, read apart and kept only when any is set.
     void ReadTexts(TStream& aStream, qint32 aVersion, const QString& aFormerHint, const QString& aRepositoryID);
 
+    // The flags that ignore states and evaluation read come first, beside
+    // the cached value.
+    bool pIgnore = false;
+    bool cIgnore = false;
+    bool fIgnore = false;
+    bool fRequire = false;
+    bool fSkipped = false;
+    qint32 fID = 0;
     QString fName;
     std::unique_ptr<TTopicTexts> fTexts;
     std::unique_ptr<DChildList> fParents;
     quint32 fCreationDate;
     quint32 fModifiedDate;
-    bool fSkipped = false;
     TNodeLinks<DProxyNode> fProxies;
     DKnowledgeBase* fKnowledgeBase;
-    bool pIgnore = false;
-    bool cIgnore = false;
-    bool fIgnore = false;
-    bool fRequire = false;
-    qint32 fID = 0;
 };

@@ -10,6 +10,24 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// A group's members lie anywhere in memory: fetching a few ahead of the one
+// at hand lets the fetches overlap. A topic's flags and cached value lie in
+// its first two lines.
+constexpr int kFetchAhead = 8;
+
+void fetchAhead(const DNode* aNode, int anIndex)
+{
+    if (anIndex + kFetchAhead >= aNode->ChildrenCount())
+        return;
+    const auto* member = reinterpret_cast<const char*>(aNode->GetChild(anIndex + kFetchAhead));
+    __builtin_prefetch(member);
+    __builtin_prefetch(member + 64);
+}
+
+}  // namespace
+
 // Goal
 
 DGoalNode::DGoalNode(DKnowledgeBase* aKB, const QString& aName) : DBossNode(aKB, aName)
@@ -173,6 +191,7 @@ DGoalGroupNode::TPick DGoalGroupNode::PickBest() const
     TPick pick;
     double best = -ERROR_FLAG;
     for (int i = 0; i < ChildrenCount(); ++i) {
+        fetchAhead(this, i);
         DBossNode* member = Member(i);
         if (!Counts(member))
             continue;
@@ -194,6 +213,7 @@ DGoalGroupNode::TCentroid DGoalGroupNode::ComputeCentroid() const
     double weights = 0;
     double quality = 0;
     for (int i = 0; i < ChildrenCount(); ++i) {
+        fetchAhead(this, i);
         DBossNode* member = Member(i);
         if (!Counts(member))
             continue;

@@ -19,8 +19,13 @@ bool beforeByName(const DBossNode* a, const DBossNode* b)
     return TZorvTextCompare::AsciiCompare(a->GetName(), b->GetName()) < 0;
 }
 
+// Topics are often made in name order: one that goes last costs one comparison.
 void insertByName(DBossNodeList& aList, DBossNode* aNode)
 {
+    if (aList.Count() == 0 || beforeByName(aList[aList.Count() - 1], aNode)) {
+        aList.Add(aNode);
+        return;
+    }
     const auto at = std::lower_bound(aList.begin(), aList.end(), aNode, beforeByName);
     aList.Insert(static_cast<int>(at - aList.begin()), aNode);
 }

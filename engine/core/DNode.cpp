@@ -135,13 +135,6 @@ bool DNode::BeginEvaluation()
     return true;
 }
 
-double DNode::GetDataQuality()
-{
-    if (fDirty != 0)
-        Evaluate();
-    return fDataQuality;
-}
-
 void DNode::Reset()
 {
     fValue = 0;
@@ -226,11 +219,6 @@ bool DNode::IsChild(const DNode* aChild) const
 int DNode::ChildIndex(const DNode* aChild) const
 {
     return fChildren ? fChildren->IndexOf(aChild) : -1;
-}
-
-DNode* DNode::GetChild(int anIndex) const
-{
-    return fChildren ? (*fChildren)[anIndex] : nullptr;
 }
 
 void DNode::DisposeChildren()

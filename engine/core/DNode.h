@@ -102,7 +102,7 @@ public:
     bool IsChild(const DNode* aChild) const;
     int ChildIndex(const DNode* aChild) const;
     // Null without children; raises for an index outside an existing list.
-    DNode* GetChild(int anIndex) const;
+    DNode* GetChild(int anIndex) const { return fChildren ? (*fChildren)[anIndex] : nullptr; }
     int ChildrenCount() const { return fChildren ? fChildren->Count() : 0; }
     void MakeChildren();
     void DisposeChildren();
@@ -111,7 +111,12 @@ public:
     double SubWeight() const;
 
     // Caching
-    double GetDataQuality();
+    double GetDataQuality()
+    {
+        if (fDirty != 0)
+            Evaluate();
+        return fDataQuality;
+    }
     bool Dirty() const { return fDirty != 0; }
     double Value() const { return fValue; }
     DNode* ChosenChild() const { return fChosenChild; }

@@ -97,8 +97,15 @@ TNodeArena::TFilling::~TFilling()
 
 void* TNodeArena::Allocate(std::size_t aBytes)
 {
-    if (gFilling && aBytes <= kLargest)
-        return gFilling->Take(aBytes);
+    if (aBytes <= kLargest) {
+        if (gFilling)
+            return gFilling->Take(aBytes);
+        if (kReuse) {
+            // Never let go: its objects are freed one by one, at any time.
+            static TNodeArena* const process = Make();
+            return process->Take(aBytes);
+        }
+    }
     return ::operator new(aBytes);
 }
 

@@ -3,7 +3,8 @@
 // its nodes, topics, value items and child lists come from an arena it owns:
 // large blocks carved in order, so that a network lies together in memory,
 // with no per-object overhead of the heap. Objects made at any other time
-// come from the heap as usual.
+// come from one arena of the process, in the same way. (Under the address
+// sanitizer those come from the heap, so that a leaked node is reported.)
 //
 // Either way an object is freed on its own, by the same call: the block it
 // lies in tells its arena, which takes the memory back for later objects of
@@ -21,7 +22,7 @@ public:
     TNodeArena& operator=(const TNodeArena&) = delete;
 
     // Memory for an object of aBytes: from the arena being filled, if any,
-    // else from the heap. Release takes it back, with the same size.
+    // else from the process's. Release takes it back, with the same size.
     static void* Allocate(std::size_t aBytes);
     static void Release(void* aMemory, std::size_t aBytes) noexcept;
 

@@ -12,9 +12,10 @@
 #include "foundation/ZorvGenericLists.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 template <typename T>
 class TNodeLinks {
@@ -52,7 +53,7 @@ public:
     bool Includes(const T* aNode) const
     {
         if (fIndex)
-            return fIndex->places.count(aNode) > 0;
+            return fIndex->Find(aNode) != nullptr;
         return std::find(fItems, fItems + fCount, aNode) != fItems + fCount;
     }
     // The place of the first link to aNode; -1 when there is none.
@@ -63,8 +64,8 @@ public:
             const auto found = std::find(fItems, fItems + fCount, aNode);
             return found == fItems + fCount ? -1 : static_cast<int>(found - fItems);
         }
-        const auto found = fIndex->places.find(aNode);
-        return found == fIndex->places.end() ? -1 : found->second.first;
+        const TPlace* found = fIndex->Find(aNode);
+        return found ? found->first : -1;
     }
 
     void Add(T* aNode)
@@ -87,10 +88,10 @@ public:
                 RemoveAt(at);
             return at >= 0;
         }
-        const auto found = fIndex->places.find(aNode);
-        if (found == fIndex->places.end())
+        const TPlace* found = fIndex->Find(aNode);
+        if (!found)
             return false;
-        RemoveAt(found->second.first);
+        RemoveAt(found->first);
         return true;
     }
     // Removes the link at anIndex; raises EArgumentOutOfRangeException for
@@ -113,10 +114,71 @@ private:
     // A list longer than this keeps its index.
     static constexpr int kIndexFrom = 16;
 
+    // Where each linked node stands: the place of its first link and how
+    // many links it has, in an open table (one array, no allocation per entry).
+    struct TPlace {
+        const T* node = nullptr;
+        int first = 0;
+        int links = 0;
+    };
     struct TIndex {
-        // The place of each node's first link, and how many links it has.
-        std::unordered_map<const T*, std::pair<int, int>> places;
+        std::vector<TPlace> table;
+        int entries = 0;
         int holes = 0;
+
+        std::size_t Home(const T* aNode) const
+        {
+            return (reinterpret_cast<std::uintptr_t>(aNode) >> 4) * 0x9E3779B97F4A7C15ull >> 7 & (table.size() - 1);
+        }
+        TPlace* Find(const T* aNode)
+        {
+            for (std::size_t i = Home(aNode);; i = (i + 1) & (table.size() - 1)) {
+                if (table[i].node == aNode)
+                    return &table[i];
+                if (!table[i].node)
+                    return nullptr;
+            }
+        }
+        TPlace& Enter(const T* aNode, int aPlace)
+        {
+            if (2 * (entries + 1) > static_cast<int>(table.size()))
+                Resize(2 * table.size());
+            std::size_t i = Home(aNode);
+            for (; table[i].node && table[i].node != aNode; i = (i + 1) & (table.size() - 1)) {
+            }
+            if (!table[i].node) {
+                table[i] = {aNode, aPlace, 0};
+                ++entries;
+            }
+            return table[i];
+        }
+        // Takes an entry out, shifting back the entries its place displaced.
+        void Erase(TPlace* anEntry)
+        {
+            std::size_t hole = static_cast<std::size_t>(anEntry - table.data());
+            const std::size_t mask = table.size() - 1;
+            for (std::size_t i = (hole + 1) & mask; table[i].node; i = (i + 1) & mask) {
+                const std::size_t home = Home(table[i].node);
+                if (((i - home) & mask) >= ((i - hole) & mask)) {
+                    table[hole] = table[i];
+                    hole = i;
+                }
+            }
+            table[hole] = TPlace();
+            --entries;
+        }
+        void Resize(std::size_t aSize)
+        {
+            std::vector<TPlace> old(aSize);
+            old.swap(table);
+            entries = 0;
+            for (const TPlace& place : old) {
+                if (place.node) {
+                    TPlace& entry = Enter(place.node, place.first);
+                    entry.links = place.links;
+                }
+            }
+        }
     };
 
     // Removes the link at a place counted with holes.
@@ -130,11 +192,11 @@ private:
         T* node = fItems[aPlace];
         fItems[aPlace] = nullptr;
         ++fIndex->holes;
-        auto found = fIndex->places.find(node);
-        if (--found->second.second == 0)
-            fIndex->places.erase(found);
-        else if (found->second.first == aPlace)
-            found->second.first = static_cast<int>(std::find(fItems + aPlace + 1, fItems + fCount, node) - fItems);
+        TPlace* found = fIndex->Find(node);
+        if (--found->links == 0)
+            fIndex->Erase(found);
+        else if (found->first == aPlace)
+            found->first = static_cast<int>(std::find(fItems + aPlace + 1, fItems + fCount, node) - fItems);
         while (fCount > 0 && !fItems[fCount - 1]) {
             --fCount;
             --fIndex->holes;
@@ -150,15 +212,11 @@ private:
         fItems = items;
         fCapacity = capacity;
     }
-    void Note(const T* aNode, int aPlace)
-    {
-        const auto [at, isNew] = fIndex->places.try_emplace(aNode, aPlace, 0);
-        ++at->second.second;
-    }
+    void Note(const T* aNode, int aPlace) { ++fIndex->Enter(aNode, aPlace).links; }
     void BuildIndex()
     {
         fIndex = std::make_unique<TIndex>();
-        fIndex->places.reserve(static_cast<std::size_t>(fCapacity));
+        fIndex->table.resize(4 * static_cast<std::size_t>(kIndexFrom));
         for (int i = 0; i < fCount; ++i)
             Note(fItems[i], i);
     }
@@ -169,12 +227,12 @@ private:
             return;
         fCount = static_cast<int>(std::remove(fItems, fItems + fCount, nullptr) - fItems);
         fIndex->holes = 0;
-        for (auto& [node, place] : fIndex->places)
-            place.second = 0;
+        for (TPlace& place : fIndex->table)
+            place.links = 0;
         for (int i = fCount - 1; i >= 0; --i) {
-            auto& place = fIndex->places[fItems[i]];
-            place.first = i;
-            ++place.second;
+            TPlace* place = fIndex->Find(fItems[i]);
+            place->first = i;
+            ++place->links;
         }
     }
 

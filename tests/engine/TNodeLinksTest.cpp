@@ -51,8 +51,9 @@ TEST(TNodeLinksTest, OrderAndPlacesMatchAPlainList)
             }
             ASSERT_EQ(links.Count(), static_cast<int>(model.size())) << "span " << span << " step " << step;
             EXPECT_EQ(links.Includes(item), std::find(model.begin(), model.end(), item) != model.end());
-            if (step % 7 == 0)
+            if (step % 7 == 0) {
                 ASSERT_EQ(std::vector<TItem*>(links.begin(), links.end()), model) << "span " << span << " step " << step;
+            }
         }
         EXPECT_THROW(links[links.Count()], EArgumentOutOfRangeException);
         links.Clear();
