@@ -222,14 +222,13 @@ void printPerRule(const char* aFigure, int aRules, double aMilliseconds)
 }
 
 // The rule base after one changed input, after every input changed (each
-// followed by the group's evaluation), and its building and freeing.
+// followed by the group's evaluation), and its building and freeing. The
+// changes are timed on the first rule base built, whose nodes lie in the
+// order they were made, as those of a rule base read from a file do.
 void ruleFigures(int aRules)
 {
     const int repeats = aRules <= 1000 ? 20 : aRules <= 10000 ? 10 : 3;
-    TRuleBase rules;
-    const double build = bestOf(repeats, [&] { rules = TRuleBase(); }, [&] { rules = BuildRuleBase(aRules); });
-    printPerRule("build", aRules, build);
-
+    TRuleBase rules = BuildRuleBase(aRules);
     benchmark::DoNotOptimize(rules.group->Evaluate());
     int round = 1;
     const int inputs = static_cast<int>(rules.inputs.size());
@@ -245,6 +244,8 @@ void ruleFigures(int aRules)
     });
     printPerRule("all-inputs", aRules, all);
 
+    const double build = bestOf(repeats, [&] { rules = TRuleBase(); }, [&] { rules = BuildRuleBase(aRules); });
+    printPerRule("build", aRules, build);
     const double freeing = bestOf(repeats, [&] { rules = BuildRuleBase(aRules); }, [&] { rules.kb.reset(); });
     printPerRule("free", aRules, freeing);
 }
