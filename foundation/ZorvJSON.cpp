@@ -86,10 +86,11 @@ public:
     }
 
 private:
-    [[noreturn]] void Refuse() const
+    [[noreturn]] void RefuseAt(qsizetype anAt) const
     {
-        throw Exception(QStringLiteral("Badly formatted JSON at position %1.").arg(fAt + 1));
+        throw Exception(QStringLiteral("Badly formatted JSON at position %1.").arg(anAt + 1));
     }
+    [[noreturn]] void Refuse() const { RefuseAt(fAt); }
     bool AtEnd() const { return fAt >= fText.size(); }
     char16_t Current() const { return AtEnd() ? 0 : fText[fAt].unicode(); }
     void Expect(char16_t c)
@@ -109,44 +110,44 @@ private:
             Refuse();
     }
 
-    void ReadObject(TJsonValue& aValue, int aDepth)
+    // An object or an array: its items until the closing character, each
+    // followed by an optional comma.
+    template <typename ReadItem>
+    void ReadList(char16_t anOpening, char16_t aClosing, int aDepth, ReadItem aReadItem)
     {
         CheckDepth(aDepth);
-        Expect(u'{');
+        Expect(anOpening);
         SkipWhiteSpace();
-        while (Current() != u'}') {
+        while (Current() != aClosing) {
             if (AtEnd())
                 Refuse();
+            aReadItem();
+            SkipSeparator();
+        }
+        Expect(aClosing);
+        SkipWhiteSpace();
+    }
+
+    void ReadObject(TJsonValue& aValue, int aDepth)
+    {
+        ReadList(u'{', u'}', aDepth, [&] {
             const qsizetype keyAt = fAt;
             const QString key = ReadQuoted();
             Expect(u':');
             auto member = std::make_unique<TJsonValue>();
             ReadValue(*member, aDepth);
-            if (!aValue.Fields().Add(key, std::move(member))) {
-                fAt = keyAt;
-                Refuse();
-            }
-            SkipSeparator();
-        }
-        Expect(u'}');
-        SkipWhiteSpace();
+            if (!aValue.Fields().Add(key, std::move(member)))
+                RefuseAt(keyAt);
+        });
     }
 
     void ReadArray(TJsonValue& aValue, int aDepth)
     {
-        CheckDepth(aDepth);
-        Expect(u'[');
-        SkipWhiteSpace();
-        while (Current() != u']') {
-            if (AtEnd())
-                Refuse();
+        ReadList(u'[', u']', aDepth, [&] {
             auto element = std::make_unique<TJsonValue>();
             ReadValue(*element, aDepth);
             aValue.Append(std::move(element));
-            SkipSeparator();
-        }
-        Expect(u']');
-        SkipWhiteSpace();
+        });
     }
 
     // White space, then an optional comma and the white space after it.
@@ -170,10 +171,8 @@ private:
         } else if (first == u'-' || (first >= u'0' && first <= u'9')) {
             const qsizetype tokenAt = fAt;
             double number;
-            if (!readNumber(ReadToken(), number)) {
-                fAt = tokenAt;
-                Refuse();
-            }
+            if (!readNumber(ReadToken(), number))
+                RefuseAt(tokenAt);
             aValue.SetAsFloat(number);
         } else if (first == u'[') {
             ReadArray(aValue, aDepth + 1);
@@ -182,17 +181,13 @@ private:
         } else if (first == u't' || first == u'f') {
             const qsizetype tokenAt = fAt;
             const QStringView token = ReadToken();
-            if (token != u"true" && token != u"false") {
-                fAt = tokenAt;
-                Refuse();
-            }
+            if (token != u"true" && token != u"false")
+                RefuseAt(tokenAt);
             aValue.SetAsBoolean(token == u"true");
         } else if (first == u'n') {
             const qsizetype tokenAt = fAt;
-            if (ReadToken() != u"null") {
-                fAt = tokenAt;
-                Refuse();
-            }
+            if (ReadToken() != u"null")
+                RefuseAt(tokenAt);
             aValue.SetNull();
         } else {
             Refuse();

@@ -449,7 +449,7 @@ void DKnowledgeBase::ExportValuesToTabText(const QString& fn)
 QString DKnowledgeBase::ExportValuesToJSON(KV_JsonOutputOptionsSet someOptions)
 {
     TJsonValue root;
-    root.Fields();
+    root.Fields();  // with no member chosen, the empty object
     if (someOptions.Contains(joIncludeData))
         addData(root, *this, someOptions);
     if (someOptions.Contains(joIncludeConstants))
