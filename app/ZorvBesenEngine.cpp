@@ -214,8 +214,12 @@ TBesenScriptError ErrorAtTop(duk_context* ctx)
         return error;
     }
     duk_get_prop_string(ctx, -1, "name");
-    duk_to_string(ctx, -1);
-    error.Name = TextAt(ctx, -1);
+    if (duk_is_undefined(ctx, -1)) {
+        error.Name = QStringLiteral("Error");
+    } else {
+        duk_to_string(ctx, -1);
+        error.Name = TextAt(ctx, -1);
+    }
     duk_get_prop_string(ctx, -2, "message");
     duk_to_string(ctx, -1);
     error.Message = TextAt(ctx, -1);

@@ -58,6 +58,21 @@ DBossNode* TBesenHandleRegistry::Topic(const QString& aHandle) const
     return static_cast<DBossNode*>(Find(TKind::Topic, aHandle));
 }
 
+QString TBesenHandleRegistry::NewKnowledgeBase(DKnowledgeBase* aKB)
+{
+    return QStringLiteral("new KnowledgeBase(\"%1\")").arg(Handle(aKB));
+}
+
+QString TBesenHandleRegistry::NewTopic(DBossNode* aTopic)
+{
+    return QStringLiteral("new Topic(\"%1\")").arg(Handle(aTopic));
+}
+
+QString TBesenHandleRegistry::TopicKeyLiteral(const QString& aName)
+{
+    return TBesenHelper::StringLiteral(QString(aName).replace(u'"', QStringLiteral("%22")));
+}
+
 QString TBesenHandleRegistry::Issue(TKind aKind, void* anObject)
 {
     auto found = fNumbers.find(anObject);

@@ -32,6 +32,15 @@ public:
     DKnowledgeBase* KnowledgeBase(const QString& aHandle) const;
     DBossNode* Topic(const QString& aHandle) const;
 
+    // The expressions of a set-up script that make the script objects:
+    // new KnowledgeBase("$00000001") and new Topic("$00000002").
+    QString NewKnowledgeBase(DKnowledgeBase* aKB);
+    QString NewTopic(DBossNode* aTopic);
+    // The literal under which a topic is stored in the set-up script's
+    // topics object: its name with every double quote written as "%22"
+    // (the key content scripts use), everything else escaped as needed.
+    static QString TopicKeyLiteral(const QString& aName);
+
 private:
     enum class TKind { KnowledgeBase, Topic };
     struct TEntry {

@@ -204,6 +204,32 @@ TEST_F(TBesenObjectsTest, ClearDataClearsEveryValue)
     EXPECT_EQ(data->GetValue(), nullptr);
 }
 
+TEST_F(TBesenObjectsTest, SetUpScriptsKeepEveryTopicNameIntact)
+{
+    EXPECT_EQ("var kb = " + handles.NewKnowledgeBase(kb.get()) + ";", "var kb = new KnowledgeBase(\"$00000001\");");
+    EXPECT_EQ("topics[" + TBesenHandleRegistry::TopicKeyLiteral(goal->GetName()) + "] = " + handles.NewTopic(goal) + ";",
+              "topics[\"Clear water\"] = new Topic(\"$00000002\");");
+
+    const QList<std::pair<QString, QString>> names{
+        {"say \"hi\"", "say %22hi%22"},
+        {"back\\slash\\", "back\\slash\\"},
+        {"two\r\nlines", "two\r\nlines"},
+        {QString("sep") + QChar(0x2028) + "arator", QString("sep") + QChar(0x2028) + "arator"},
+        {"\"] = 0; hijacked = true; //", "%22] = 0; hijacked = true; //"},
+    };
+    QStringList setUp{"var hijacked = false;", "var kb = " + handles.NewKnowledgeBase(kb.get()) + ";", "topics = {};"};
+    for (const auto& [name, key] : names)
+        setUp.append("topics[" + TBesenHandleRegistry::TopicKeyLiteral(name) + "] = " + handles.NewTopic(Add<DSimpleVarNode>(name)) +
+                     ";");
+    ASSERT_TRUE(Run(setUp));
+    for (const auto& [name, key] : names) {
+        ASSERT_TRUE(Run({"report(Object.keys(topics).length, topics[" + TBesenHelper::StringLiteral(key) + "].Name, hijacked);"}));
+        EXPECT_EQ(seen[0].NumberValue(), names.size());
+        EXPECT_EQ(seen[1].Text(), name);
+        EXPECT_FALSE(seen[2].BooleanValue());
+    }
+}
+
 class TBesenTopicValueTest : public TBesenObjectsTest, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override
