@@ -7,7 +7,7 @@
 // happens inside duk_safe_call, so that no error is ever uncaught (which
 // would be fatal).
 
-#include "app/ZorvBesenUtils.h"
+#include "app/ZorvBesenEngine.h"
 
 #include "app/KvMessageBox.h"
 #include "DuktapeHeapGuard.h"
@@ -268,9 +268,61 @@ void SafeCall(duk_context* ctx, TWork& aWork, const char* aFailure)
         throw Exception(QStringLiteral("%1: %2").arg(QString::fromUtf8(aFailure), reason));
 }
 
-#define QUENLAR_INSTANCE_KEY DUK_HIDDEN_SYMBOL("QuenlarInstance")
+// The hidden property that ties a script object to its host object.
+constexpr char kInstanceKey[] = DUK_HIDDEN_SYMBOL("QuenlarInstance");
 
 } // namespace
+
+TBesenValue TBesenValue::Null()
+{
+    TBesenValue value;
+    value.fKind = TKind::Null;
+    return value;
+}
+
+TBesenValue TBesenValue::Boolean(bool aValue)
+{
+    TBesenValue value;
+    value.fKind = TKind::Boolean;
+    value.fBoolean = aValue;
+    return value;
+}
+
+TBesenValue TBesenValue::Number(double aValue)
+{
+    TBesenValue value;
+    value.fKind = TKind::Number;
+    value.fNumber = aValue;
+    return value;
+}
+
+TBesenValue TBesenValue::String(const QString& aText)
+{
+    TBesenValue value;
+    value.fKind = TKind::String;
+    value.fText = aText;
+    return value;
+}
+
+TBesenValue TBesenValue::Object(const QString& aText)
+{
+    TBesenValue value = String(aText);
+    value.fKind = TKind::Object;
+    return value;
+}
+
+TBesenValue TBesenValue::StringArray(const QStringList& aTexts)
+{
+    TBesenValue value;
+    value.fKind = TKind::StringArray;
+    value.fTexts = aTexts;
+    return value;
+}
+
+EBesenScriptError::EBesenScriptError(const QString& aName, const QString& aMessage)
+    : Exception(aMessage), fName(aName)
+{
+}
 
 class TBesenEngine::TImpl : public TDuktapeHeapGuard {
 public:
@@ -381,7 +433,7 @@ duk_ret_t TBesenEngine::TImpl::Construct(duk_context* ctx)
     const quint64 id = ++impl.fLastInstance;
     duk_push_this(ctx);
     duk_push_number(ctx, double(id));
-    duk_put_prop_string(ctx, -2, QUENLAR_INSTANCE_KEY);
+    duk_put_prop_string(ctx, -2, kInstanceKey);
     impl.fInstances.emplace(id, TInstance{classIndex, std::move(object), duk_get_heapptr(ctx, -1)});
     return 0;
 }
@@ -391,7 +443,7 @@ TBesenNativeObject& TBesenEngine::TImpl::SelfOf(duk_context* ctx, std::size_t aC
     duk_push_this(ctx);
     quint64 id = 0;
     if (duk_is_object(ctx, -1)) {
-        duk_get_prop_string(ctx, -1, QUENLAR_INSTANCE_KEY);
+        duk_get_prop_string(ctx, -1, kInstanceKey);
         id = duk_is_number(ctx, -1) ? quint64(duk_get_number(ctx, -1)) : 0;
         duk_pop(ctx);
     }
@@ -429,12 +481,12 @@ duk_ret_t TBesenEngine::TImpl::CallMethod(duk_context* ctx)
 // also unties the object, and a second call finds nothing.
 duk_ret_t TBesenEngine::TImpl::Finalize(duk_context* ctx)
 {
-    if (!duk_is_object(ctx, 0) || !duk_get_prop_string(ctx, 0, QUENLAR_INSTANCE_KEY))
+    if (!duk_is_object(ctx, 0) || !duk_get_prop_string(ctx, 0, kInstanceKey))
         return 0;
     TImpl& impl = Of(ctx);
     const auto found = impl.fInstances.find(quint64(duk_get_number(ctx, -1)));
     if (found != impl.fInstances.end() && found->second.scriptObject == duk_get_heapptr(ctx, 0)) {
-        duk_del_prop_string(ctx, 0, QUENLAR_INSTANCE_KEY);
+        duk_del_prop_string(ctx, 0, kInstanceKey);
         impl.fInstances.erase(found);
     }
     return 0;
@@ -526,7 +578,8 @@ std::optional<TBesenScriptError> TBesenEngine::Execute(const QString& aSource)
     ++impl.fDepth;
     const duk_int_t rc = duk_safe_call(impl.fContext, protectedRun, &run, 0, 1);
     if (rc != DUK_EXEC_SUCCESS && !run.error)
-        run.error = TBesenScriptError{QStringLiteral("Error"), QString::fromUtf8(duk_safe_to_string(impl.fContext, -1))};
+        run.error = TBesenScriptError{QStringLiteral("Error"),
+                                      QString::fromUtf8(duk_safe_to_string(impl.fContext, -1))};
     duk_pop(impl.fContext);
     if (--impl.fDepth == 0)
         impl.StopClock();

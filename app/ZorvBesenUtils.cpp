@@ -6,52 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 
-TBesenValue TBesenValue::Null()
-{
-    TBesenValue value;
-    value.fKind = TKind::Null;
-    return value;
-}
-
-TBesenValue TBesenValue::Boolean(bool aValue)
-{
-    TBesenValue value;
-    value.fKind = TKind::Boolean;
-    value.fBoolean = aValue;
-    return value;
-}
-
-TBesenValue TBesenValue::Number(double aValue)
-{
-    TBesenValue value;
-    value.fKind = TKind::Number;
-    value.fNumber = aValue;
-    return value;
-}
-
-TBesenValue TBesenValue::String(const QString& aText)
-{
-    TBesenValue value;
-    value.fKind = TKind::String;
-    value.fText = aText;
-    return value;
-}
-
-TBesenValue TBesenValue::Object(const QString& aText)
-{
-    TBesenValue value = String(aText);
-    value.fKind = TKind::Object;
-    return value;
-}
-
-TBesenValue TBesenValue::StringArray(const QStringList& aTexts)
-{
-    TBesenValue value;
-    value.fKind = TKind::StringArray;
-    value.fTexts = aTexts;
-    return value;
-}
-
 QString TBESENValueHelper::AsString(const TBesenValue& aValue)
 {
     switch (aValue.Kind()) {
@@ -110,13 +64,9 @@ QString TBESENValueHelper::NumberToText(double aValue)
         return digits.left(n) + u'.' + digits.mid(n);
     if (-6 < n && n <= 0)
         return QStringLiteral("0.") + QString(-n, u'0') + digits;
-    const QString exponent = (n - 1 < 0 ? QStringLiteral("e-") : QStringLiteral("e+")) + QString::number(std::abs(n - 1));
+    const QString exponent =
+        (n - 1 < 0 ? QStringLiteral("e-") : QStringLiteral("e+")) + QString::number(std::abs(n - 1));
     return k == 1 ? digits + exponent : digits.left(1) + u'.' + digits.mid(1) + exponent;
-}
-
-EBesenScriptError::EBesenScriptError(const QString& aName, const QString& aMessage)
-    : Exception(aMessage), fName(aName)
-{
 }
 
 bool TBesenHelper::ExecuteScript(TBesenEngine& aEngine, const QStringList& aLines)
@@ -246,9 +196,8 @@ TBesenValue TDeviceCapabilitiesBesenObject::OS() const
 
 void TDeviceCapabilitiesBesenObject::BesenRegister(TBesenEngine& aEngine)
 {
+    using T = TDeviceCapabilitiesBesenObject;
+    const auto construct = [](const TBesenArguments&) { return std::make_unique<T>(); };
     aEngine.RegisterClass(
-        TBesenClassBuilder<TDeviceCapabilitiesBesenObject>(
-            QStringLiteral("Device"), [](const TBesenArguments&) { return std::make_unique<TDeviceCapabilitiesBesenObject>(); })
-            .Property(QStringLiteral("OS"), &TDeviceCapabilitiesBesenObject::OS)
-            .Build());
+        TBesenClassBuilder<T>(QStringLiteral("Device"), construct).Property(QStringLiteral("OS"), &T::OS).Build());
 }

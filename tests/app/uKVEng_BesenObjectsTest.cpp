@@ -2,10 +2,11 @@
 
 #include "engine/core/DChoiceItem.h"
 #include "engine/core/DGoalNode.h"
+#include "engine/core/DKnowledgeBase.h"
 #include "engine/core/DVarNode.h"
+#include "engine/uKVEng_Session.h"
+#include "foundation/ZorvFormatSettings.h"
 #include "tests/app/BesenTest.h"
-#include "tests/engine/EngineTest.h"
-#include "tests/support/UserLocale.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ protected:
     void SetUp() override
     {
         TBesenTest::SetUp();
+        fSavedFormats = TFormatSettings::User();
         DSession::Init();
         kb = std::make_unique<DKnowledgeBase>();
         kb->SetName("Pond");
@@ -66,6 +68,7 @@ protected:
     {
         kb.reset();
         DSession::Finish();
+        TFormatSettings::SetUser(fSavedFormats);
         TBesenTest::TearDown();
     }
     template <typename T>
@@ -86,6 +89,9 @@ protected:
     DSimpleVarNode* data = nullptr;
     TBesenHandleRegistry handles;
     TBesenArguments seen;
+
+private:
+    TFormatSettings fSavedFormats;
 };
 
 TEST_F(TBesenObjectsTest, ConstructorsWithoutArgumentsRaiseTheCreationError)
@@ -159,7 +165,8 @@ TEST_F(TBesenObjectsTest, KnowledgeBasePublishesItsProperties)
     kb->SetDoc("Care", "", "text", "");
     goal->SetDoc("Algae", "", "text", "");
     ASSERT_TRUE(Run({KbLine(), "report(kb.Name, kb.DisplayName, kb.HasHyperLink, kb.HyperLink, kb.DocNames,",
-                     "       kb.DocNames.length, kb.ClearData.length, kb.GetConstant.length, kb.SetConstant.length);"}));
+                     "       kb.DocNames.length, kb.ClearData.length, kb.GetConstant.length,",
+                     "       kb.SetConstant.length);"}));
     EXPECT_EQ(seen[0].Text(), "Pond");
     EXPECT_EQ(seen[1].Text(), kb->GetDisplayName());
     EXPECT_TRUE(seen[2].BooleanValue());
@@ -207,8 +214,11 @@ TEST_F(TBesenObjectsTest, ClearDataClearsEveryValue)
 TEST_F(TBesenObjectsTest, SetUpScriptsKeepEveryTopicNameIntact)
 {
     EXPECT_EQ("var kb = " + handles.NewKnowledgeBase(kb.get()) + ";", "var kb = new KnowledgeBase(\"$00000001\");");
-    EXPECT_EQ("topics[" + TBesenHandleRegistry::TopicKeyLiteral(goal->GetName()) + "] = " + handles.NewTopic(goal) + ";",
-              "topics[\"Clear water\"] = new Topic(\"$00000002\");");
+    const auto topicsLine = [this](DBossNode* aTopic) {
+        const QString key = TBesenHandleRegistry::TopicKeyLiteral(aTopic->GetName());
+        return "topics[" + key + "] = " + handles.NewTopic(aTopic) + ";";
+    };
+    EXPECT_EQ(topicsLine(goal), "topics[\"Clear water\"] = new Topic(\"$00000002\");");
 
     const QList<std::pair<QString, QString>> names{
         {"say \"hi\"", "say %22hi%22"},
@@ -219,44 +229,26 @@ TEST_F(TBesenObjectsTest, SetUpScriptsKeepEveryTopicNameIntact)
     };
     QStringList setUp{"var hijacked = false;", "var kb = " + handles.NewKnowledgeBase(kb.get()) + ";", "topics = {};"};
     for (const auto& [name, key] : names)
-        setUp.append("topics[" + TBesenHandleRegistry::TopicKeyLiteral(name) + "] = " + handles.NewTopic(Add<DSimpleVarNode>(name)) +
-                     ";");
+        setUp.append(topicsLine(Add<DSimpleVarNode>(name)));
     ASSERT_TRUE(Run(setUp));
     for (const auto& [name, key] : names) {
-        ASSERT_TRUE(Run({"report(Object.keys(topics).length, topics[" + TBesenHelper::StringLiteral(key) + "].Name, hijacked);"}));
+        const QString stored = "topics[" + TBesenHelper::StringLiteral(key) + "]";
+        ASSERT_TRUE(Run({"report(Object.keys(topics).length, " + stored + ".Name, hijacked);"}));
         EXPECT_EQ(seen[0].NumberValue(), names.size());
         EXPECT_EQ(seen[1].Text(), name);
         EXPECT_FALSE(seen[2].BooleanValue());
     }
 }
 
-class TBesenTopicValueTest : public TBesenObjectsTest, public ::testing::WithParamInterface<std::string> {
-protected:
-    void SetUp() override
-    {
-        TBesenObjectsTest::SetUp();
-        fSaved = TFormatSettings::User();
-        TFormatSettings::SetUser(TFormatSettings::ForLocale(QLocale(QString::fromStdString(GetParam()))));
-    }
-    void TearDown() override
-    {
-        TFormatSettings::SetUser(fSaved);
-        TBesenObjectsTest::TearDown();
-    }
-
-private:
-    TFormatSettings fSaved;
-};
-
-TEST_P(TBesenTopicValueTest, OtherTopicsGiveTheirNumberInTheUsersLocale)
+TEST_F(TBesenObjectsTest, OtherTopicsGiveTheirNumberInTheUsersLocale)
 {
     goal->ForceValue(0.5);
-    ASSERT_TRUE(Run({TopicLine("g", goal), "report(g.Value, g.xx);"}));
-    const QChar separator = TFormatSettings::User().DecimalSeparator;
-    EXPECT_EQ(seen[0].Text(), QString("0") + separator + "5");
-    EXPECT_EQ(seen[1].NumberValue(), 0.5);
+    for (const auto& [locale, text] : {std::pair{"en_US", "0.5"}, {"fr_FR", "0,5"}, {"de_DE", "0,5"}}) {
+        TFormatSettings::SetUser(TFormatSettings::ForLocale(QLocale(locale)));
+        ASSERT_TRUE(Run({TopicLine("g", goal), "report(g.Value, g.xx);"}));
+        EXPECT_EQ(seen[0].Text(), text) << locale;
+        EXPECT_EQ(seen[1].NumberValue(), 0.5);
+    }
 }
-
-INSTANTIATE_USER_LOCALES(TBesenTopicValueTest);
 
 } // namespace
