@@ -94,7 +94,7 @@ QString TDocumentLibrary::DocumentId(const QTreeWidgetItem& aItem)
 
 bool TDocumentLibrary::IsHtmlDocument(const QString& aId)
 {
-    return aId.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+    return aId.size() >= 5 && TZorvTextCompare::AsciiSame(QStringView(aId).right(5), u".html");
 }
 
 QUrl TDocumentLibrary::HtmlDocumentAddress(const QString& aWwwFolder, const std::optional<QString>& aStoredText,

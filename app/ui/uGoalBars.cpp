@@ -4,6 +4,7 @@
 #include "foundation/ZorvFormatSettings.h"
 #include "foundation/ZorvMathUtils.h"
 #include "foundation/ZorvStringUtils.h"
+#include "foundation/ZorvTextCompare.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -124,7 +125,7 @@ void DrawMarker(QPainter& aPainter, double m, quint32 aColor)
 bool TGoalBar::IsKvImageName(const QString& aUrl)
 {
     const qsizetype start = ExtensionStart(aUrl);
-    return start >= 0 && aUrl.mid(start).compare(QLatin1String(".kv"), Qt::CaseInsensitive) == 0;
+    return start >= 0 && TZorvTextCompare::AsciiSame(QStringView(aUrl).mid(start), u".kv");
 }
 
 QImage TGoalBar::htGetKvImage(const QString& aUrl)
