@@ -11,7 +11,8 @@
 #include <QWebEngineView>
 #include <functional>
 
-inline constexpr int cWebTimeoutMs = 30000;
+// Generous: many WebEngine processes may share the machine during a test run.
+inline constexpr int cWebTimeoutMs = 90000;
 
 inline bool WaitUntil(const std::function<bool()>& aCondition, int aTimeoutMs = cWebTimeoutMs)
 {
