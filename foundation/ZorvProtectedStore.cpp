@@ -67,19 +67,13 @@ QByteArray loadOrMakeKey(const QString& aFilename)
     }
 }
 
-// The key of the current key file; read again when the file name changes.
-const QByteArray& key()
+// The key of the current key file, read at each use so that its checks
+// always apply.
+QByteArray key()
 {
-    static QString filename;
-    static QByteArray cached;
     if (sodium_init() < 0)
         throw EProtectedStoreError(QStringLiteral("The cryptography library cannot start"));
-    const QString current = TZorvProtectedStore::KeyFilename();
-    if (current != filename || cached.isEmpty()) {
-        cached = loadOrMakeKey(current);
-        filename = current;
-    }
-    return cached;
+    return loadOrMakeKey(TZorvProtectedStore::KeyFilename());
 }
 
 }  // namespace
@@ -98,7 +92,7 @@ QString TZorvProtectedStore::Protect(const QString& aSecret)
 {
     if (aSecret.isEmpty())
         return QString();
-    const QByteArray& k = key();
+    const QByteArray k = key();
     const QByteArray plain = aSecret.toUtf8();
     QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
@@ -120,9 +114,10 @@ QString TZorvProtectedStore::Unprotect(const QString& aStored)
         return QString();
     QByteArray plain(sealed.size() - overhead, '\0');
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
+    const QByteArray k = key();
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
                                    sealed.size() - crypto_secretbox_NONCEBYTES, nonce,
-                                   reinterpret_cast<const unsigned char*>(key().constData())) != 0)
+                                   reinterpret_cast<const unsigned char*>(k.constData())) != 0)
         return QString();
     return QString::fromUtf8(plain);
 }
