@@ -139,18 +139,20 @@ bool DKnowledgeBase::AddDbTableJoin(TDbTableJoinInfo* aJoin)
     aJoin->Init(*this);
     TDbTableInfo* master = aJoin->masterTable();
     TDbTableInfo* slave = aJoin->slaveTable();
-    if (!master || !slave || master == slave)
-        return false;
     // A slave that the master already follows, however far up, would make
     // every record change go round for ever.
-    for (const TDbTableInfo* t = master; t; t = t->itsJoin() ? t->itsJoin()->masterTable() : nullptr) {
-        if (t == slave)
-            return false;
-    }
-    if (!slave->AddJoin(aJoin))
-        return false;
-    if (!master->AddJoin(aJoin)) {
+    bool circular = false;
+    for (const TDbTableInfo* t = master; t && !circular; t = t->itsJoin() ? t->itsJoin()->masterTable() : nullptr)
+        circular = t == slave;
+    bool accepted = master && slave && master != slave && !circular && slave->AddJoin(aJoin);
+    if (accepted && !master->AddJoin(aJoin)) {
         slave->RemoveJoin(aJoin);
+        accepted = false;
+    }
+    if (!accepted) {
+        // A refused join names no table, so freeing it later touches none.
+        aJoin->ClearMaster();
+        aJoin->ClearSlave();
         return false;
     }
     DbCfg().fDbTableJoins.Add(aJoin);
