@@ -5,11 +5,11 @@
 #include <QProcess>
 #include <stdexcept>
 
-TToolResult RunTool(const QString& aProgram, const QStringList& aArguments, const QByteArray& aInput)
+TOracleResult RunTool(const QString& aProgram, const QStringList& aArguments, const QByteArray& aInput)
 {
     QProcess process;
     process.start(aProgram, aArguments);
-    TToolResult result;
+    TOracleResult result;
     if (!process.waitForStarted(10000)) {
         result.errors = process.errorString();
         return result;
@@ -25,7 +25,7 @@ TToolResult RunTool(const QString& aProgram, const QStringList& aArguments, cons
 
 QString Sqlite3(const QString& aPath, const QString& aSql)
 {
-    const TToolResult result = RunTool(QStringLiteral("sqlite3"), {aPath}, aSql.toUtf8());
+    const TOracleResult result = RunTool(QStringLiteral("sqlite3"), {aPath}, aSql.toUtf8());
     if (result.exitCode != 0 || !result.errors.isEmpty())
         throw std::runtime_error(("sqlite3 failed: " + result.errors).toStdString());
     return result.output;
