@@ -28,11 +28,17 @@
 
 #include <QHash>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class DBossNode;
+class TDbInfo;
+class TDbTableInfo;
+class TDbTableJoinInfo;
+class TZorvMemIniFile;
 class TZorvTranslatedRtfDocItem;
+struct TDbConfiguration;
 
 // A document listed by its key; the document stays with its object.
 struct TDocListEntry {
@@ -186,6 +192,36 @@ public:
     // Called by every topic at the end of a change notice.
     void ObjectChanged(DBossNode* aNode, KV_ChangeType aChangeType);
 
+    // Database configuration (DKnowledgeBaseDbCfg.cpp): the databases,
+    // tables and joins the topics' data links draw on, which the knowledge
+    // base owns. An index outside a list raises the list's index error.
+    int DbCount() const;
+    TDbInfo* GetDb(int anIndex) const;
+    // The database that would open aFileName, else a new one; null, and
+    // nothing kept, when it cannot be opened.
+    TDbInfo* AddDb(const QString& aFileName, bool suppressLogin);
+    void RemoveDb(TDbInfo* aDB);
+    int DbTableCount() const;
+    TDbTableInfo* GetDbTable(int anIndex) const;
+    // The first table with that name, without regard to case.
+    TDbTableInfo* GetDbTable(const QString& aName) const;
+    TDbTableInfo* AddDbTable(TDbInfo* aDb, const QString& aTableName);
+    void RemoveDbTable(TDbTableInfo* aTable);
+    void ReleaseDbTable(TDbTableInfo* aTable);
+    int DbTableJoinCount() const;
+    TDbTableJoinInfo* GetDbTableJoin(int anIndex) const;
+    // Takes the join over when it is accepted; a refused join stays the caller's.
+    bool AddDbTableJoin(TDbTableJoinInfo* aJoin);
+    void RemoveDbTableJoin(TDbTableJoinInfo* aJoin);
+    void MakeAliases();
+    void ResetDbs();
+    void CloseDbCfg();
+    void LoadDbData();
+    bool DbCfgIsDirty() const;
+    void SaveDbCfgToStream(TStream& aStream, TZorvMemIniFile* anIni);
+    // From aStream when given, else from anIni; adds to what is there.
+    void LoadDbCfgFromStream(TStream* aStream, bool useNodeID, TZorvMemIniFile* anIni);
+
     bool showDevDocs = false;
     bool showPrivateDocs = false;
 
@@ -200,6 +236,13 @@ private:
     void ReadTopicsBin(TStream& aStream);
     void RegisterReadTopic(DBossNode* aTopic);
     void WriteKnowledgeBase(TStream& aStream);
+    // The configuration's lists, made on first use; CloseDbSources frees
+    // every database, table and join.
+    TDbConfiguration& DbCfg() const;
+    void CloseDbSources();
+    void LoadDbSources(TStream* aStream, TZorvMemIniFile* anIni);
+    int LoadDbLinks(TStream* aStream, bool useNodeID, TZorvMemIniFile* anIni, int& aMatched);
+    void LoadDbJoins(TStream* aStream, TZorvMemIniFile* anIni);
 
     bool fHush = false;
     bool fTrackChanges = false;
@@ -225,4 +268,5 @@ private:
     bool fSecured = false;
     quint32 fSecurityFlags = 0xFFFFFFFF;
     QString fSecurityLock;
+    mutable std::unique_ptr<TDbConfiguration> fDbCfg;
 };
