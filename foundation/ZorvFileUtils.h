@@ -68,6 +68,10 @@ public:
     // never a name made only of dots; with aUnique, counted up until free.
     static QString MakeValidFilename(const QString& aDir, const QString& aFn, const QString& aExt, bool aUnique);
 
+    // Replaces the file only once every byte is written, so a failure leaves
+    // the old file as it was; raises EFOpenError or EWriteError.
+    static void WriteFileAtomically(const QString& aFileName, const QByteArray& aBytes);
+
     // The lines lostFolder=foundFolder of the lost-and-found file; empty without one.
     static QStringList GetLostAndFoundFilePaths();
     // Records that the files of aLostFn's folder are found in aFoundFn's folder.
