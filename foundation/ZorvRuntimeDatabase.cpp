@@ -6,7 +6,6 @@
 #include "foundation/ZorvImageUtils.h"
 #include "foundation/ZorvStream.h"
 #include "foundation/ZorvStringUtils.h"
-#include "foundation/ZorvTextCompare.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,11 +32,6 @@ qint32 readCount(TStream& aStream)
     if (count < 0 || (left >= 0 && count > left / kMinItemBytes))
         throw EReadError();
     return count;
-}
-
-bool nameLess(const QString& a, const QString& b)
-{
-    return TZorvTextCompare::UnicodeCompare(a, b) < 0;
 }
 
 // A tag name or language code as one file or folder name: no separators, no
@@ -192,45 +186,72 @@ void TZorvImageTagInfo::ConvertToPng()
 
 // ---- tag lists -------------------------------------------------------------
 
+QString TZorvTagList::FoldedName(const QString& aName)
+{
+    QString key;
+    key.reserve(aName.size());
+    for (qsizetype i = 0; i < aName.size(); ++i) {
+        const QChar c = aName[i];
+        if (c.isHighSurrogate() && i + 1 < aName.size() && aName[i + 1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, aName[++i]));
+            key += QChar(QChar::highSurrogate(folded));
+            key += QChar(QChar::lowSurrogate(folded));
+        } else {
+            key += QChar(static_cast<char16_t>(QChar::toCaseFolded(c.unicode())));
+        }
+    }
+    return key;
+}
+
+std::vector<TZorvTagList::TItem>::iterator TZorvTagList::Locate(const QString& aKey)
+{
+    if (!fSorted)
+        return std::find_if(fItems.begin(), fItems.end(), [&aKey](const TItem& item) { return item.Key == aKey; });
+    return std::lower_bound(fItems.begin(), fItems.end(), aKey,
+                            [](const TItem& item, const QString& key) { return item.Key < key; });
+}
+
 TZorvTagInfo* TZorvTagList::Find(const QString& aName) const
 {
-    return fByFoldedName.value(aName.toCaseFolded());
+    return fByKey.value(FoldedName(aName));
 }
 
 TZorvTagInfo& TZorvTagList::Put(const QString& aName, std::unique_ptr<TZorvTagInfo> aTag)
 {
+    QString key = FoldedName(aName);
     TZorvTagInfo& tag = *aTag;
-    TZorvTagInfo*& indexed = fByFoldedName[aName.toCaseFolded()];
-    auto at = fItems.end();
-    if (fSorted)
-        at = std::lower_bound(fItems.begin(), fItems.end(), aName,
-                              [](const TItem& item, const QString& name) { return nameLess(item.Name, name); });
-    else if (indexed)
-        at = std::find_if(fItems.begin(), fItems.end(), [indexed](const TItem& item) { return item.Tag.get() == indexed; });
-    if (indexed)
-        *at = {aName, std::move(aTag)};
-    else
-        fItems.insert(at, {aName, std::move(aTag)});
-    indexed = &tag;
+    const auto at = Locate(key);
+    if (at != fItems.end() && at->Key == key) {
+        at->Name = aName;
+        at->Tag = std::move(aTag);
+    } else {
+        fItems.insert(at, {key, aName, std::move(aTag)});
+    }
+    fByKey.insert(std::move(key), &tag);
     return tag;
 }
 
 bool TZorvTagList::Remove(const QString& aName)
 {
-    const TZorvTagInfo* tag = fByFoldedName.take(aName.toCaseFolded());
-    if (!tag)
+    const QString key = FoldedName(aName);
+    const auto at = Locate(key);
+    if (at == fItems.end() || at->Key != key)
         return false;
-    std::erase_if(fItems, [tag](const TItem& item) { return item.Tag.get() == tag; });
+    fItems.erase(at);
+    fByKey.remove(key);
     return true;
 }
 
 QStringList TZorvTagList::SortedNames() const
 {
-    QStringList names;
+    std::vector<const TItem*> items;
     for (const TItem& item : fItems)
-        names.append(item.Name);
+        items.push_back(&item);
     if (!fSorted)
-        std::sort(names.begin(), names.end(), nameLess);
+        std::sort(items.begin(), items.end(), [](const TItem* a, const TItem* b) { return a->Key < b->Key; });
+    QStringList names;
+    for (const TItem* item : items)
+        names.append(item->Name);
     return names;
 }
 
@@ -275,8 +296,9 @@ QString TZorvTagDatabase::TagHint(const QString& aTag, const QString& aLang) con
 
 TZorvTagList* TZorvTagDatabase::FindList(const QString& aLang) const
 {
+    const QString key = TZorvTagList::FoldedName(aLang);
     for (const TLanguageList& list : fOverrides) {
-        if (TZorvTextCompare::UnicodeSame(list.Code, aLang))
+        if (list.Key == key)
             return list.Tags.get();
     }
     return nullptr;
@@ -284,11 +306,12 @@ TZorvTagList* TZorvTagDatabase::FindList(const QString& aLang) const
 
 TZorvTagList* TZorvTagDatabase::FindOrAddList(const QString& aLang, bool aSorted)
 {
-    const auto at = std::lower_bound(fOverrides.begin(), fOverrides.end(), aLang,
-                                     [](const TLanguageList& list, const QString& code) { return nameLess(list.Code, code); });
-    if (at != fOverrides.end() && TZorvTextCompare::UnicodeSame(at->Code, aLang))
+    QString key = TZorvTagList::FoldedName(aLang);
+    const auto at = std::lower_bound(fOverrides.begin(), fOverrides.end(), key,
+                                     [](const TLanguageList& list, const QString& k) { return list.Key < k; });
+    if (at != fOverrides.end() && at->Key == key)
         return at->Tags.get();
-    return fOverrides.insert(at, {aLang, std::make_unique<TZorvTagList>(aSorted)})->Tags.get();
+    return fOverrides.insert(at, {std::move(key), aLang, std::make_unique<TZorvTagList>(aSorted)})->Tags.get();
 }
 
 TZorvTagInfo& TZorvTagDatabase::FindOrAddTag(const QString& aTag, const QString& aLang)

@@ -114,8 +114,8 @@ private:
     QByteArray fImageData;
 };
 
-// Named entries with names unique without regard to case, in sorted order or
-// in the order added.
+// Named entries with names unique without regard to case (their simple
+// Unicode case folding), in folded-name order or in the order added.
 class TZorvTagList {
 public:
     explicit TZorvTagList(bool aSorted) : fSorted(aSorted) {}
@@ -131,15 +131,21 @@ public:
     bool Remove(const QString& aName);
     QStringList SortedNames() const;
 
+    // The key under which two names are the same name.
+    static QString FoldedName(const QString& aName);
+
 private:
     struct TItem {
+        QString Key;
         QString Name;
         std::unique_ptr<TZorvTagInfo> Tag;
     };
 
+    std::vector<TItem>::iterator Locate(const QString& aKey);
+
     bool fSorted;
     std::vector<TItem> fItems;
-    QHash<QString, TZorvTagInfo*> fByFoldedName;
+    QHash<QString, TZorvTagInfo*> fByKey;
 };
 
 // A copy of one version of a tag under a label such as "owner:EN".
@@ -217,6 +223,7 @@ protected:
     virtual QStringList SearchedTexts(const TZorvTagInfo& aTag, bool aInDefaults) const = 0;
 
     struct TLanguageList {
+        QString Key;
         QString Code;
         std::unique_ptr<TZorvTagList> Tags;
     };
