@@ -24,12 +24,19 @@ public:
                               qint32 aHelpCtx);
 };
 
+class TZorvDialogs;
+
+// One family of messages: its dialog type and its four argument forms.
+template <TMsgDlgType Type>
+struct TZorvDialogFamily {
+    quint8 operator()(const QString& aMsg, quint16 aButtons = 2, quint8 aDefaultButton = 2) const;
+    // The help context comes before the default button here, unlike MessageDlg.
+    quint8 operator()(const QString& aMsg, quint16 aButtons, qint32 aHelpCtx, quint8 aDefaultButton) const;
+};
+
 class TZorvDialogs {
 public:
     TZorvDialogs() = delete;
-
-    static constexpr quint16 DefaultButtons = 2;
-    static constexpr quint8 DefaultButton = 2;
 
     // Installs aHandler, or the silent default for null; returns the handler
     // that was installed before (never null).
@@ -38,49 +45,23 @@ public:
     static quint8 MessageDlg(TMsgDlgType aDlgType, const QString& aMsg, quint16 aButtons, quint8 aDefaultButton,
                              qint32 aHelpCtx);
 
-    // In each family the four-argument form takes the help context before the
-    // default button, unlike MessageDlg.
-    static quint8 ShowError(const QString& aMsg) { return ShowError(aMsg, DefaultButtons); }
-    static quint8 ShowError(const QString& aMsg, quint16 aButtons) { return ShowError(aMsg, aButtons, DefaultButton); }
-    static quint8 ShowError(const QString& aMsg, quint16 aButtons, quint8 aDefaultButton)
-    {
-        return ShowError(aMsg, aButtons, 0, aDefaultButton);
-    }
-    static quint8 ShowError(const QString& aMsg, quint16 aButtons, qint32 aHelpCtx, quint8 aDefaultButton)
-    {
-        return MessageDlg(mtError, aMsg, aButtons, aDefaultButton, aHelpCtx);
-    }
-
-    static quint8 Warn(const QString& aMsg) { return Warn(aMsg, DefaultButtons); }
-    static quint8 Warn(const QString& aMsg, quint16 aButtons) { return Warn(aMsg, aButtons, DefaultButton); }
-    static quint8 Warn(const QString& aMsg, quint16 aButtons, quint8 aDefaultButton)
-    {
-        return Warn(aMsg, aButtons, 0, aDefaultButton);
-    }
-    static quint8 Warn(const QString& aMsg, quint16 aButtons, qint32 aHelpCtx, quint8 aDefaultButton)
-    {
-        return MessageDlg(mtWarning, aMsg, aButtons, aDefaultButton, aHelpCtx);
-    }
-
-    static quint8 Inform(const QString& aMsg) { return Inform(aMsg, DefaultButtons); }
-    static quint8 Inform(const QString& aMsg, quint16 aButtons) { return Inform(aMsg, aButtons, DefaultButton); }
-    static quint8 Inform(const QString& aMsg, quint16 aButtons, quint8 aDefaultButton)
-    {
-        return Inform(aMsg, aButtons, 0, aDefaultButton);
-    }
-    static quint8 Inform(const QString& aMsg, quint16 aButtons, qint32 aHelpCtx, quint8 aDefaultButton)
-    {
-        return MessageDlg(mtInformation, aMsg, aButtons, aDefaultButton, aHelpCtx);
-    }
-
-    static quint8 Confirm(const QString& aMsg) { return Confirm(aMsg, DefaultButtons); }
-    static quint8 Confirm(const QString& aMsg, quint16 aButtons) { return Confirm(aMsg, aButtons, DefaultButton); }
-    static quint8 Confirm(const QString& aMsg, quint16 aButtons, quint8 aDefaultButton)
-    {
-        return Confirm(aMsg, aButtons, 0, aDefaultButton);
-    }
-    static quint8 Confirm(const QString& aMsg, quint16 aButtons, qint32 aHelpCtx, quint8 aDefaultButton)
-    {
-        return MessageDlg(mtConfirmation, aMsg, aButtons, aDefaultButton, aHelpCtx);
-    }
+    // Called as TZorvDialogs::Warn(msg), Warn(msg, buttons), Warn(msg,
+    // buttons, defaultButton) or Warn(msg, buttons, helpCtx, defaultButton).
+    static constexpr TZorvDialogFamily<mtError> ShowError{};
+    static constexpr TZorvDialogFamily<mtWarning> Warn{};
+    static constexpr TZorvDialogFamily<mtInformation> Inform{};
+    static constexpr TZorvDialogFamily<mtConfirmation> Confirm{};
 };
+
+template <TMsgDlgType Type>
+quint8 TZorvDialogFamily<Type>::operator()(const QString& aMsg, quint16 aButtons, quint8 aDefaultButton) const
+{
+    return TZorvDialogs::MessageDlg(Type, aMsg, aButtons, aDefaultButton, 0);
+}
+
+template <TMsgDlgType Type>
+quint8 TZorvDialogFamily<Type>::operator()(const QString& aMsg, quint16 aButtons, qint32 aHelpCtx,
+                                           quint8 aDefaultButton) const
+{
+    return TZorvDialogs::MessageDlg(Type, aMsg, aButtons, aDefaultButton, aHelpCtx);
+}

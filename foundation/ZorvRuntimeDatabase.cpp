@@ -527,19 +527,6 @@ bool TZorvTagDatabase::FindNext(const QString& s, int& iList, int& iTag, int& aP
 
 // ---- text tag database -----------------------------------------------------
 
-TZorvTextTagDatabase::TZorvTextTagDatabase() : TZorvTagDatabase(std::make_unique<TZorvTextTagInfo>()) {}
-
-std::unique_ptr<TZorvTagInfo> TZorvTextTagDatabase::NewTag() const
-{
-    return std::make_unique<TZorvTextTagInfo>();
-}
-
-const TZorvTextTagInfo& TZorvTextTagDatabase::GetTag(const QString& aTag, const QString& aLang,
-                                                     TZorvTagSourceType& aSource) const
-{
-    return static_cast<const TZorvTextTagInfo&>(TZorvTagDatabase::GetTag(aTag, aLang, aSource));
-}
-
 QString TZorvTextTagDatabase::TagText(const QString& aTag, const QString& aLang) const
 {
     TZorvTagSourceType source;
@@ -548,19 +535,17 @@ QString TZorvTextTagDatabase::TagText(const QString& aTag, const QString& aLang)
 
 void TZorvTextTagDatabase::SetDefaultTag(const QString& aTag, const QString& aText, const QString& aHint)
 {
-    auto& tag = static_cast<TZorvTextTagInfo&>(FindOrAddDefaultTag(aTag));
+    TZorvTextTagInfo& tag = DefaultEntryToSet(aTag);
     tag.SetHint(aHint);
     tag.SetText(aText);
-    SetDirty(true);
 }
 
 void TZorvTextTagDatabase::SetTag(const QString& aTag, const QString& aLang, const QString& aText,
                                   const QString& aHint)
 {
-    auto& tag = static_cast<TZorvTextTagInfo&>(FindOrAddTag(aTag, aLang));
+    TZorvTextTagInfo& tag = EntryToSet(aTag, aLang);
     tag.SetHint(aHint);
     tag.SetText(aText);
-    SetDirty(true);
 }
 
 void TZorvTextTagDatabase::CollectText(TZorvStringListList& aText, const QStringList& aLangs) const
@@ -570,7 +555,7 @@ void TZorvTextTagDatabase::CollectText(TZorvStringListList& aText, const QString
             const QString& name = aList.Name(i);
             if (name.startsWith(QStringLiteral("CSS_")))
                 continue;
-            const auto& tag = static_cast<const TZorvTextTagInfo&>(aList.Tag(i));
+            const TZorvTextTagInfo& tag = EntryOf(aList, i);
             const QString clean = TZorvStringUtils::Trim(
                 TZorvStringUtils::StripHtmlTags(tag.Text()).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")));
             if (!clean.isEmpty())
@@ -594,19 +579,6 @@ QStringList TZorvTextTagDatabase::SearchedTexts(const TZorvTagInfo& aTag, bool a
 
 // ---- image tag database ----------------------------------------------------
 
-TZorvImageTagDatabase::TZorvImageTagDatabase() : TZorvTagDatabase(std::make_unique<TZorvImageTagInfo>()) {}
-
-std::unique_ptr<TZorvTagInfo> TZorvImageTagDatabase::NewTag() const
-{
-    return std::make_unique<TZorvImageTagInfo>();
-}
-
-const TZorvImageTagInfo& TZorvImageTagDatabase::GetTag(const QString& aTag, const QString& aLang,
-                                                       TZorvTagSourceType& aSource) const
-{
-    return static_cast<const TZorvImageTagInfo&>(TZorvTagDatabase::GetTag(aTag, aLang, aSource));
-}
-
 QString TZorvImageTagDatabase::TagMeta(const QString& aTag, const QString& aLang) const
 {
     TZorvTagSourceType source;
@@ -621,19 +593,17 @@ QImage TZorvImageTagDatabase::TagBitmap(const QString& aTag, const QString& aLan
 
 void TZorvImageTagDatabase::SetDefaultTag(const QString& aTag, const QImage& aBitmap, const QString& aHint)
 {
-    auto& tag = static_cast<TZorvImageTagInfo&>(FindOrAddDefaultTag(aTag));
+    TZorvImageTagInfo& tag = DefaultEntryToSet(aTag);
     tag.SetHint(aHint);
     tag.SetAsBitmap(aBitmap);
-    SetDirty(true);
 }
 
 void TZorvImageTagDatabase::SetTag(const QString& aTag, const QString& aLang, const QImage& aBitmap,
                                    const QString& aHint)
 {
-    auto& tag = static_cast<TZorvImageTagInfo&>(FindOrAddTag(aTag, aLang));
+    TZorvImageTagInfo& tag = EntryToSet(aTag, aLang);
     tag.SetHint(aHint);
     tag.SetAsBitmap(aBitmap);
-    SetDirty(true);
 }
 
 QStringList TZorvImageTagDatabase::SearchedTexts(const TZorvTagInfo& aTag, bool aInDefaults) const

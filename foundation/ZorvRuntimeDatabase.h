@@ -245,32 +245,60 @@ private:
     bool fDirty = false;
 };
 
-class TZorvTextTagDatabase : public TZorvTagDatabase {
+// What the two kinds of database share: entries of one kind.
+template <typename TInfo>
+class TZorvTagDatabaseOf : public TZorvTagDatabase {
 public:
-    TZorvTextTagDatabase();
+    std::unique_ptr<TZorvTagInfo> NewTag() const override { return std::make_unique<TInfo>(); }
+    const TInfo& GetTag(const QString& aTag, const QString& aLang, TZorvTagSourceType& aSource) const
+    {
+        return static_cast<const TInfo&>(TZorvTagDatabase::GetTag(aTag, aLang, aSource));
+    }
 
-    std::unique_ptr<TZorvTagInfo> NewTag() const override;
-    const TZorvTextTagInfo& GetTag(const QString& aTag, const QString& aLang, TZorvTagSourceType& aSource) const;
+protected:
+    TZorvTagDatabaseOf() : TZorvTagDatabase(std::make_unique<TInfo>()) {}
+
+    // The entry that setting a tag changes (made when absent); marks the change.
+    TInfo& EntryToSet(const QString& aTag, const QString& aLang)
+    {
+        SetDirty(true);
+        return static_cast<TInfo&>(FindOrAddTag(aTag, aLang));
+    }
+    TInfo& DefaultEntryToSet(const QString& aTag)
+    {
+        SetDirty(true);
+        return static_cast<TInfo&>(FindOrAddDefaultTag(aTag));
+    }
+    static const TInfo& EntryOf(const TZorvTagList& aList, int aIndex)
+    {
+        return static_cast<const TInfo&>(aList.Tag(aIndex));
+    }
+};
+
+class TZorvTextTagDatabase : public TZorvTagDatabaseOf<TZorvTextTagInfo> {
+public:
+    TZorvTextTagDatabase() = default;
+
     QString TagText(const QString& aTag, const QString& aLang) const;
     void SetDefaultTag(const QString& aTag, const QString& aText, const QString& aHint);
     void SetTag(const QString& aTag, const QString& aLang, const QString& aText, const QString& aHint);
     // Rows of six texts for translators: "tag", the list's id ("default",
     // "" for the first list, else the code), the name, the hint, the text and
     // the text without HTML; from the defaults, the first list and each
-    // listed language's list. Names starting "CSS_" and empty texts are left out.
+    // listed language's list. Names starting "CSS_" and empty texts are left
+    // out. The rows are new string lists: an owning aText frees them.
     void CollectText(TZorvStringListList& aText, const QStringList& aLangs) const;
 
 protected:
     QStringList SearchedTexts(const TZorvTagInfo& aTag, bool aInDefaults) const override;
 };
 
-class TZorvImageTagDatabase : public TZorvTagDatabase {
+class TZorvImageTagDatabase : public TZorvTagDatabaseOf<TZorvImageTagInfo> {
 public:
-    TZorvImageTagDatabase();
+    TZorvImageTagDatabase() = default;
 
-    std::unique_ptr<TZorvTagInfo> NewTag() const override;
-    const TZorvImageTagInfo& GetTag(const QString& aTag, const QString& aLang, TZorvTagSourceType& aSource) const;
     QString TagMeta(const QString& aTag, const QString& aLang) const;
+    // The empty bitmap for an absent tag; raises as AsBitmap does.
     QImage TagBitmap(const QString& aTag, const QString& aLang) const;
     void SetDefaultTag(const QString& aTag, const QImage& aBitmap, const QString& aHint);
     void SetTag(const QString& aTag, const QString& aLang, const QImage& aBitmap, const QString& aHint);

@@ -22,25 +22,35 @@ std::unique_ptr<TZorvTagDatabase> newDatabase(bool aImages)
     return std::make_unique<TZorvTextTagDatabase>();
 }
 
+void decode(const TZorvTagInfo& aTag, bool aImages)
+{
+    if (!aImages)
+        return;
+    try {
+        static_cast<const TZorvImageTagInfo&>(aTag).AsBitmap();
+    } catch (const Exception&) {
+    }
+}
+
+// Every stored name is found where it is stored.
 void exercise(const TZorvTagDatabase& aDb, bool aImages)
 {
+    TZorvTagSourceType source;
+    QStringList names;
+    aDb.FillTagNameList(names);
+    for (const QString& name : names) {
+        decode(aDb.GetDefaultTag(name, source), aImages);
+        if (source != stDefault)
+            std::abort();
+    }
     QStringList languages;
     aDb.FillLanguageList(languages);
-    languages.append(QString());
-    QStringList names;
-    aDb.CollectTagNames(names);
-    for (const QString& name : names) {
-        for (const QString& lang : languages) {
-            TZorvTagSourceType source;
-            const TZorvTagInfo& tag = aDb.GetTag(name, lang, source);
-            if (source == stNotFound)
+    for (const QString& lang : languages) {
+        aDb.FillTagNameList(names, lang);
+        for (const QString& name : names) {
+            decode(aDb.GetTag(name, lang, source), aImages);
+            if (source != (lang.isEmpty() ? stDefaultLangOverride : stOverride))
                 std::abort();
-            if (aImages) {
-                try {
-                    static_cast<const TZorvImageTagInfo&>(tag).AsBitmap();
-                } catch (const Exception&) {
-                }
-            }
         }
     }
     aDb.Status();
