@@ -48,7 +48,8 @@ public:
     // file that cannot be read raises EFOpenError before anything is sent.
     bool DoPost(const QString& command, TStream& inStream);
 
-    // Every reply goes to ShowHtmlDialog as "Diagnostic:".
+    // After every post, also a failed one, the stream goes to ShowHtmlDialog
+    // as "Diagnostic:".
     bool Debug() const { return fDebug; }
     void SetDebug(bool aDebug) { fDebug = aDebug; }
     // Compared with the reply's start as UTF-8 text, case-sensitive, after a

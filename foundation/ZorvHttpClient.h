@@ -43,8 +43,10 @@ public:
     TZorvHttpClient& operator=(const TZorvHttpClient&) = delete;
 
     // Time-outs in milliseconds; 0 means none of our own. The read time-out
-    // ends a transfer that moves no byte for that long (whole seconds, at
-    // least one), so a long upload that keeps moving is never cut off.
+    // ends a transfer that moves less than a byte a second for that long
+    // (whole seconds, at least one), so a long upload that keeps moving is
+    // never cut off; libcurl averages the speed over a few seconds, so a
+    // server that falls silent right after the request is given those too.
     void SetConnectTimeout(int aMilliseconds) { fConnectTimeoutMs = aMilliseconds; }
     void SetReadTimeout(int aMilliseconds) { fReadTimeoutMs = aMilliseconds; }
     void SetTotalTimeout(int aMilliseconds) { fTotalTimeoutMs = aMilliseconds; }

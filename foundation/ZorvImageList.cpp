@@ -1,6 +1,5 @@
 #include "foundation/ZorvImageList.h"
 
-#include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvImageUtils.h"
 #include "foundation/ZorvRuntimeDatabase.h"
 #include "foundation/ZorvStream.h"
@@ -49,10 +48,7 @@ void TZorvImageList::SaveToStream(TStream& aStream) const
 
 void TZorvImageList::LoadFromStream(TStream& aStream)
 {
-    const qint32 count = aStream.ReadInt();
-    const qint64 left = aStream.BytesLeft();
-    if (count < 0 || (left >= 0 && count > left / kMinEntryBytes))
-        throw EReadError();
+    const qint32 count = aStream.ReadCount(kMinEntryBytes);
     for (qint32 i = 0; i < count; ++i) {
         QString name = aStream.ReadString();
         QImage image = ZorvDecodeBitmap(aStream.ReadTBytes(aStream.ReadInt()));

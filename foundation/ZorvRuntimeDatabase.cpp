@@ -23,17 +23,6 @@ constexpr qint32 kVersionedImageFlag = -1;
 // Every counted item of a tag database stream takes at least this many bytes.
 constexpr qint64 kMinItemBytes = 4;
 
-// A count from the stream, refused when negative or when the bytes left
-// cannot hold that many items.
-qint32 readCount(TStream& aStream)
-{
-    const qint32 count = aStream.ReadInt();
-    const qint64 left = aStream.BytesLeft();
-    if (count < 0 || (left >= 0 && count > left / kMinItemBytes))
-        throw EReadError();
-    return count;
-}
-
 // A tag name or language code as one file or folder name: no separators, no
 // "." or "..", never empty.
 QString validName(const QString& aFolder, const QString& aName)
@@ -333,7 +322,7 @@ TZorvTagInfo& TZorvTagDatabase::FindOrAddDefaultTag(const QString& aTag)
 
 void TZorvTagDatabase::ReadEntries(TStream& aStream, TZorvTagList& aList)
 {
-    const qint32 count = readCount(aStream);
+    const qint32 count = aStream.ReadCount(kMinItemBytes);
     for (qint32 i = 0; i < count; ++i) {
         const QString name = aStream.ReadString();
         std::unique_ptr<TZorvTagInfo> tag = NewTag();
@@ -354,7 +343,7 @@ void TZorvTagDatabase::WriteEntries(TStream& aStream, const TZorvTagList& aList)
 void TZorvTagDatabase::LoadFromStream(TStream& aStream)
 {
     ReadEntries(aStream, fDefaults);
-    const qint32 languages = readCount(aStream);
+    const qint32 languages = aStream.ReadCount(kMinItemBytes);
     for (qint32 i = 0; i < languages; ++i) {
         const QString code = aStream.ReadString();
         ReadEntries(aStream, *FindOrAddList(code, true));

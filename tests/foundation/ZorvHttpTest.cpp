@@ -278,14 +278,21 @@ TEST(ZorvHttpPost, CredentialsNeverTravelOverPlainHttpToAnotherMachine)
     }
 }
 
-TEST(ZorvHttpPost, AnAddressWithoutSchemeIsReachedOverHttps)
+TEST(ZorvHttpPost, AnAddressWithoutSchemeIsReachedOverHttpsWithCertificatesChecked)
 {
-    TLoopbackHttpServer server({QStringLiteral("200:OK")});
-    TPoster poster(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
-    TMemoryStream reply;
-    EXPECT_FALSE(poster.info.DoPost(QStringLiteral("x"), reply));
-    EXPECT_EQ(reply.Size(), 0);
-    EXPECT_EQ(server.Requests().size(), 0);
+    TLoopbackHttpServer plain({QStringLiteral("200:OK")});
+    TLoopbackHttpServer selfSigned({QStringLiteral("--tls"), QStringLiteral("200:OK")});
+    for (const QString& server : {QStringLiteral("127.0.0.1:%1").arg(plain.Port()),
+                                  QStringLiteral("https://127.0.0.1:%1").arg(selfSigned.Port())}) {
+        TPoster poster(server);
+        // A plain server may wait for the rest of a TLS greeting it cannot read.
+        poster.http.SetConnectTimeout(1000);
+        TMemoryStream reply;
+        EXPECT_FALSE(poster.info.DoPost(QStringLiteral("x"), reply)) << server.toStdString();
+        EXPECT_EQ(reply.Size(), 0);
+    }
+    EXPECT_EQ(plain.Requests().size(), 0);
+    EXPECT_EQ(selfSigned.Requests().size(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A scripted HTTP server on 127.0.0.1 that records what it is sent.
 
-Usage: http_server.py REPLY...
+Usage: http_server.py [--tls] REPLY...
+With --tls it speaks https with a throwaway self-signed certificate (made by
+the openssl command), which no client should trust.
 Each REPLY answers one request, in order; the last one answers the rest:
   STATUS:BODY          that status with that body, e.g. 200:OK3 or 500:down
   slow:SECONDS:BODY    waits, then 200 with the body
@@ -14,13 +16,18 @@ transfer_encoding and data_hex.
 """
 import email.parser
 import json
+import os
+import ssl
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LIFETIME = 60
-replies = sys.argv[1:] or ["200:OK"]
+tls = sys.argv[1:2] == ["--tls"]
+replies = sys.argv[1 + tls:] or ["200:OK"]
 requests = []
 lock = threading.Lock()
 
@@ -72,8 +79,23 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = do_HEAD = answer
 
 
+def self_signed_context():
+    folder = tempfile.mkdtemp()
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
+                    "/CN=127.0.0.1", "-keyout", key, "-out", cert], check=True, capture_output=True)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    for name in (cert, key):
+        os.remove(name)
+    os.rmdir(folder)
+    return context
+
+
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if tls:
+    server.socket = self_signed_context().wrap_socket(server.socket, server_side=True)
 threading.Thread(target=server.serve_forever, args=(0.05,), daemon=True).start()
 print(server.server_address[1], flush=True)
 stdin_closed = threading.Event()
