@@ -522,21 +522,6 @@ QString TZorvTextTagDatabase::TagText(const QString& aTag, const QString& aLang)
     return GetTag(aTag, aLang, source).Text();
 }
 
-void TZorvTextTagDatabase::SetDefaultTag(const QString& aTag, const QString& aText, const QString& aHint)
-{
-    TZorvTextTagInfo& tag = DefaultEntryToSet(aTag);
-    tag.SetHint(aHint);
-    tag.SetText(aText);
-}
-
-void TZorvTextTagDatabase::SetTag(const QString& aTag, const QString& aLang, const QString& aText,
-                                  const QString& aHint)
-{
-    TZorvTextTagInfo& tag = EntryToSet(aTag, aLang);
-    tag.SetHint(aHint);
-    tag.SetText(aText);
-}
-
 void TZorvTextTagDatabase::CollectText(TZorvStringListList& aText, const QStringList& aLangs) const
 {
     const auto processTagList = [&aText](const QString& aId, const TZorvTagList& aList) {
@@ -578,21 +563,6 @@ QImage TZorvImageTagDatabase::TagBitmap(const QString& aTag, const QString& aLan
 {
     TZorvTagSourceType source;
     return GetTag(aTag, aLang, source).AsBitmap();
-}
-
-void TZorvImageTagDatabase::SetDefaultTag(const QString& aTag, const QImage& aBitmap, const QString& aHint)
-{
-    TZorvImageTagInfo& tag = DefaultEntryToSet(aTag);
-    tag.SetHint(aHint);
-    tag.SetAsBitmap(aBitmap);
-}
-
-void TZorvImageTagDatabase::SetTag(const QString& aTag, const QString& aLang, const QImage& aBitmap,
-                                   const QString& aHint)
-{
-    TZorvImageTagInfo& tag = EntryToSet(aTag, aLang);
-    tag.SetHint(aHint);
-    tag.SetAsBitmap(aBitmap);
 }
 
 QStringList TZorvImageTagDatabase::SearchedTexts(const TZorvTagInfo& aTag, bool aInDefaults) const

@@ -245,8 +245,9 @@ private:
     bool fDirty = false;
 };
 
-// What the two kinds of database share: entries of one kind.
-template <typename TInfo>
+// What the two kinds of database share: entries of one kind, whose content
+// (a text, a picture) SetContent stores.
+template <typename TInfo, typename TContent, void (TInfo::*SetContent)(const TContent&)>
 class TZorvTagDatabaseOf : public TZorvTagDatabase {
 public:
     std::unique_ptr<TZorvTagInfo> NewTag() const override { return std::make_unique<TInfo>(); }
@@ -254,34 +255,38 @@ public:
     {
         return static_cast<const TInfo&>(TZorvTagDatabase::GetTag(aTag, aLang, aSource));
     }
+    // Find or make the entry, set its hint and content, and mark the change.
+    void SetDefaultTag(const QString& aTag, const TContent& aContent, const QString& aHint)
+    {
+        Set(static_cast<TInfo&>(FindOrAddDefaultTag(aTag)), aContent, aHint);
+    }
+    void SetTag(const QString& aTag, const QString& aLang, const TContent& aContent, const QString& aHint)
+    {
+        Set(static_cast<TInfo&>(FindOrAddTag(aTag, aLang)), aContent, aHint);
+    }
 
 protected:
     TZorvTagDatabaseOf() : TZorvTagDatabase(std::make_unique<TInfo>()) {}
 
-    // The entry that setting a tag changes (made when absent); marks the change.
-    TInfo& EntryToSet(const QString& aTag, const QString& aLang)
-    {
-        SetDirty(true);
-        return static_cast<TInfo&>(FindOrAddTag(aTag, aLang));
-    }
-    TInfo& DefaultEntryToSet(const QString& aTag)
-    {
-        SetDirty(true);
-        return static_cast<TInfo&>(FindOrAddDefaultTag(aTag));
-    }
     static const TInfo& EntryOf(const TZorvTagList& aList, int aIndex)
     {
         return static_cast<const TInfo&>(aList.Tag(aIndex));
     }
+
+private:
+    void Set(TInfo& aTag, const TContent& aContent, const QString& aHint)
+    {
+        SetDirty(true);
+        aTag.SetHint(aHint);
+        (aTag.*SetContent)(aContent);
+    }
 };
 
-class TZorvTextTagDatabase : public TZorvTagDatabaseOf<TZorvTextTagInfo> {
+class TZorvTextTagDatabase : public TZorvTagDatabaseOf<TZorvTextTagInfo, QString, &TZorvTextTagInfo::SetText> {
 public:
     TZorvTextTagDatabase() = default;
 
     QString TagText(const QString& aTag, const QString& aLang) const;
-    void SetDefaultTag(const QString& aTag, const QString& aText, const QString& aHint);
-    void SetTag(const QString& aTag, const QString& aLang, const QString& aText, const QString& aHint);
     // Rows of six texts for translators: "tag", the list's id ("default",
     // "" for the first list, else the code), the name, the hint, the text and
     // the text without HTML; from the defaults, the first list and each
@@ -293,15 +298,14 @@ protected:
     QStringList SearchedTexts(const TZorvTagInfo& aTag, bool aInDefaults) const override;
 };
 
-class TZorvImageTagDatabase : public TZorvTagDatabaseOf<TZorvImageTagInfo> {
+class TZorvImageTagDatabase
+    : public TZorvTagDatabaseOf<TZorvImageTagInfo, QImage, &TZorvImageTagInfo::SetAsBitmap> {
 public:
     TZorvImageTagDatabase() = default;
 
     QString TagMeta(const QString& aTag, const QString& aLang) const;
     // The empty bitmap for an absent tag; raises as AsBitmap does.
     QImage TagBitmap(const QString& aTag, const QString& aLang) const;
-    void SetDefaultTag(const QString& aTag, const QImage& aBitmap, const QString& aHint);
-    void SetTag(const QString& aTag, const QString& aLang, const QImage& aBitmap, const QString& aHint);
 
 protected:
     QStringList SearchedTexts(const TZorvTagInfo& aTag, bool aInDefaults) const override;
