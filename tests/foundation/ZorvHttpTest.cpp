@@ -112,7 +112,7 @@ TEST(ZorvHttpPost, SlowRepliesAndDroppedConnectionsFailOnlyTheirTry)
 {
     // libcurl's speed check averages over a few seconds, so a read time-out
     // of one second ends the silent try after some seconds more.
-    TLoopbackHttpServer server({QStringLiteral("slow:9:late"), QStringLiteral("drop"), QStringLiteral("200:OK")});
+    TLoopbackHttpServer server({QStringLiteral("slow:15:late"), QStringLiteral("drop"), QStringLiteral("200:OK")});
     TPoster poster(server.Url());
     poster.http.SetReadTimeout(1000);
     TMemoryStream reply;
