@@ -4,6 +4,7 @@
 #include "engine/uKVEng_DbLink.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvDbUtils.h"
+#include "foundation/ZorvDialogs.h"
 #include "foundation/ZorvFDConnections.h"
 #include "foundation/ZorvFileUtils.h"
 #include "foundation/ZorvIniFiles.h"
@@ -18,12 +19,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-TDbLinkMessages::THandler& handler()
-{
-    static TDbLinkMessages::THandler installed;
-    return installed;
-}
 
 QString folderOf(const QString& aPath)
 {
@@ -86,19 +81,6 @@ void writeBool(TStream& aStream, const TDbIniPlace* anIni, const QString& aKey, 
 
 }  // namespace
 
-// Messages
-
-TDbLinkMessages::THandler TDbLinkMessages::SetHandler(THandler aHandler)
-{
-    return std::exchange(handler(), std::move(aHandler));
-}
-
-void TDbLinkMessages::ShowError(const QString& aMessage)
-{
-    if (handler())
-        handler()(aMessage);
-}
-
 // Databases
 
 TDbInfo::TDbInfo(const QString& aFilename, bool suppressLogin)
@@ -127,7 +109,7 @@ void TDbInfo::Connect()
         fDbConnection = TDbConnection::OpenReadOnly(fDbType, fFilename);
     } catch (const Exception& e) {
         fDbConnection.reset();
-        TDbLinkMessages::ShowError(e.Message());
+        TZorvDialogs::ShowError(e.Message());
     }
 }
 
@@ -273,7 +255,7 @@ void TDbTableInfo::OpenDataset()
     try {
         fDataset = NewDataset();
     } catch (const Exception& e) {
-        TDbLinkMessages::ShowError(e.Message());
+        TZorvDialogs::ShowError(e.Message());
         return;
     }
     InstallEvents();
@@ -285,7 +267,7 @@ void TDbTableInfo::OpenDataset()
         fDataset->First();
     } catch (const Exception& e) {
         if (!fDataset->Active()) {
-            TDbLinkMessages::ShowError(e.Message());
+            TZorvDialogs::ShowError(e.Message());
             fDataset.reset();
         }
     }
@@ -564,7 +546,7 @@ void TDbTableInfo::SetSQL(const QString& aText)
     try {
         query->Open();
     } catch (const Exception& e) {
-        TDbLinkMessages::ShowError(e.Message());
+        TZorvDialogs::ShowError(e.Message());
     }
 }
 

@@ -18,7 +18,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 class DKnowledgeBase;
@@ -34,14 +33,6 @@ using TDbTableJoinInfoList = TZorvObjectList<TDbTableJoinInfo>;
 
 // The failures data links report to the user: silent unless a host installs
 // a handler.
-class TDbLinkMessages {
-public:
-    using THandler = std::function<void(const QString& aMessage)>;
-    // Returns the handler it replaces.
-    static THandler SetHandler(THandler aHandler);
-    static void ShowError(const QString& aMessage);
-};
-
 // An ini section a record is read from or written to.
 struct TDbIniPlace {
     TZorvMemIniFile* ini;
@@ -51,7 +42,7 @@ struct TDbIniPlace {
 class TDbInfo {
 public:
     // Opens aFilename read-only; a failure leaves the database without
-    // connection and is reported through TDbLinkMessages.
+    // connection and is reported through TZorvDialogs.
     TDbInfo(const QString& aFilename, bool suppressLogin);
     // Reads the record from aStream when given, else from the ini section,
     // finds a moved file and opens as the constructor does.

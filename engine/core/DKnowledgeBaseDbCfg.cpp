@@ -10,6 +10,7 @@
 #include "engine/uKVEng_DbLink.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvDbUtils.h"
+#include "foundation/ZorvDialogs.h"
 #include "foundation/ZorvIniFiles.h"
 #include "foundation/ZorvLocalization.h"
 #include "foundation/ZorvStream.h"
@@ -378,7 +379,7 @@ void DKnowledgeBase::LoadDbCfgFromStream(TStream* aStream, bool useNodeID, TZorv
     LoadDbJoins(aStream, anIni);
     DbCfg().fDbCfgDirty = failed > 0;
     if (failed > 0) {
-        TDbLinkMessages::ShowError(
+        TZorvDialogs::ShowError(
             t::FormattedTranslation(QStringLiteral("msgDbCfgReadFailure"), {qint64(failed), qint64(matched)}));
     }
 }

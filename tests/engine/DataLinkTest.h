@@ -4,6 +4,7 @@
 // file the tests read must be byte-identical afterwards.
 
 #include "engine/uKVEng_DbLink.h"
+#include "foundation/ZorvDialogs.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/TempDir.h"
@@ -16,12 +17,12 @@ protected:
     void SetUp() override
     {
         TKnowledgeBaseTest::SetUp();
-        fSaved = TDbLinkMessages::SetHandler([this](const QString& m) { messages << m; });
+        fSaved = TZorvDialogs::SetHandler(&fRecorder);
     }
     void TearDown() override
     {
         TKnowledgeBaseTest::TearDown();
-        TDbLinkMessages::SetHandler(fSaved);
+        TZorvDialogs::SetHandler(fSaved);
         for (auto it = fHashes.begin(); it != fHashes.end(); ++it)
             EXPECT_EQ(Sha256(it.key()), it.value()) << it.key().toStdString() << " was changed";
     }
@@ -39,6 +40,17 @@ protected:
     QStringList messages;
 
 private:
-    TDbLinkMessages::THandler fSaved;
+    // Records what the links report; answers no button.
+    struct TRecorder : TZorvDialogHandler {
+        explicit TRecorder(QStringList& aMessages) : fMessages(aMessages) {}
+        quint8 MessageDlg(TMsgDlgType, const QString& aMsg, quint16, quint8, qint32) override
+        {
+            fMessages << aMsg;
+            return 0;
+        }
+        QStringList& fMessages;
+    };
+    TRecorder fRecorder{messages};
+    TZorvDialogHandler* fSaved = nullptr;
     QHash<QString, QByteArray> fHashes;
 };
