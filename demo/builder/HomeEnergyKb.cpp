@@ -120,7 +120,7 @@ T* TKbBuilder::Add(T* aTopic)
 void TKbBuilder::Document(DDocuObject& anObject, const QString& aSection)
 {
     const auto rtf = [](const QString& aText) {
-        return QByteArray("{\\rtf1\\ansi\\deff0 ") + RtfText(aText) + '}';
+        return QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0 ") + RtfText(aText) + '}';
     };
     const QString key = fTexts.Original(aSection, QStringLiteral("doc.title"));
     const QString text = fTexts.Original(aSection, QStringLiteral("doc.text"));

@@ -12,6 +12,8 @@
 #include "tests/demo/DemoContent.h"
 #include "tests/support/Oracle.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 #include <map>
 
@@ -182,6 +184,63 @@ TEST(DemoKnowledgeBaseStream, AnOutsideReaderWalksTheStoredStream)
     ASSERT_EQ(walk.exitCode, 0) << walk.errors.toStdString();
     EXPECT_TRUE(walk.output.contains(QStringLiteral("name Home energy check"))) << walk.output.toStdString();
     EXPECT_TRUE(walk.output.contains(QStringLiteral("counts 1 "))) << walk.output.toStdString();
+}
+
+// The topics that the analyses and their scripts name, and the pictures the
+// choices and the analyses name, are all in the content.
+TEST(DemoAnalyses, EveryTopicAndPictureTheContentNamesIsThere)
+{
+    DSession::Init();
+    DSession::SetCurrentLangCode(QStringLiteral("en"));
+    const std::unique_ptr<DKnowledgeBase> kb =
+        DSession::OpenKnowledgeBaseFromCompressedStream(std::make_unique<TMemoryStream>(KnowledgeBaseBlob()));
+    const auto hasImage = [](const QString& aPattern) {
+        const QString like = QString(aPattern).replace(u'_', QStringLiteral("\\_")).replace(u'*', u'%');
+        return SqliteCli("SELECT count(*) FROM images WHERE id LIKE '" + like + "' ESCAPE '\\';") != QStringList("0");
+    };
+    static const QRegularExpression topicName(QStringLiteral(R"re(topics\["([^"]+)"\])re"));
+    QStringList analyses;
+    for (const TContentRow& row : ContentRows(QStringLiteral("appsettings"))) {
+        if (row.id != QStringLiteral("analysis") && !row.id.startsWith(QStringLiteral("analysis.")))
+            continue;
+        analyses << row.id;
+        const QMap<QString, QStringList> sections = IniSections(row.value);
+        for (const QString& section : {QStringLiteral("result topics"), QStringLiteral("custom data order")}) {
+            for (const QString& line : sections.value(section)) {
+                if (!line.trimmed().isEmpty()) {
+                    EXPECT_NE(kb->GetNamedObject(line.trimmed()), nullptr)
+                        << row.id.toStdString() << ": " << line.toStdString();
+                }
+            }
+        }
+        for (const QString& line : sections.value(QStringLiteral("no-link images"))) {
+            if (!line.trimmed().isEmpty()) {
+                EXPECT_TRUE(hasImage(line.trimmed())) << row.id.toStdString() << ": " << line.toStdString();
+            }
+        }
+    }
+    analyses.removeDuplicates();
+    EXPECT_EQ(analyses, QStringList({"analysis", "analysis.comfort", "analysis.energy", "analysis.report"}));
+    int named = 0;
+    for (const TContentRow& row : ContentRows(QStringLiteral("texts")) + ContentRows(QStringLiteral("appsettings"))) {
+        for (auto it = topicName.globalMatch(row.value); it.hasNext(); ++named) {
+            const QString name = it.next().captured(1);
+            EXPECT_NE(kb->GetNamedObject(name), nullptr) << row.id.toStdString() << ": " << name.toStdString();
+        }
+    }
+    EXPECT_GT(named, 10);
+    int pictures = 0;
+    for (int i = 0; i < kb->VarCount(); ++i) {
+        for (int c = 0; c < kb->GetVar(i)->ChoicesCount(); ++c) {
+            const QString pattern = kb->GetVar(i)->GetChoice(c)->Reference().Original();
+            if (pattern.isEmpty())
+                continue;
+            ++pictures;
+            EXPECT_TRUE(hasImage(pattern)) << pattern.toStdString();
+        }
+    }
+    EXPECT_EQ(pictures, 8);
+    DSession::Finish();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The results pages of the energy check and of its report: goal bars drawn
 // by the program, figures, the first step and the answers given.
 
-var priorities = ["Priority insulation", "Priority heating", "Priority electricity", "Priority hot water"];
+// The members of the group "First step", in its order.
+var priorities = [topics["Priority insulation"], topics["Priority heating"], topics["Priority electricity"],
+                  topics["Priority hot water"]];
 
 function GoalBar(topic, style) {
   var x = topic.xx;
@@ -41,7 +43,7 @@ function PrintFirstStep() {
   println('<div class="box first-step">');
   print("h2", Html(step.DisplayName));
   if (position >= 1 && position <= priorities.length && topics["Home is energy efficient"].dd < 0.6) {
-    var chosen = topics[priorities[position - 1]];
+    var chosen = priorities[position - 1];
     print("p", '<b>' + Html(chosen.DisplayName) + '</b>');
     print("p", Html(chosen.Hint));
   } else {
