@@ -118,11 +118,14 @@ TEST(DemoContentIds, EveryIdTheProgramAsksForIsThereInEveryLanguage)
 TEST(DemoContentIds, WhatOneLanguageTranslatesEveryLanguageTranslates)
 {
     for (const QString& table : {QStringLiteral("appsettings"), QStringLiteral("texts")}) {
-        for (const TContentRow& row : ContentRows(table)) {
-            if (row.lang.isEmpty() || ContentRow(table, row.id, QString()))
+        QMap<QString, QStringList> languagesById;
+        for (const TContentRow& row : ContentRows(table))
+            languagesById[row.id] << row.lang;
+        for (auto it = languagesById.cbegin(); it != languagesById.cend(); ++it) {
+            if (it->contains(QString()))
                 continue;
             for (const QString& lang : DemoLanguages())
-                EXPECT_TRUE(ContentRow(table, row.id, lang)) << Where(row.id, lang);
+                EXPECT_TRUE(it->contains(lang)) << Where(it.key(), lang);
         }
     }
 }
@@ -267,7 +270,10 @@ TEST(DemoContentDocuments, EveryDocumentHasATitleAndReadsAsItsKindSays)
     const TTempDir folder;
     TSqliteDatabase db = OpenDemoContent();
     TSqliteStatement select = db.Prepare("SELECT id, lang, document FROM documents WHERE id <> 'aliases.dict';");
-    int rtfs = 0;
+    QMap<QString, QMap<QString, QString>> aliases;
+    for (const QString& lang : DemoLanguages() + QStringList{QString()})
+        aliases[lang] = Aliases(lang);
+    QMap<QString, QString> rtfTitles;
     while (select.Step()) {
         const QString id = select.ColumnText(0);
         const QString lang = select.ColumnText(1);
@@ -275,7 +281,7 @@ TEST(DemoContentDocuments, EveryDocumentHasATitleAndReadsAsItsKindSays)
         const QString key = id.section(u'}', 1);
         // Every language that lists the document has a title for it.
         for (const QString& listing : lang.isEmpty() ? DemoLanguages() : QStringList{lang})
-            EXPECT_TRUE(Aliases(listing).contains(key)) << Where(id, listing);
+            EXPECT_TRUE(aliases[listing].contains(key)) << Where(id, listing);
         if (id.endsWith(".html")) {
             // Names a page among the web files.
             EXPECT_EQ(SqliteCli("SELECT count(*) FROM wwws WHERE id = '" + QString::fromUtf8(bytes).trimmed() + "';"),
@@ -283,15 +289,21 @@ TEST(DemoContentDocuments, EveryDocumentHasATitleAndReadsAsItsKindSays)
                 << Where(id, lang);
             continue;
         }
-        ++rtfs;
-        ASSERT_TRUE(bytes.startsWith("{\\rtf1")) << Where(id, lang);
+        EXPECT_TRUE(bytes.startsWith("{\\rtf1")) << Where(id, lang);
         EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0; })) << Where(id, lang);
-        // Its heading is the title it is listed by, in its own language.
-        const QString title = Aliases(lang).value(key).section(u'.', -1);
-        const TOracleResult text = RunOracle("rtf_text.py", {folder.Path()}, bytes);
-        EXPECT_TRUE(!title.isEmpty() && text.output.contains(title)) << Where(id, lang) << text.output.toStdString();
+        rtfTitles.insert(id + u'\t' + lang, aliases[lang].value(key).section(u'.', -1));
     }
-    EXPECT_EQ(rtfs, 5);
+    EXPECT_EQ(rtfTitles.size(), 5);
+    // Read by an outside reader, each RTF document's heading is the title it
+    // is listed by, in its own language.
+    const TOracleResult texts = RunOracle("rtf_text.py", {DemoContentPath(), folder.Path()});
+    ASSERT_EQ(texts.exitCode, 0) << texts.errors.toStdString();
+    const QStringList lines = texts.output.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), rtfTitles.size());
+    for (const QString& line : lines) {
+        const QString title = rtfTitles.value(line.section(u'\t', 0, 1));
+        EXPECT_TRUE(!title.isEmpty() && line.section(u'\t', 2).contains(title)) << line.toStdString();
+    }
     // The meter guide carries its picture.
     EXPECT_TRUE(QFile::exists(folder.File("pict001.png")));
 }

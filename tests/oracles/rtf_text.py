@@ -1,23 +1,27 @@
 #!/usr/bin/env python3
-"""Read an RTF document as an outside reader would: unrtf, then html.
+"""Read the RTF documents of a content database as an outside reader would:
+sqlite3, unrtf, then html.
 
-Usage: rtf_text.py FOLDER < document.rtf
-Converts the document with unrtf to HTML in FOLDER (where unrtf also writes
-the pictures it finds), then prints its text: tags dropped, character
-references decoded, white space collapsed to single blanks.
+Usage: rtf_text.py <kvapp.dat> FOLDER
+Converts every document whose id ends in ".rtf" with unrtf to HTML in FOLDER
+(where unrtf also writes the pictures it finds) and prints one line per
+document: its id, a tab, its lang, a tab, and its text with tags dropped,
+character references decoded and white space collapsed to single blanks.
 Exits 1 when unrtf fails.
 """
 import html
 import re
+import sqlite3
 import subprocess
 import sys
 
-result = subprocess.run(["unrtf", "--html"], input=sys.stdin.buffer.read(), cwd=sys.argv[1],
-                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-if result.returncode != 0:
-    sys.stderr.write(result.stderr.decode("utf-8", "replace"))
-    sys.exit(1)
-page = result.stdout.decode("utf-8", "replace")
-body = page[page.find("<body"):]
-text = html.unescape(re.sub(r"<[^>]*>", " ", body))
-print(" ".join(text.split()))
+db = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True)
+for doc_id, lang, rtf in db.execute("SELECT id, lang, document FROM documents WHERE id LIKE '%.rtf' ORDER BY id, lang"):
+    result = subprocess.run(["unrtf", "--html"], input=rtf, cwd=sys.argv[2],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        sys.stderr.write("%s: %s" % (doc_id, result.stderr.decode("utf-8", "replace")))
+        sys.exit(1)
+    page = result.stdout.decode("utf-8", "replace")
+    text = html.unescape(re.sub(r"<[^>]*>", " ", page[page.find("<body"):]))
+    print("%s\t%s\t%s" % (doc_id, lang, " ".join(text.split())))
