@@ -41,14 +41,21 @@ QString TContentDatabase::ValueColumn(const QString& aTable)
     return aTable.chopped(1);
 }
 
-void TContentDatabase::AddText(const QString& aTable, const QString& anId, const QString& aLang, const QString& aValue)
+TSqliteStatement TContentDatabase::KeyedInsert(const QStringList& someTables, const QString& aTable,
+                                               const QString& anId, const QString& aLang)
 {
-    if (!kTextTables.contains(aTable))
-        throw EDemoContentError(QStringLiteral("No text table %1").arg(aTable));
+    if (!someTables.contains(aTable))
+        throw EDemoContentError(QStringLiteral("No table %1 for this kind of value").arg(aTable));
     TSqliteStatement insert = fDb.Prepare(
         QStringLiteral("INSERT INTO [%1] (id, lang, [%2]) VALUES (?, ?, ?);").arg(aTable, ValueColumn(aTable)));
     insert.Bind(1, anId);
     insert.Bind(2, aLang);
+    return insert;
+}
+
+void TContentDatabase::AddText(const QString& aTable, const QString& anId, const QString& aLang, const QString& aValue)
+{
+    TSqliteStatement insert = KeyedInsert(kTextTables, aTable, anId, aLang);
     insert.Bind(3, aValue);
     insert.Step();
 }
@@ -56,12 +63,7 @@ void TContentDatabase::AddText(const QString& aTable, const QString& anId, const
 void TContentDatabase::AddBlob(const QString& aTable, const QString& anId, const QString& aLang,
                                const QByteArray& aBytes)
 {
-    if (!kBlobTables.contains(aTable))
-        throw EDemoContentError(QStringLiteral("No blob table %1").arg(aTable));
-    TSqliteStatement insert = fDb.Prepare(
-        QStringLiteral("INSERT INTO [%1] (id, lang, [%2]) VALUES (?, ?, ?);").arg(aTable, ValueColumn(aTable)));
-    insert.Bind(1, anId);
-    insert.Bind(2, aLang);
+    TSqliteStatement insert = KeyedInsert(kBlobTables, aTable, anId, aLang);
     insert.BindBlob(3, aBytes);
     insert.Step();
 }

@@ -38,6 +38,9 @@ public:
 
 private:
     static QString ValueColumn(const QString& aTable);
+    // An insert into a table keyed by id and lang, with both bound.
+    TSqliteStatement KeyedInsert(const QStringList& someTables, const QString& aTable, const QString& anId,
+                                 const QString& aLang);
 
     TSqliteDatabase fDb;
     std::unique_ptr<TSqliteTransaction> fTransaction;

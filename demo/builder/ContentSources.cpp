@@ -152,7 +152,8 @@ void addIcons(TContentDatabase& aDb, const QString& aFolder)
     const QString aliases = aFolder + QStringLiteral("/aliases.txt");
     for (const auto& [alias, icon] : readPairs(aliases)) {
         const QString file = aFolder + u'/' + icon + QStringLiteral(".svg");
-        From(aliases, [&] { aDb.AddBlob(QStringLiteral("icons"), alias, QString(), IconBlob(ReadSourceFile(file), icon)); });
+        From(aliases,
+             [&] { aDb.AddBlob(QStringLiteral("icons"), alias, QString(), IconBlob(ReadSourceFile(file), icon)); });
     }
 }
 

@@ -19,8 +19,8 @@
 
 namespace {
 
-const QString kKnowledgeBaseSection = QStringLiteral("knowledge base");
-const QString kSharedChoicesSection = QStringLiteral("choices");
+const QString kKnowledgeBaseSection = "knowledge base";
+const QString kSharedChoicesSection = "choices";
 
 // A choice of a text question: its key in kb/<lang>.ini and the id pattern of
 // its pictures (empty for none).
@@ -36,12 +36,18 @@ struct TPoint {
     QString y;
 };
 
-// A switch branch: taken when the argument is fully true, worth the value
-// (a number, a constant's name, "true", "false" or "undetermined").
-struct TBranch {
-    DArgNode* arg;
-    QString value;
-};
+// True at aTrueAt, undetermined at aMiddle, false at aFalseAt, straight in
+// between and level beyond.
+QList<TPoint> RampPoints(int aTrueAt, int aMiddle, int aFalseAt)
+{
+    return {{QString::number(aTrueAt), "1"},
+            {QString::number(aMiddle), "0"},
+            {QString::number(aFalseAt), "-1"}};
+}
+
+// What a choice counts for: its key, and a value (a number, a constant's
+// name, "true", "false" or "undetermined").
+using TChoiceValues = QList<QPair<QString, QString>>;
 
 class TKbBuilder {
 public:
@@ -56,7 +62,6 @@ public:
     DCalcedVarNode* Calculation(const QString& aName);
     DGoalNode* Goal(const QString& aName);
     void Group(const QString& aName, const QList<DGoalNode*>& someMembers);
-    void Document(DDocuObject& anObject, const QString& aSection);
 
     // Arguments of a data topic
     DArgNode* Fuzzy(DSimpleVarNode* aVar, const QString& aName, const QList<TPoint>& somePoints);
@@ -67,8 +72,14 @@ public:
     // Network pieces, each made as the last child of aParent.
     DNode* Node(qint32 aClassID, DNode* aParent, double aWeight = 1);
     DNode* Evidence(DNode* aParent, DSimpleVarNode* aVar, DArgNode* anArg, double aWeight = 1);
-    DNode* Switch(DNode* aParent, DSimpleVarNode* aVar, const QList<TBranch>& someBranches, const QString& aDefault,
-                  double aWeight = 1);
+    // Evidence that follows the answer along a ramp (RampPoints), through a
+    // fuzzy argument of that name.
+    DNode* Ramp(DNode* aParent, DSimpleVarNode* aVar, const QString& anArgName, int aTrueAt, int aMiddle, int aFalseAt,
+                double aWeight = 1);
+    // A switch over the answer: each listed choice counts as its value, any
+    // other answer (or none) as aDefault.
+    DNode* Weigh(DNode* aParent, DSimpleVarNode* aVar, const TChoiceValues& someValues, double aWeight = 1,
+                 const QString& aDefault = "undetermined");
     DNode* Curve(DNode* aParent, DBossNode* aTopic, const QList<TPoint>& somePoints, double aWeight = 1);
     // A goal inside another goal's network, or a variable's value inside a calculation.
     DNode* Holder(DNode* aParent, DBossNode* aTopic, double aWeight = 1);
@@ -77,6 +88,8 @@ public:
 private:
     template <typename T>
     T* Add(T* aTopic);
+    // The document of aSection (doc.title, doc.text) in every language.
+    void Document(DDocuObject& anObject, const QString& aSection);
     DChoiceItem* TranslatedChoice(DChoiceItem* aChoice, const QString& aSection, const QString& aKey);
     QStringList Labels(const QString& aSection, const QString& aKey) const;
     void CheckDistinct(const QString& aName, const QList<TChoice>& someChoices) const;
@@ -89,8 +102,8 @@ private:
 
 void TKbBuilder::Describe(const QString& aHyperlink, const QList<QPair<QString, double>>& someConstants)
 {
-    fKB.SetName(fTexts.Original(kKnowledgeBaseSection, QStringLiteral("display")));
-    fTexts.Translate(fKB.DisplayName(), kKnowledgeBaseSection, QStringLiteral("display"));
+    fKB.SetName(fTexts.Original(kKnowledgeBaseSection, "display"));
+    fTexts.Translate(fKB.DisplayName(), kKnowledgeBaseSection, "display");
     fKB.SetHyperlink(aHyperlink);
     Document(fKB, kKnowledgeBaseSection);
     for (const auto& [name, value] : someConstants) {
@@ -108,11 +121,11 @@ T* TKbBuilder::Add(T* aTopic)
         throw EDemoContentError(QStringLiteral("The topic name \"%1\" is used twice").arg(name));
     }
     const QString section = aTopic->GetName();
-    fTexts.Translate(aTopic->DisplayName(), section, QStringLiteral("display"));
-    fTexts.Translate(aTopic->Hint(), section, QStringLiteral("hint"));
-    if (fTexts.Has(section, QStringLiteral("units")))
-        fTexts.Translate(aTopic->Units(), section, QStringLiteral("units"));
-    if (fTexts.Has(section, QStringLiteral("doc.title")))
+    fTexts.Translate(aTopic->DisplayName(), section, "display");
+    fTexts.Translate(aTopic->Hint(), section, "hint");
+    if (fTexts.Has(section, "units"))
+        fTexts.Translate(aTopic->Units(), section, "units");
+    if (fTexts.Has(section, "doc.title"))
         Document(*aTopic, section);
     return aTopic;
 }
@@ -122,20 +135,20 @@ void TKbBuilder::Document(DDocuObject& anObject, const QString& aSection)
     const auto rtf = [](const QString& aText) {
         return QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0 ") + RtfText(aText) + '}';
     };
-    const QString key = fTexts.Original(aSection, QStringLiteral("doc.title"));
-    const QString text = fTexts.Original(aSection, QStringLiteral("doc.text"));
+    const QString key = fTexts.Original(aSection, "doc.title");
+    const QString text = fTexts.Original(aSection, "doc.text");
     TMemoryStream original(rtf(text));
     anObject.SetDoc(key, key, text, QString(), &original);
     for (const QString& lang : fTexts.Languages()) {
-        const QString translated = fTexts.Translation(lang, aSection, QStringLiteral("doc.text"));
+        const QString translated = fTexts.Translation(lang, aSection, "doc.text");
         TMemoryStream version(rtf(translated));
-        anObject.SetDoc(key, fTexts.Translation(lang, aSection, QStringLiteral("doc.title")), translated, lang, &version);
+        anObject.SetDoc(key, fTexts.Translation(lang, aSection, "doc.title"), translated, lang, &version);
     }
 }
 
 DChoiceItem* TKbBuilder::TranslatedChoice(DChoiceItem* aChoice, const QString& aSection, const QString& aKey)
 {
-    const QString hintKey = QStringLiteral("hint.") + aKey;
+    const QString hintKey = "hint." + aKey;
     if (fTexts.Has(aSection, hintKey))
         fTexts.Translate(aChoice->Hint(), aSection, hintKey);
     return aChoice;
@@ -145,8 +158,8 @@ DSimpleVarNode* TKbBuilder::Numbers(const QString& aName, const QList<int>& some
 {
     auto* topic = Add(new DSimpleVarNode(&fKB, aName));
     for (const int value : someValues) {
-        topic->AddChoice(TranslatedChoice(new DChoiceItem(double(value), QString(), QString(), KV_ArgumentOperators::EQ),
-                                          aName, QString::number(value)));
+        auto* item = new DChoiceItem(double(value), QString(), QString(), KV_ArgumentOperators::EQ);
+        topic->AddChoice(TranslatedChoice(item, aName, QString::number(value)));
     }
     return topic;
 }
@@ -156,7 +169,7 @@ DSimpleVarNode* TKbBuilder::Choices(const QString& aName, const QList<TChoice>& 
     CheckDistinct(aName, someChoices);
     auto* topic = Add(new DSimpleVarNode(&fKB, aName));
     for (const TChoice& choice : someChoices) {
-        const QString textKey = QStringLiteral("choice.") + choice.key;
+        const QString textKey = "choice." + choice.key;
         auto* item = new DChoiceItem(fTexts.Original(aName, textKey), QString(), choice.pictures, false,
                                      KV_ArgumentOperators::EQ, false);
         fTexts.Translate(item->Choice(), aName, textKey);
@@ -169,8 +182,8 @@ DSimpleVarNode* TKbBuilder::YesNo(const QString& aName)
 {
     auto* topic = Add(new DSimpleVarNode(&fKB, aName));
     for (const bool yes : {true, false}) {
-        const QString key = yes ? QStringLiteral("yes") : QStringLiteral("no");
-        const QString textKey = QStringLiteral("choice.") + key;
+        const QString key = yes ? "yes" : "no";
+        const QString textKey = "choice." + key;
         auto* item = new DChoiceItem(yes, fTexts.Original(kSharedChoicesSection, textKey), QString(), QString(),
                                      KV_ArgumentOperators::EQ);
         fTexts.Translate(item->Choice(), kSharedChoicesSection, textKey);
@@ -203,7 +216,7 @@ void TKbBuilder::Group(const QString& aName, const QList<DGoalNode*>& someMember
 // whatever the current language, which a saved proxy needs to find it again.
 QStringList TKbBuilder::Labels(const QString& aSection, const QString& aKey) const
 {
-    const QString textKey = QStringLiteral("choice.") + aKey;
+    const QString textKey = "choice." + aKey;
     QStringList labels{fTexts.Original(aSection, textKey)};
     for (const QString& lang : fTexts.Languages())
         labels << fTexts.Translation(lang, aSection, textKey);
@@ -255,8 +268,8 @@ DArgNode* TKbBuilder::Is(DSimpleVarNode* aVar, const QString& aKey)
     if (known)
         return known;
     auto* arg = static_cast<DCrispArgNode*>(TCreateNode::CreateNode(kvCARG, aVar));
-    if (aKey == QStringLiteral("yes") || aKey == QStringLiteral("no")) {
-        arg->AddOp(new DChoiceItem(aKey == QStringLiteral("yes"), aKey, QString(), QString(), KV_ArgumentOperators::EQ));
+    if (aKey == "yes" || aKey == "no") {
+        arg->AddOp(new DChoiceItem(aKey == "yes", aKey, QString(), QString(), KV_ArgumentOperators::EQ));
     } else {
         const QString words = Labels(aVar->GetName(), aKey).join(u'|');
         arg->AddOp(new DChoiceItem(words, QString(), QString(), false, KV_ArgumentOperators::IS_IN, false));
@@ -280,14 +293,20 @@ DNode* TKbBuilder::Evidence(DNode* aParent, DSimpleVarNode* aVar, DArgNode* anAr
     return holder;
 }
 
-DNode* TKbBuilder::Switch(DNode* aParent, DSimpleVarNode* aVar, const QList<TBranch>& someBranches,
-                          const QString& aDefault, double aWeight)
+DNode* TKbBuilder::Ramp(DNode* aParent, DSimpleVarNode* aVar, const QString& anArgName, int aTrueAt, int aMiddle,
+                        int aFalseAt, double aWeight)
+{
+    return Evidence(aParent, aVar, Fuzzy(aVar, anArgName, RampPoints(aTrueAt, aMiddle, aFalseAt)), aWeight);
+}
+
+DNode* TKbBuilder::Weigh(DNode* aParent, DSimpleVarNode* aVar, const TChoiceValues& someValues, double aWeight,
+                         const QString& aDefault)
 {
     auto* choice = static_cast<DProxyNode*>(TCreateNode::CreateNode(kvSWITCH, aParent, aVar));
     choice->SetWeight(aWeight);
-    for (const TBranch& branch : someBranches) {
-        choice->AddArg(branch.arg);
-        Value(choice, branch.value);
+    for (const auto& [key, value] : someValues) {
+        choice->AddArg(Is(aVar, key));
+        Value(choice, value);
     }
     Value(choice, aDefault);
     return choice;
@@ -315,11 +334,11 @@ DNode* TKbBuilder::Holder(DNode* aParent, DBossNode* aTopic, double aWeight)
 
 DNode* TKbBuilder::Value(DNode* aParent, const QString& aValue)
 {
-    if (aValue == QStringLiteral("true"))
+    if (aValue == "true")
         return TCreateNode::CreateNode(kvTRUE, aParent);
-    if (aValue == QStringLiteral("false"))
+    if (aValue == "false")
         return TCreateNode::CreateNode(kvFALSE, aParent);
-    if (aValue == QStringLiteral("undetermined"))
+    if (aValue == "undetermined")
         return TCreateNode::CreateNode(kvUNDETERMINED, aParent);
     return new DKNode(aValue, aParent);
 }
@@ -356,51 +375,51 @@ struct TQuestions {
 TQuestions Questions(TKbBuilder& b)
 {
     TQuestions q{};
-    q.floorArea = b.Numbers(QStringLiteral("Floor area"), {50, 80, 120, 160, 220});
+    q.floorArea = b.Numbers("Floor area", {50, 80, 120, 160, 220});
     q.floorArea->SetRequired(true);
-    q.yearBuilt = b.Numbers(QStringLiteral("Year built"), {1955, 1975, 1990, 2005, 2020});
-    q.homeType = b.Choices(QStringLiteral("Home type"), {{QStringLiteral("flat"), {}},
-                                                         {QStringLiteral("terraced"), {}},
-                                                         {QStringLiteral("semi"), {}},
-                                                         {QStringLiteral("detached"), {}}});
-    q.heatingSystem = b.Choices(QStringLiteral("Heating system"),
-                                {{QStringLiteral("gas"), QStringLiteral("heating_gas")},
-                                 {QStringLiteral("oil"), QStringLiteral("heating_oil")},
-                                 {QStringLiteral("heatpump"), QStringLiteral("heating_heatpump")},
-                                 {QStringLiteral("wood"), QStringLiteral("heating_wood")},
-                                 {QStringLiteral("electric"), QStringLiteral("heating_electric")}});
-    q.heatingSystem->SetHyperlink(QStringLiteral("{10}heating-guide.rtf"));
-    q.heatingAge = b.Numbers(QStringLiteral("Heating system age"), {2, 8, 15, 25});
-    q.thermostat = b.Numbers(QStringLiteral("Thermostat setting"), {18, 19, 20, 21, 22, 23});
-    q.heatingHours = b.Numbers(QStringLiteral("Heating hours"), {6, 10, 14, 18, 24});
-    q.valves = b.YesNo(QStringLiteral("Thermostatic valves"));
-    q.wallInsulation = b.Choices(QStringLiteral("Wall insulation"), {{QStringLiteral("none"), {}},
-                                                                     {QStringLiteral("partial"), {}},
-                                                                     {QStringLiteral("full"), {}}});
-    q.roofInsulation = b.Numbers(QStringLiteral("Roof insulation"), {0, 5, 10, 20, 30});
-    q.glazing = b.Choices(QStringLiteral("Window glazing"),
-                          {{QStringLiteral("single"), QStringLiteral("glazing_single_*")},
-                           {QStringLiteral("double"), QStringLiteral("glazing_double")},
-                           {QStringLiteral("triple"), QStringLiteral("glazing_triple")}});
-    q.glazing->SetHyperlink(QStringLiteral("{02}saving-tips.html"));
-    q.draughts = b.YesNo(QStringLiteral("Draughts"));
-    q.curtains = b.YesNo(QStringLiteral("Curtains at night"));
-    q.heatingEnergy = b.Numbers(QStringLiteral("Heating energy"), {5000, 10000, 15000, 20000, 30000});
-    q.heatingEnergy->SetHyperlink(QStringLiteral("{03}meter-reading.rtf"));
-    q.electricity = b.Numbers(QStringLiteral("Electricity use"), {1500, 2500, 3500, 5000, 7000});
-    q.electricity->SetHyperlink(QStringLiteral("{03}meter-reading.rtf"));
-    q.occupants = b.Numbers(QStringLiteral("Occupants"), {1, 2, 3, 4, 5});
-    q.showerMinutes = b.Numbers(QStringLiteral("Shower minutes"), {5, 8, 10, 15, 20});
-    q.hotWaterFromHeating = b.YesNo(QStringLiteral("Hot water from heating"));
-    q.tankInsulated = b.YesNo(QStringLiteral("Hot water tank insulated"));
-    q.ledLighting = b.Numbers(QStringLiteral("LED lighting"), {0, 25, 50, 75, 100});
-    q.applianceAge = b.Numbers(QStringLiteral("Appliance age"), {3, 8, 12, 18});
-    q.standby = b.Numbers(QStringLiteral("Standby devices"), {0, 3, 6, 10});
-    q.dryerLoads = b.Numbers(QStringLiteral("Tumble dryer loads"), {0, 2, 4, 7});
-    q.solarPanels = b.YesNo(QStringLiteral("Solar panels"));
-    q.airing = b.Choices(QStringLiteral("Airing habit"), {{QStringLiteral("tilted"), {}},
-                                                          {QStringLiteral("bursts"), {}},
-                                                          {QStringLiteral("rarely"), {}}});
+    q.yearBuilt = b.Numbers("Year built", {1955, 1975, 1990, 2005, 2020});
+    q.homeType = b.Choices("Home type", {{"flat", {}},
+                                                         {"terraced", {}},
+                                                         {"semi", {}},
+                                                         {"detached", {}}});
+    q.heatingSystem = b.Choices("Heating system",
+                                {{"gas", "heating_gas"},
+                                 {"oil", "heating_oil"},
+                                 {"heatpump", "heating_heatpump"},
+                                 {"wood", "heating_wood"},
+                                 {"electric", "heating_electric"}});
+    q.heatingSystem->SetHyperlink("{10}heating-guide.rtf");
+    q.heatingAge = b.Numbers("Heating system age", {2, 8, 15, 25});
+    q.thermostat = b.Numbers("Thermostat setting", {18, 19, 20, 21, 22, 23});
+    q.heatingHours = b.Numbers("Heating hours", {6, 10, 14, 18, 24});
+    q.valves = b.YesNo("Thermostatic valves");
+    q.wallInsulation = b.Choices("Wall insulation", {{"none", {}},
+                                                                     {"partial", {}},
+                                                                     {"full", {}}});
+    q.roofInsulation = b.Numbers("Roof insulation", {0, 5, 10, 20, 30});
+    q.glazing = b.Choices("Window glazing",
+                          {{"single", "glazing_single_*"},
+                           {"double", "glazing_double"},
+                           {"triple", "glazing_triple"}});
+    q.glazing->SetHyperlink("{02}saving-tips.html");
+    q.draughts = b.YesNo("Draughts");
+    q.curtains = b.YesNo("Curtains at night");
+    q.heatingEnergy = b.Numbers("Heating energy", {5000, 10000, 15000, 20000, 30000});
+    q.heatingEnergy->SetHyperlink("{03}meter-reading.rtf");
+    q.electricity = b.Numbers("Electricity use", {1500, 2500, 3500, 5000, 7000});
+    q.electricity->SetHyperlink("{03}meter-reading.rtf");
+    q.occupants = b.Numbers("Occupants", {1, 2, 3, 4, 5});
+    q.showerMinutes = b.Numbers("Shower minutes", {5, 8, 10, 15, 20});
+    q.hotWaterFromHeating = b.YesNo("Hot water from heating");
+    q.tankInsulated = b.YesNo("Hot water tank insulated");
+    q.ledLighting = b.Numbers("LED lighting", {0, 25, 50, 75, 100});
+    q.applianceAge = b.Numbers("Appliance age", {3, 8, 12, 18});
+    q.standby = b.Numbers("Standby devices", {0, 3, 6, 10});
+    q.dryerLoads = b.Numbers("Tumble dryer loads", {0, 2, 4, 7});
+    q.solarPanels = b.YesNo("Solar panels");
+    q.airing = b.Choices("Airing habit", {{"tilted", {}},
+                                                          {"bursts", {}},
+                                                          {"rarely", {}}});
     return q;
 }
 
@@ -427,12 +446,12 @@ void HeatingAndElectricity(TKbBuilder& b, const TQuestions& q, const QString& aN
     DNode* sum = b.Node(kvADD, total->Equation());
     DNode* heating = b.Node(kvMULT, sum);
     b.Holder(heating, q.heatingEnergy);
-    const QStringList systems{QStringLiteral("gas"), QStringLiteral("oil"), QStringLiteral("heatpump"),
-                              QStringLiteral("wood"), QStringLiteral("electric")};
-    QList<TBranch> branches;
+    const QStringList systems{"gas", "oil", "heatpump",
+                              "wood", "electric"};
+    TChoiceValues factors;
     for (int i = 0; i < systems.size(); ++i)
-        branches.append({b.Is(q.heatingSystem, systems[i]), someFactors[i]});
-    b.Switch(heating, q.heatingSystem, branches, aDefaultFactor);
+        factors.append({systems[i], someFactors[i]});
+    b.Weigh(heating, q.heatingSystem, factors, 1, aDefaultFactor);
     DNode* electricity = b.Node(kvMULT, sum);
     b.Holder(electricity, q.electricity);
     b.Value(electricity, anElectricityFactor);
@@ -441,16 +460,16 @@ void HeatingAndElectricity(TKbBuilder& b, const TQuestions& q, const QString& aN
 TCalculations Calculations(TKbBuilder& b, const TQuestions& q)
 {
     TCalculations c{};
-    c.heatingPerArea = Ratio(b, QStringLiteral("Heating energy per square metre"), q.heatingEnergy, q.floorArea);
-    c.electricityPerPerson = Ratio(b, QStringLiteral("Electricity per person"), q.electricity, q.occupants);
-    HeatingAndElectricity(b, q, QStringLiteral("Yearly energy cost"),
-                          {QStringLiteral("price_gas"), QStringLiteral("price_oil"), QStringLiteral("price_electricity"),
-                           QStringLiteral("price_wood"), QStringLiteral("price_electricity")},
-                          QStringLiteral("price_heating_average"), QStringLiteral("price_electricity"));
-    HeatingAndElectricity(b, q, QStringLiteral("Yearly CO2 emissions"),
-                          {QStringLiteral("co2_gas"), QStringLiteral("co2_oil"), QStringLiteral("co2_electricity"),
-                           QStringLiteral("co2_wood"), QStringLiteral("co2_electricity")},
-                          QStringLiteral("co2_heating_average"), QStringLiteral("co2_electricity"));
+    c.heatingPerArea = Ratio(b, "Heating energy per square metre", q.heatingEnergy, q.floorArea);
+    c.electricityPerPerson = Ratio(b, "Electricity per person", q.electricity, q.occupants);
+    HeatingAndElectricity(b, q, "Yearly energy cost",
+                          {"price_gas", "price_oil", "price_electricity",
+                           "price_wood", "price_electricity"},
+                          "price_heating_average", "price_electricity");
+    HeatingAndElectricity(b, q, "Yearly CO2 emissions",
+                          {"co2_gas", "co2_oil", "co2_electricity",
+                           "co2_wood", "co2_electricity"},
+                          "co2_heating_average", "co2_electricity");
     return c;
 }
 
@@ -462,161 +481,73 @@ DNode* Evidence(TKbBuilder& b, DGoalNode* aGoal)
 }
 
 // kWh per square metre and year: 50 is a very good building, 250 a poor one.
-const QList<TPoint> kHeatingPerAreaScale{{QStringLiteral("50"), QStringLiteral("1")},
-                                         {QStringLiteral("120"), QStringLiteral("0")},
-                                         {QStringLiteral("250"), QStringLiteral("-1")}};
+const QList<TPoint> kHeatingPerAreaScale = RampPoints(50, 120, 250);
 
 DGoalNode* KeepsTheHeat(TKbBuilder& b, const TQuestions& q, const TCalculations& c)
 {
-    DGoalNode* goal = b.Goal(QStringLiteral("Building keeps the heat"));
+    DGoalNode* goal = b.Goal("Building keeps the heat");
     DNode* evidence = Evidence(b, goal);
-    b.Switch(evidence, q.wallInsulation,
-             {{b.Is(q.wallInsulation, QStringLiteral("none")), QStringLiteral("false")},
-              {b.Is(q.wallInsulation, QStringLiteral("partial")), QStringLiteral("0.2")},
-              {b.Is(q.wallInsulation, QStringLiteral("full")), QStringLiteral("true")}},
-             QStringLiteral("undetermined"), 1.5);
-    b.Evidence(evidence, q.roofInsulation,
-               b.Fuzzy(q.roofInsulation, QStringLiteral("well insulated"),
-                       {{QStringLiteral("0"), QStringLiteral("-1")},
-                        {QStringLiteral("10"), QStringLiteral("0")},
-                        {QStringLiteral("24"), QStringLiteral("1")}}));
-    b.Switch(evidence, q.glazing,
-             {{b.Is(q.glazing, QStringLiteral("single")), QStringLiteral("false")},
-              {b.Is(q.glazing, QStringLiteral("double")), QStringLiteral("0.5")},
-              {b.Is(q.glazing, QStringLiteral("triple")), QStringLiteral("true")}},
-             QStringLiteral("undetermined"));
+    b.Weigh(evidence, q.wallInsulation, {{"none", "false"}, {"partial", "0.2"}, {"full", "true"}}, 1.5);
+    b.Ramp(evidence, q.roofInsulation, "well insulated", 24, 10, 0);
+    b.Weigh(evidence, q.glazing, {{"single", "false"}, {"double", "0.5"}, {"triple", "true"}});
     DNode* noDraughts = b.Node(kvNOT, evidence);
-    b.Evidence(noDraughts, q.draughts, b.Is(q.draughts, QStringLiteral("yes")));
-    b.Switch(evidence, q.curtains,
-             {{b.Is(q.curtains, QStringLiteral("yes")), QStringLiteral("0.5")},
-              {b.Is(q.curtains, QStringLiteral("no")), QStringLiteral("-0.2")}},
-             QStringLiteral("undetermined"), 0.5);
-    b.Evidence(evidence, q.yearBuilt,
-               b.Fuzzy(q.yearBuilt, QStringLiteral("recent building"),
-                       {{QStringLiteral("1960"), QStringLiteral("-1")},
-                        {QStringLiteral("1995"), QStringLiteral("0")},
-                        {QStringLiteral("2015"), QStringLiteral("1")}}),
-               0.5);
-    b.Switch(evidence, q.homeType,
-             {{b.Is(q.homeType, QStringLiteral("flat")), QStringLiteral("0.5")},
-              {b.Is(q.homeType, QStringLiteral("terraced")), QStringLiteral("0.3")},
-              {b.Is(q.homeType, QStringLiteral("semi")), QStringLiteral("-0.2")},
-              {b.Is(q.homeType, QStringLiteral("detached")), QStringLiteral("-0.5")}},
-             QStringLiteral("undetermined"), 0.5);
+    b.Evidence(noDraughts, q.draughts, b.Is(q.draughts, "yes"));
+    b.Weigh(evidence, q.curtains, {{"yes", "0.5"}, {"no", "-0.2"}}, 0.5);
+    b.Ramp(evidence, q.yearBuilt, "recent building", 2015, 1995, 1960, 0.5);
+    b.Weigh(evidence, q.homeType, {{"flat", "0.5"}, {"terraced", "0.3"}, {"semi", "-0.2"}, {"detached", "-0.5"}}, 0.5);
     b.Curve(evidence, c.heatingPerArea, kHeatingPerAreaScale, 2);
     return goal;
 }
 
 DGoalNode* EfficientHeating(TKbBuilder& b, const TQuestions& q, const TCalculations& c)
 {
-    DGoalNode* goal = b.Goal(QStringLiteral("Heating runs efficiently"));
+    DGoalNode* goal = b.Goal("Heating runs efficiently");
     DNode* evidence = Evidence(b, goal);
-    b.Switch(evidence, q.heatingSystem,
-             {{b.Is(q.heatingSystem, QStringLiteral("gas")), QStringLiteral("0.3")},
-              {b.Is(q.heatingSystem, QStringLiteral("oil")), QStringLiteral("-0.5")},
-              {b.Is(q.heatingSystem, QStringLiteral("heatpump")), QStringLiteral("true")},
-              {b.Is(q.heatingSystem, QStringLiteral("wood")), QStringLiteral("0.5")},
-              {b.Is(q.heatingSystem, QStringLiteral("electric")), QStringLiteral("false")}},
-             QStringLiteral("undetermined"), 1.5);
-    b.Evidence(evidence, q.heatingAge,
-               b.Fuzzy(q.heatingAge, QStringLiteral("recent system"),
-                       {{QStringLiteral("5"), QStringLiteral("1")},
-                        {QStringLiteral("15"), QStringLiteral("0")},
-                        {QStringLiteral("25"), QStringLiteral("-1")}}));
-    b.Evidence(evidence, q.valves, b.Is(q.valves, QStringLiteral("yes")), 0.5);
-    b.Evidence(evidence, q.thermostat,
-               b.Fuzzy(q.thermostat, QStringLiteral("economical"),
-                       {{QStringLiteral("19"), QStringLiteral("1")},
-                        {QStringLiteral("21"), QStringLiteral("0")},
-                        {QStringLiteral("24"), QStringLiteral("-1")}}));
-    b.Evidence(evidence, q.heatingHours,
-               b.Fuzzy(q.heatingHours, QStringLiteral("moderate hours"),
-                       {{QStringLiteral("8"), QStringLiteral("1")},
-                        {QStringLiteral("16"), QStringLiteral("0")},
-                        {QStringLiteral("24"), QStringLiteral("-1")}}),
-               0.5);
+    b.Weigh(evidence, q.heatingSystem,
+            {{"gas", "0.3"}, {"oil", "-0.5"}, {"heatpump", "true"}, {"wood", "0.5"}, {"electric", "false"}}, 1.5);
+    b.Ramp(evidence, q.heatingAge, "recent system", 5, 15, 25);
+    b.Evidence(evidence, q.valves, b.Is(q.valves, "yes"), 0.5);
+    b.Ramp(evidence, q.thermostat, "economical", 19, 21, 24);
+    b.Ramp(evidence, q.heatingHours, "moderate hours", 8, 16, 24, 0.5);
     b.Curve(evidence, c.heatingPerArea, kHeatingPerAreaScale);
     return goal;
 }
 
 DGoalNode* ModestElectricity(TKbBuilder& b, const TQuestions& q, const TCalculations& c)
 {
-    DGoalNode* goal = b.Goal(QStringLiteral("Electricity use is modest"));
+    DGoalNode* goal = b.Goal("Electricity use is modest");
     DNode* evidence = Evidence(b, goal);
-    b.Curve(evidence, c.electricityPerPerson,
-            {{QStringLiteral("800"), QStringLiteral("1")},
-             {QStringLiteral("1500"), QStringLiteral("0")},
-             {QStringLiteral("2500"), QStringLiteral("-1")}},
-            2);
-    b.Evidence(evidence, q.ledLighting,
-               b.Fuzzy(q.ledLighting, QStringLiteral("mostly LED"),
-                       {{QStringLiteral("0"), QStringLiteral("-1")},
-                        {QStringLiteral("50"), QStringLiteral("0")},
-                        {QStringLiteral("100"), QStringLiteral("1")}}));
-    b.Evidence(evidence, q.standby,
-               b.Fuzzy(q.standby, QStringLiteral("few on standby"),
-                       {{QStringLiteral("0"), QStringLiteral("1")},
-                        {QStringLiteral("5"), QStringLiteral("0")},
-                        {QStringLiteral("12"), QStringLiteral("-1")}}),
-               0.5);
-    b.Evidence(evidence, q.applianceAge,
-               b.Fuzzy(q.applianceAge, QStringLiteral("efficient appliances"),
-                       {{QStringLiteral("5"), QStringLiteral("1")},
-                        {QStringLiteral("12"), QStringLiteral("0")},
-                        {QStringLiteral("20"), QStringLiteral("-1")}}));
-    b.Evidence(evidence, q.dryerLoads,
-               b.Fuzzy(q.dryerLoads, QStringLiteral("little drying"),
-                       {{QStringLiteral("0"), QStringLiteral("1")},
-                        {QStringLiteral("3"), QStringLiteral("0")},
-                        {QStringLiteral("7"), QStringLiteral("-1")}}),
-               0.5);
+    b.Curve(evidence, c.electricityPerPerson, RampPoints(800, 1500, 2500), 2);
+    b.Ramp(evidence, q.ledLighting, "mostly LED", 100, 50, 0);
+    b.Ramp(evidence, q.standby, "few on standby", 0, 5, 12, 0.5);
+    b.Ramp(evidence, q.applianceAge, "efficient appliances", 5, 12, 20);
+    b.Ramp(evidence, q.dryerLoads, "little drying", 0, 3, 7, 0.5);
     // Solar panels help; having none is no fault.
-    b.Switch(evidence, q.solarPanels, {{b.Is(q.solarPanels, QStringLiteral("yes")), QStringLiteral("true")}},
-             QStringLiteral("undetermined"), 0.5);
+    b.Weigh(evidence, q.solarPanels, {{"yes", "true"}}, 0.5);
     return goal;
 }
 
 DGoalNode* SparingHotWater(TKbBuilder& b, const TQuestions& q)
 {
-    DGoalNode* goal = b.Goal(QStringLiteral("Hot water use is sparing"));
+    DGoalNode* goal = b.Goal("Hot water use is sparing");
     DNode* evidence = Evidence(b, goal);
-    b.Evidence(evidence, q.showerMinutes,
-               b.Fuzzy(q.showerMinutes, QStringLiteral("short showers"),
-                       {{QStringLiteral("5"), QStringLiteral("1")},
-                        {QStringLiteral("10"), QStringLiteral("0")},
-                        {QStringLiteral("20"), QStringLiteral("-1")}}),
-               1.5);
-    b.Evidence(evidence, q.tankInsulated, b.Is(q.tankInsulated, QStringLiteral("yes")));
-    b.Switch(evidence, q.hotWaterFromHeating,
-             {{b.Is(q.hotWaterFromHeating, QStringLiteral("yes")), QStringLiteral("0.5")},
-              {b.Is(q.hotWaterFromHeating, QStringLiteral("no")), QStringLiteral("-0.5")}},
-             QStringLiteral("undetermined"), 0.5);
+    b.Ramp(evidence, q.showerMinutes, "short showers", 5, 10, 20, 1.5);
+    b.Evidence(evidence, q.tankInsulated, b.Is(q.tankInsulated, "yes"));
+    b.Weigh(evidence, q.hotWaterFromHeating, {{"yes", "0.5"}, {"no", "-0.5"}}, 0.5);
     return goal;
 }
 
 DGoalNode* Comfortable(TKbBuilder& b, const TQuestions& q)
 {
-    DGoalNode* goal = b.Goal(QStringLiteral("Home is comfortable"));
+    DGoalNode* goal = b.Goal("Home is comfortable");
     DNode* evidence = Evidence(b, goal);
-    b.Evidence(evidence, q.thermostat,
-               b.Fuzzy(q.thermostat, QStringLiteral("comfortable"),
-                       {{QStringLiteral("17"), QStringLiteral("-1")},
-                        {QStringLiteral("comfort_low"), QStringLiteral("1")},
-                        {QStringLiteral("comfort_high"), QStringLiteral("1")},
-                        {QStringLiteral("25"), QStringLiteral("-1")}}),
-               1.5);
+    // Pleasant between the two constants, chilly or stuffy beyond.
+    const QList<TPoint> pleasant{{"17", "-1"}, {"comfort_low", "1"}, {"comfort_high", "1"}, {"25", "-1"}};
+    b.Evidence(evidence, q.thermostat, b.Fuzzy(q.thermostat, "comfortable", pleasant), 1.5);
     DNode* noDraughts = b.Node(kvNOT, evidence);
-    b.Evidence(noDraughts, q.draughts, b.Is(q.draughts, QStringLiteral("yes")));
-    b.Switch(evidence, q.airing,
-             {{b.Is(q.airing, QStringLiteral("tilted")), QStringLiteral("-0.5")},
-              {b.Is(q.airing, QStringLiteral("bursts")), QStringLiteral("true")},
-              {b.Is(q.airing, QStringLiteral("rarely")), QStringLiteral("false")}},
-             QStringLiteral("undetermined"));
-    b.Switch(evidence, q.wallInsulation,
-             {{b.Is(q.wallInsulation, QStringLiteral("none")), QStringLiteral("-0.5")},
-              {b.Is(q.wallInsulation, QStringLiteral("partial")), QStringLiteral("0.3")},
-              {b.Is(q.wallInsulation, QStringLiteral("full")), QStringLiteral("true")}},
-             QStringLiteral("undetermined"), 0.5);
+    b.Evidence(noDraughts, q.draughts, b.Is(q.draughts, "yes"));
+    b.Weigh(evidence, q.airing, {{"tilted", "-0.5"}, {"bursts", "true"}, {"rarely", "false"}});
+    b.Weigh(evidence, q.wallInsulation, {{"none", "-0.5"}, {"partial", "0.3"}, {"full", "true"}}, 0.5);
     b.Evidence(evidence, q.heatingHours, b.AtLeast(q.heatingHours, 10), 0.5);
     return goal;
 }
@@ -631,7 +562,7 @@ void FirstStep(TKbBuilder& b, const QList<QPair<QString, DGoalNode*>>& someAreas
         b.Holder(b.Node(kvNOT, priority->itsNetwork()), area);
         priorities << priority;
     }
-    b.Group(QStringLiteral("First step"), priorities);
+    b.Group("First step", priorities);
 }
 
 }  // namespace
@@ -641,14 +572,14 @@ std::unique_ptr<DKnowledgeBase> BuildHomeEnergyKb(const TKbTexts& aTexts)
     auto kb = std::make_unique<DKnowledgeBase>();
     TKbBuilder b(*kb, aTexts);
     // Prices in euros and emissions in kg CO2 per kWh bought; comfortable room temperatures in °C.
-    b.Describe(QStringLiteral("{01}about-this-demo.rtf"),
-               {{QStringLiteral("price_gas"), 0.10},       {QStringLiteral("price_oil"), 0.11},
-                {QStringLiteral("price_wood"), 0.07},      {QStringLiteral("price_electricity"), 0.35},
-                {QStringLiteral("price_heating_average"), 0.12},
-                {QStringLiteral("co2_gas"), 0.20},         {QStringLiteral("co2_oil"), 0.27},
-                {QStringLiteral("co2_wood"), 0.03},        {QStringLiteral("co2_electricity"), 0.38},
-                {QStringLiteral("co2_heating_average"), 0.24},
-                {QStringLiteral("comfort_low"), 19},       {QStringLiteral("comfort_high"), 22}});
+    b.Describe("{01}about-this-demo.rtf",
+               {{"price_gas", 0.10},       {"price_oil", 0.11},
+                {"price_wood", 0.07},      {"price_electricity", 0.35},
+                {"price_heating_average", 0.12},
+                {"co2_gas", 0.20},         {"co2_oil", 0.27},
+                {"co2_wood", 0.03},        {"co2_electricity", 0.38},
+                {"co2_heating_average", 0.24},
+                {"comfort_low", 19},       {"comfort_high", 22}});
     const TQuestions q = Questions(b);
     const TCalculations c = Calculations(b, q);
     DGoalNode* heat = KeepsTheHeat(b, q, c);
@@ -657,16 +588,16 @@ std::unique_ptr<DKnowledgeBase> BuildHomeEnergyKb(const TKbTexts& aTexts)
     DGoalNode* hotWater = SparingHotWater(b, q);
     Comfortable(b, q);
 
-    DGoalNode* overall = b.Goal(QStringLiteral("Home is energy efficient"));
+    DGoalNode* overall = b.Goal("Home is energy efficient");
     DNode* areas = Evidence(b, overall);
     b.Holder(areas, heat, 2);
     b.Holder(areas, heating, 2);
     b.Holder(areas, electricity);
     b.Holder(areas, hotWater);
 
-    FirstStep(b, {{QStringLiteral("Priority insulation"), heat},
-                  {QStringLiteral("Priority heating"), heating},
-                  {QStringLiteral("Priority electricity"), electricity},
-                  {QStringLiteral("Priority hot water"), hotWater}});
+    FirstStep(b, {{"Priority insulation", heat},
+                  {"Priority heating", heating},
+                  {"Priority electricity", electricity},
+                  {"Priority hot water", hotWater}});
     return kb;
 }

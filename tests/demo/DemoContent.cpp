@@ -45,7 +45,8 @@ std::optional<QString> ContentValue(const QString& aTable, const QString& anId, 
 QStringList DemoLanguages()
 {
     QStringList codes;
-    const QString menu = ContentRow(QStringLiteral("appsettings"), QStringLiteral("app.languages"), QString()).value_or(QString());
+    const QString menu =
+        ContentRow(QStringLiteral("appsettings"), QStringLiteral("app.languages"), QString()).value_or(QString());
     for (const QString& line : menu.split(u'\n', Qt::SkipEmptyParts))
         codes << line.section(u'=', 0, 0).trimmed();
     return codes;

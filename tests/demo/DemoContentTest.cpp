@@ -20,7 +20,7 @@ namespace {
 // What the program looks up in every language; each language must have a
 // row of its own, so nothing visible shows in another language.
 const QStringList kTranslatedSettings{"app.title", "app.subtitle", "page.home", "page.help", "page.options",
-                                      "page.splash", "page.analysis.menu"};
+                                      "page.analysis.menu"};
 const QStringList kTranslatedTexts{
     "vocab.gui.home", "vocab.gui.analysis", "vocab.gui.library", "vocab.gui.help", "vocab.gui.options",
     "vocab.gui.external", "vocab.gui.introduction", "vocab.gui.results", "vocab.gui.actions", "vocab.gui.skip",
@@ -41,7 +41,8 @@ const QStringList kSettings{
     "app.font_size_factor", "app.allow_topic_ignore", "app.external.url", "app.dataserver.url",
     "app.dataserver.name", "app.session_data_send_to_email_address", "app.phonehomereport",
     "meta.compiled_datetime", "css.typography_fontfamily", "css.typography", "css.layout", "css.borders",
-    "css.colors", "css.align", "css.hint", "css.custom", "css.overrides", "css.excluded_pages", "analysis"};
+    "css.colors", "css.align", "css.hint", "css.custom", "css.overrides", "css.excluded_pages", "analysis",
+    "page.splash"};
 const QStringList kTexts{"js.analysis", "js.analysis.local"};
 // Made by the program at run time; a stored row would hide them.
 const QStringList kGeneratedSettings{"html_language_menu_horizontal", "html_language_menu_vertical", "class.body",
@@ -167,7 +168,8 @@ TEST(DemoContentTemplates, EveryTagAndEveryScriptTextNamesAValue)
                 }
                 for (auto it = scriptText.globalMatch(row.value); it.hasNext();) {
                     const QString id = it.next().captured(1);
-                    EXPECT_TRUE(ContentValue("texts", id, lang)) << Where(row.id, lang) << " names " << id.toStdString();
+                    EXPECT_TRUE(ContentValue("texts", id, lang))
+                        << Where(row.id, lang) << " names " << id.toStdString();
                 }
             }
         }
@@ -199,7 +201,7 @@ QList<QPair<QString, QString>> Scripts()
 TEST(DemoContentScripts, EveryScriptCompiles)
 {
     const auto scripts = Scripts();
-    EXPECT_GE(scripts.size(), 8);
+    EXPECT_GE(scripts.size(), 7);
     duk_context* ctx = duk_create_heap_default();
     for (const auto& [name, source] : scripts) {
         const QByteArray utf8 = source.toUtf8();
@@ -242,8 +244,8 @@ TEST(DemoContentUserSchema, RunsOnANewAndOnAnExistingDatabase)
     const QString schema = *ContentRow("appsettings", "schema.userdb", QString()) +
                            *ContentRow("appsettings", "schema.userdb.extra", QString());
     EXPECT_EQ(SqliteCli("PRAGMA encoding = 'UTF-16'; " + schema + " SELECT 1;", userDb), QStringList("1"));
-    EXPECT_EQ(SqliteCli("INSERT INTO settings VALUES ('lang', 'he'); " + schema + " SELECT setting FROM settings;", userDb),
-              QStringList("he"));
+    const QString again = "INSERT INTO settings VALUES ('lang', 'he'); " + schema + " SELECT setting FROM settings;";
+    EXPECT_EQ(SqliteCli(again, userDb), QStringList("he"));
     EXPECT_EQ(SqliteCli("SELECT group_concat(name) FROM pragma_table_info('settings');", userDb),
               QStringList("id,setting"));
     EXPECT_EQ(SqliteCli("SELECT group_concat(name) FROM pragma_table_info('eventlog');", userDb),

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, TDemoKnowledgeBaseTest, ::testing::Values("e
 // An outside walker reads the stored knowledge base to its last byte.
 TEST(DemoKnowledgeBaseStream, AnOutsideReaderWalksTheStoredStream)
 {
-    const TOracleResult walk = RunOracle(QStringLiteral("kb_stream.py"), {QStringLiteral("--zlib")}, KnowledgeBaseBlob());
+    const TOracleResult walk = RunOracle("kb_stream.py", {"--zlib"}, KnowledgeBaseBlob());
     ASSERT_EQ(walk.exitCode, 0) << walk.errors.toStdString();
     EXPECT_TRUE(walk.output.contains(QStringLiteral("name Home energy check"))) << walk.output.toStdString();
     EXPECT_TRUE(walk.output.contains(QStringLiteral("counts 1 "))) << walk.output.toStdString();

@@ -35,6 +35,15 @@ function IsNumber(x) {
   return typeof x === "number" && Math.abs(x) < 1e300;
 }
 
+// A number with the separators that js.analysis.local sets for the language.
+function LocalNumber(x, decimals) {
+  var text = Math.abs(x).toFixed(decimals);
+  var parts = text.split(".");
+  var whole = parts[0].replace(/\B(?=(\d{3})+(?!\d))/g, thousandsSeparator);
+  var sign = x < 0 && Number(text) !== 0 ? "-" : "";
+  return sign + whole + (parts.length > 1 ? decimalSeparator + parts[1] : "");
+}
+
 function Level(x) {
   if (x > 0.33) {
     return "good";
