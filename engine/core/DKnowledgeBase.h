@@ -20,6 +20,7 @@
 
 #include "engine/core/DConstantList.h"
 #include "engine/core/DDocuObject.h"
+#include "engine/core/DKnowledgeBaseExports.h"
 #include "engine/core/DLists.h"
 #include "engine/uKVEng_GUID.h"
 #include "foundation/ZorvTime.h"
@@ -132,6 +133,29 @@ public:
     int ConstantCount() const { return fConstants.ConstantCount(); }
     void AddConstant(const QString& key) { fConstants.AddConstant(key); }
     bool SetConstant(const QString& key, double x);
+
+    // Exports and imports of the current state (DKnowledgeBaseExports.cpp).
+    // Tables visit the simple variables, calculated variables and goals,
+    // each list in name order. Numbers carry the user's decimal separator,
+    // JSON the en-US point. Files are replaced atomically; a file that
+    // cannot be read or written raises EFOpenError or EWriteError.
+    void ExportConstants(const QString& fn) const;
+    // Sets the registered constants the file's name=value lines name; the
+    // file is read whole first, so a failed read changes nothing.
+    void ImportConstants(const QString& fn);
+    // The titles are not used.
+    QString CurrentDataAsTSV(const QString& aTitle);
+    QString CurrentDataAsCSV(const QString& aTitle);
+    // Declared UTF-16: save it with TZorvXmlNode::SaveDocumentToFile.
+    QString CurrentDataAsXml(const QString& aTitle);
+    void ExportValuesToTabText(const QString& fn);
+    QString ExportValuesToJSON(KV_JsonOutputOptionsSet someOptions);
+    // Data, nulls and constants, compact.
+    QString GetDataAsJSON();
+    // A text the JSON reader refuses changes nothing. A string where a
+    // number is needed raises EConvertError, and what was applied before it
+    // stays applied.
+    void SetDataAsJSON(const QString& aJson);
 
     // Texts and documents
     TZorvTranslatedString& DisplayName() { return fDisplayName; }
