@@ -5,7 +5,9 @@
 #include "tests/support/TempDir.h"
 
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -136,8 +138,8 @@ TEST_F(DataSets, KindsWithoutAReaderFailWithAClearMessage)
 {
     const std::tuple<TDbType, QString, QString> cases[] = {
         {dbtExcel, "book.xlsx", ".xls"},
-        {dbtFireBird, "data.fbd", "Firebird"},
-        {dbtInterbase, "data.gdb", "InterBase"},
+        {dbtFireBird, "survey.sqlite", "cannot be opened as a Firebird database"},
+        {dbtInterbase, "data.gdb", "does not exist"},
         {dbtXml, "table.xml", "XML"},
         {dbtUnknown, "file.txt", "cannot be opened"},
         {dbtAccess, "survey.sqlite", "Access"},
@@ -151,6 +153,191 @@ TEST_F(DataSets, KindsWithoutAReaderFailWithAClearMessage)
             ADD_FAILURE() << name.toStdString() << " opened";
         } catch (const EDataSetError& e) {
             EXPECT_TRUE(e.Message().contains(expected)) << e.Message().toStdString();
+        }
+    }
+}
+
+// Firebird databases made by isql-fb: a table of every kind of field, a
+// selectable procedure that writes, and a trigger that writes on every
+// attachment. Neither may ever change a row through our reads.
+const char* const kFirebirdTowns = R"(
+CREATE TABLE towns (id INTEGER NOT NULL, name VARCHAR(20), pop DOUBLE PRECISION, founded DATE, big BOOLEAN,
+  area NUMERIC(10,2), census TIMESTAMP, code CHAR(5), people BIGINT, seats SMALLINT, share FLOAT, opens TIME,
+  notes BLOB SUB_TYPE TEXT, photo BLOB, label VARCHAR(12) CHARACTER SET WIN1251);
+INSERT INTO towns VALUES (1, 'Aberville', 12000.5, '1850-05-01', TRUE, 12.34, '1901-01-15 12:00:00', 'AB',
+  9000000000, 7, 1.5, '13:30:00', 'Älter als 100 Jahre', x'00FF', 'Москва');
+INSERT INTO towns (id, name, big) VALUES (2, 'Bexham', FALSE);
+INSERT INTO towns (id, name, pop, big) VALUES (3, 'Cordale', 780, FALSE);
+CREATE TABLE "Mixed Case" (n INTEGER);
+INSERT INTO "Mixed Case" VALUES (5);
+CREATE TABLE visits (n INTEGER);
+SET TERM ^ ;
+CREATE PROCEDURE bump RETURNS (n INTEGER) AS BEGIN UPDATE towns SET seats = 99; n = 1; SUSPEND; END^
+CREATE TRIGGER on_attach ACTIVE ON CONNECT AS BEGIN INSERT INTO visits VALUES (1); END^
+SET TERM ; ^
+)";
+
+class FirebirdDataSets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fdb = dir.File("survey.fbd");
+        MakeFirebird(fdb, kFirebirdTowns, true);
+        fdbHash = Sha256(fdb);
+    }
+    void TearDown() override { EXPECT_EQ(Sha256(fdb), fdbHash) << "the read-only database was written"; }
+
+    std::unique_ptr<TDataSet> Open(const QString& aTable, const QString& aPath = {})
+    {
+        connection = TDbConnection::OpenReadOnly(dbtFireBird, aPath.isEmpty() ? fdb : aPath);
+        auto table = connection->NewTable(aTable);
+        table->Open();
+        return table;
+    }
+
+    TTempDir dir;
+    QString fdb;
+    QByteArray fdbHash;
+    std::unique_ptr<TDbConnection> connection;
+};
+
+TEST_F(FirebirdDataSets, FieldsTakeTheirClassesAndValuesFromTheEngine)
+{
+    auto towns = Open("towns");
+    ASSERT_EQ(towns->FieldCount(), 15);
+    ASSERT_EQ(towns->RecordCount(), 3);
+    using Predicate = bool (*)(const TField&);
+    const std::tuple<QString, Predicate, QVariant> cases[] = {
+        {"id", TDbUtils::IsIntField, 1},
+        {"name", TDbUtils::IsStringField, "Aberville"},
+        {"pop", TDbUtils::IsFloatField, 12000.5},
+        {"founded", TDbUtils::IsDateTimeField, -18140.0},
+        {"big", TDbUtils::IsBoolField, true},
+        {"area", TDbUtils::IsFloatField, 12.34},
+        {"census", TDbUtils::IsDateTimeField, 381.5},
+        {"code", TDbUtils::IsStringField, "AB"},
+        {"people", TDbUtils::IsIntField, Q_INT64_C(9000000000)},
+        {"seats", TDbUtils::IsIntField, 7},
+        {"share", TDbUtils::IsFloatField, 1.5},
+        {"opens", TDbUtils::IsDateTimeField, 0.5625},
+        {"notes", TDbUtils::IsStringField, "Älter als 100 Jahre"},
+        {"photo", TDbUtils::IsUnusableField, QByteArray("\x00\xff", 2)},
+        {"label", TDbUtils::IsStringField, "Москва"},
+    };
+    for (const auto& [name, isOfClass, value] : cases) {
+        const TField& field = towns->FieldByName(name);
+        EXPECT_TRUE(isOfClass(field)) << name.toStdString();
+        if (value.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(field.AsFloat(), value.toDouble()) << name.toStdString();
+        else
+            EXPECT_EQ(field.Value(), value) << name.toStdString();
+    }
+    EXPECT_TRUE(towns->FieldByName("id").Required());
+    EXPECT_FALSE(towns->FieldByName("name").Required());
+    EXPECT_EQ(Open("mixed case")->FieldByName("n").AsLargeInt(), 5)
+        << "names match the catalog's without regard to case";
+    EXPECT_THROW(Open("nowhere"), EDataSetError);
+}
+
+TEST_F(FirebirdDataSets, ScrollingAndLocateWorkAsOnEveryTable)
+{
+    auto towns = Open("TOWNS");
+    QStringList seen;
+    towns->AfterScroll = [&seen](TDataSet& d) { seen << (d.Eof() ? "eof" : d.FieldByName("name").AsString()); };
+    towns->First();
+    EXPECT_EQ(towns->MoveBy(5), 2);
+    EXPECT_TRUE(towns->Eof());
+    EXPECT_EQ(towns->RecNo(), 3);
+    towns->Next();
+    EXPECT_EQ(seen, QStringList({"Aberville", "eof"}));
+    EXPECT_EQ(towns->MoveBy(-1), -1);
+    EXPECT_TRUE(towns->Locate("name", "bexham", true));
+    EXPECT_FALSE(towns->Locate("name", "bexham", false));
+    EXPECT_TRUE(towns->Locate("id", qint64(3), false));
+    EXPECT_DOUBLE_EQ(towns->FieldByName("pop").AsFloat(), 780);
+    EXPECT_TRUE(towns->FieldByName("founded").IsNull());
+    EXPECT_EQ(seen.last(), "Cordale");
+}
+
+TEST_F(FirebirdDataSets, QueriesRunOnlyAsOneSelectStatement)
+{
+    connection = TDbConnection::OpenReadOnly(dbtInterbase, fdb);
+    auto query = connection->NewQuery();
+    query->SetSQL("select name, pop * 2 as twice from towns where pop > 1000;\r\n");
+    query->Open();
+    ASSERT_EQ(query->RecordCount(), 1);
+    EXPECT_TRUE(TDbUtils::IsFloatField(query->FieldByName("twice")));
+    EXPECT_DOUBLE_EQ(query->FieldByName("twice").AsFloat(), 24001);
+    const char* refused[] = {"update towns set id = 5",
+                             "delete from towns",
+                             "insert into towns (id) values (9) returning id",
+                             "execute block as begin end",
+                             "execute procedure bump",
+                             "select * from towns for update",
+                             "select 1 from rdb$database; delete from towns",
+                             "select * from nowhere"};
+    for (const char* sql : refused) {
+        auto bad = connection->NewQuery();
+        bad->SetSQL(sql);
+        EXPECT_THROW(bad->Open(), EDataSetError) << sql;
+        EXPECT_FALSE(bad->Active());
+    }
+}
+
+TEST_F(FirebirdDataSets, ADatabaseInReadWriteModeKeepsItsRowsAndPages)
+{
+    const QString writable = dir.File("writable.fbd");
+    MakeFirebird(writable, kFirebirdTowns, false);
+    QFile file(writable);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    auto query = TDbConnection::OpenReadOnly(dbtFireBird, writable)->NewQuery();
+    query->SetSQL("select n from bump");
+    EXPECT_THROW(query->Open(), EDataSetError) << "the read-only transaction refuses the procedure's update";
+    EXPECT_EQ(Open("towns", writable)->FieldByName("seats").AsLargeInt(), 7);
+    EXPECT_EQ(Open("visits", writable)->RecordCount(), 0) << "the attachment trigger never ran";
+
+    // Each attachment counts itself in the header page and its transaction
+    // in a transaction page; every other page stays as it was.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    ASSERT_EQ(after.size(), before.size());
+    constexpr int kPageSize = 4096;
+    QSet<int> changedPageTypes;
+    for (qsizetype page = 0; page < after.size(); page += kPageSize) {
+        if (after.mid(page, kPageSize) != before.mid(page, kPageSize))
+            changedPageTypes.insert(after[page]);
+    }
+    constexpr int kHeaderPage = 1, kTransactionPage = 3;
+    EXPECT_EQ(changedPageTypes, QSet<int>({kHeaderPage, kTransactionPage}));
+}
+
+TEST_F(FirebirdDataSets, FilesThatAreNoDatabaseOfThisEngineFailWithTheReason)
+{
+    QFile text(dir.File("notes.fbd"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(8192, 'x'));
+    text.close();
+    // The on-disk structure of an older engine: 11 instead of 12.
+    QFile::copy(fdb, dir.File("old.gdb"));
+    QFile old(dir.File("old.gdb"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    old.seek(18);
+    old.write(QByteArray("\x0b\x80", 2));
+    old.close();
+    const std::tuple<TDbType, QString, QString> cases[] = {
+        {dbtFireBird, "notes.fbd", "not a valid database"},
+        {dbtInterbase, "old.gdb", "unsupported on-disk structure"},
+        {dbtFireBird, "gone.fbd", "does not exist"},
+    };
+    for (const auto& [kind, name, reason] : cases) {
+        try {
+            TDbConnection::OpenReadOnly(kind, dir.File(name));
+            ADD_FAILURE() << name.toStdString() << " opened";
+        } catch (const EDataSetError& e) {
+            EXPECT_TRUE(e.Message().contains(reason)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(name)) << e.Message().toStdString();
         }
     }
 }
