@@ -20,5 +20,8 @@ std::unique_ptr<TDbConnection> OpenSqlite(const QString& aPath, bool aWritable);
 std::unique_ptr<TDbConnection> OpenAccess(const QString& aPath);
 std::unique_ptr<TDbConnection> OpenXls(const QString& aPath);
 std::unique_ptr<TDbConnection> OpenFirebird(const QString& aPath);
+// The folder of the Firebird engine's lock files, under the user's cache
+// folder; asking starts the engine.
+QString FirebirdEngineFolder();
 
 }  // namespace ZorvDataSetsBackEnds

@@ -46,39 +46,54 @@ constexpr int kTextBlob = 1;
 constexpr int kDateDelta = 15018;
 constexpr double kTimeUnitsPerDay = 86400.0 * ISC_TIME_SECONDS_PRECISION;
 
-// The folder for the engine's lock and sort files: made on first use, and
-// refused unless it belongs to the user and is closed to everyone else.
-QString privateEngineFolder()
+// The folder for the engine's lock and sort files, in the user's cache
+// folder, made on first use for the user alone.
+QString makeEngineFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/' +
                            QFileInfo(TZorvApplicationAccess::AppExeName()).completeBaseName() +
                            QStringLiteral("/firebird");
     QDir().mkpath(QFileInfo(folder).absolutePath());
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+    if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST)
         throw EDataSetError(QStringLiteral("The folder \"%1\" for the Firebird engine cannot be made").arg(folder));
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        throw EDataSetError(
-            QStringLiteral("The folder \"%1\" for the Firebird engine must belong to the user and be open to the user "
-                           "alone")
-                .arg(folder));
-    }
     return folder;
 }
 
+// Another user who could write there could take over the engine's lock files.
+void checkPrivate(const QString& aFolder)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(aFolder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        throw EDataSetError(
+            QStringLiteral("The folder \"%1\" for the Firebird engine must belong to the user and be open to the user "
+                           "alone")
+                .arg(aFolder));
+    }
+}
+
+struct TEngine {
+    QString folder;
+    IMaster* master = nullptr;
+};
+
 // The engine reads its lock and temporary folders from the environment once,
 // when it starts; they are set before the first call into it.
-IMaster* master()
+const TEngine& engine()
 {
-    static IMaster* const instance = [] {
-        const QByteArray folder = QFile::encodeName(privateEngineFolder());
-        qputenv("FIREBIRD_LOCK", folder);
-        qputenv("FIREBIRD_TMP", folder);
-        return Firebird::fb_get_master_interface();
+    static const TEngine instance = [] {
+        const QString folder = makeEngineFolder();
+        checkPrivate(folder);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+        qputenv("FIREBIRD_TMP", QFile::encodeName(folder));
+        return TEngine{folder, Firebird::fb_get_master_interface()};
     }();
     return instance;
+}
+
+IMaster* master()
+{
+    return engine().master;
 }
 
 QString statusText(IStatus* aStatus)
@@ -142,12 +157,13 @@ class TFbSession {
 public:
     explicit TFbSession(const QString& aPath)
     {
+        checkPrivate(engine().folder);
         Firebird::IUtil* util = master()->getUtilInterface();
         const TFbPtr<IXpbBuilder> dpb(util->getXpbBuilder(&fStatus, IXpbBuilder::DPB, nullptr, 0));
         dpb->insertString(&fStatus, isc_dpb_user_name, "SYSDBA");
         dpb->insertString(&fStatus, isc_dpb_lc_ctype, "UTF8");
         dpb->insertString(&fStatus, isc_dpb_config, "Providers = Engine12");
-        // The engine reads these switches as numbers: a bare tag would mean off.
+        // The engine reads some of these switches as numbers: a bare tag would leave them off.
         for (const unsigned char option : {isc_dpb_no_db_triggers, isc_dpb_no_garbage_collect, isc_dpb_nolinger})
             dpb->insertInt(&fStatus, option, 1);
         const TFbPtr<IProvider> provider(master()->getDispatcher());
@@ -398,6 +414,11 @@ public:
 };
 
 }  // namespace
+
+QString ZorvDataSetsBackEnds::FirebirdEngineFolder()
+{
+    return engine().folder;
+}
 
 std::unique_ptr<TDbConnection> ZorvDataSetsBackEnds::OpenFirebird(const QString& aPath)
 {

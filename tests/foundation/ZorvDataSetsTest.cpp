@@ -1,4 +1,5 @@
 #include "foundation/ZorvDataSets.h"
+#include "foundation/ZorvDataSetsBackEnds.h"
 #include "foundation/ZorvDbUtils.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/QtPrinters.h"
@@ -13,7 +14,83 @@ namespace {
 
 using enum TDbType;
 
-class DataSets : public ::testing::Test {
+// A database file made by an outside tool, read by the tests and left
+// byte-identical by each.
+class TDatabaseFileTest : public ::testing::Test {
+protected:
+    void Watch(TDbType aKind, const QString& aPath)
+    {
+        fKind = aKind;
+        fPath = aPath;
+        fHash = Sha256(aPath);
+    }
+    void TearDown() override { EXPECT_EQ(Sha256(fPath), fHash) << fPath.toStdString() << " was written"; }
+
+    // aTable of the watched file, or of aPath of the same kind, open.
+    std::unique_ptr<TDataSet> OpenTable(const QString& aTable, const QString& aPath = {})
+    {
+        connection = TDbConnection::OpenReadOnly(fKind, aPath.isEmpty() ? fPath : aPath);
+        auto table = connection->NewTable(aTable);
+        table->Open();
+        return table;
+    }
+
+    // Every text fails to open as a query of the connection.
+    void ExpectQueriesRefused(std::initializer_list<const char*> aSqlTexts)
+    {
+        for (const char* sql : aSqlTexts) {
+            auto bad = connection->NewQuery();
+            bad->SetSQL(sql);
+            EXPECT_THROW(bad->Open(), EDataSetError) << sql;
+            EXPECT_FALSE(bad->Active());
+        }
+    }
+
+    // Every file fails to open as its kind, with a message that names it and holds the reason.
+    void ExpectOpeningFails(std::initializer_list<std::tuple<TDbType, QString, QString>> aCases)
+    {
+        for (const auto& [kind, name, reason] : aCases) {
+            try {
+                TDbConnection::OpenReadOnly(kind, dir.File(name));
+                ADD_FAILURE() << name.toStdString() << " opened";
+            } catch (const EDataSetError& e) {
+                EXPECT_TRUE(e.Message().contains(reason)) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(name)) << e.Message().toStdString();
+            }
+        }
+    }
+
+    TTempDir dir;
+    std::unique_ptr<TDbConnection> connection;
+
+private:
+    TDbType fKind = dbtUnknown;
+    QString fPath;
+    QByteArray fHash;
+};
+
+// The three towns in order, Bexham without a population, scrolled and
+// located as every table is.
+void ExpectScrollingOverTowns(TDataSet& towns)
+{
+    QStringList seen;
+    towns.AfterScroll = [&seen](TDataSet& d) { seen << (d.Eof() ? "eof" : d.FieldByName("name").AsString()); };
+    towns.First();
+    EXPECT_EQ(towns.MoveBy(5), 2);
+    EXPECT_TRUE(towns.Eof());
+    EXPECT_EQ(towns.RecNo(), 3);
+    towns.Next();
+    EXPECT_EQ(seen, QStringList({"Aberville", "eof"}));
+    EXPECT_EQ(towns.MoveBy(-1), -1);
+    EXPECT_TRUE(towns.Locate("name", "bexham", true));
+    EXPECT_FALSE(towns.Locate("name", "bexham", false));
+    EXPECT_TRUE(towns.FieldByName("pop").IsNull());
+    EXPECT_EQ(seen.last(), "Bexham");
+    EXPECT_TRUE(towns.Locate("id", qint64(3), false));
+    EXPECT_EQ(towns.FieldByName("name").AsString(), "Cordale");
+}
+
+class DataSets : public TDatabaseFileTest {
 protected:
     void SetUp() override
     {
@@ -23,27 +100,15 @@ protected:
                         "INSERT INTO towns VALUES (1, 'Aberville', 12000.5, '1850-05-01', 1, x'00');"
                         "INSERT INTO towns VALUES (2, 'Bexham', NULL, NULL, 0, NULL);"
                         "INSERT INTO towns VALUES (3, 'Cordale', 780, '1901-01-15 12:00:00', 0, NULL);");
-        sqliteHash = Sha256(sqlite);
-    }
-    void TearDown() override { EXPECT_EQ(Sha256(sqlite), sqliteHash) << "the file was written"; }
-
-    std::unique_ptr<TDataSet> OpenTowns()
-    {
-        connection = TDbConnection::OpenReadOnly(dbtSqlite, sqlite);
-        auto towns = connection->NewTable("towns");
-        towns->Open();
-        return towns;
+        Watch(dbtSqlite, sqlite);
     }
 
-    TTempDir dir;
     QString sqlite;
-    QByteArray sqliteHash;
-    std::unique_ptr<TDbConnection> connection;
 };
 
 TEST_F(DataSets, SqliteTableFieldsTakeTheirClassesFromDeclaredTypes)
 {
-    auto towns = OpenTowns();
+    auto towns = OpenTable("towns");
     ASSERT_EQ(towns->FieldCount(), 6);
     EXPECT_TRUE(TDbUtils::IsIntField(towns->Fields(0)));
     EXPECT_TRUE(TDbUtils::IsStringField(towns->Fields(1)));
@@ -59,38 +124,19 @@ TEST_F(DataSets, SqliteTableFieldsTakeTheirClassesFromDeclaredTypes)
 
 TEST_F(DataSets, ScrollingSetsEofPastTheLastRowAndRunsTheEvents)
 {
-    auto towns = OpenTowns();
-    QStringList seen;
-    towns->AfterScroll = [&seen](TDataSet& d) { seen << (d.Eof() ? "eof" : d.FieldByName("name").AsString()); };
-    towns->First();
-    EXPECT_EQ(towns->MoveBy(5), 2);
-    EXPECT_TRUE(towns->Eof());
-    EXPECT_EQ(towns->RecNo(), 3);
-    towns->Next();
-    EXPECT_EQ(seen, QStringList({"Aberville", "eof"}));
-    EXPECT_EQ(towns->MoveBy(-1), -1);
-    EXPECT_TRUE(towns->Locate("name", "bexham", true));
-    EXPECT_FALSE(towns->Locate("name", "bexham", false));
-    EXPECT_TRUE(towns->FieldByName("pop").IsNull());
-    EXPECT_EQ(seen.last(), "Bexham");
+    ExpectScrollingOverTowns(*OpenTable("towns"));
 }
 
 TEST_F(DataSets, SqliteQueriesRunOnlyAsOneReadingStatement)
 {
-    OpenTowns();
+    OpenTable("towns");
     auto query = connection->NewQuery();
     query->SetSQL("select name, pop * 2 AS twice from towns where pop > 1000");
     query->Open();
     EXPECT_EQ(query->RecordCount(), 1);
     EXPECT_TRUE(TDbUtils::IsFloatField(query->FieldByName("twice")));
-    const char* refused[] = {"delete from towns", "select 1; delete from towns", "update towns set id = 5",
-                             "drop table towns", "attach database 'x.db' as x", "select * from nowhere"};
-    for (const char* sql : refused) {
-        auto bad = connection->NewQuery();
-        bad->SetSQL(sql);
-        EXPECT_THROW(bad->Open(), EDataSetError) << sql;
-        EXPECT_FALSE(bad->Active());
-    }
+    ExpectQueriesRefused({"delete from towns", "select 1; delete from towns", "update towns set id = 5",
+                          "drop table towns", "attach database 'x.db' as x", "select * from nowhere"});
     EXPECT_FALSE(QFile::exists(dir.File("x.db")));
 }
 
@@ -136,7 +182,8 @@ TEST_F(DataSets, ExcelWorkbooksAreReadSheetBySheet)
 
 TEST_F(DataSets, KindsWithoutAReaderFailWithAClearMessage)
 {
-    const std::tuple<TDbType, QString, QString> cases[] = {
+    QFile::copy(sqlite, dir.File("book.xlsx"));
+    ExpectOpeningFails({
         {dbtExcel, "book.xlsx", ".xls"},
         {dbtFireBird, "survey.sqlite", "cannot be opened as a Firebird database"},
         {dbtInterbase, "data.gdb", "does not exist"},
@@ -145,16 +192,7 @@ TEST_F(DataSets, KindsWithoutAReaderFailWithAClearMessage)
         {dbtAccess, "survey.sqlite", "Access"},
         {dbtSqlite, "missing.db", "does not exist"},
         {dbtExcel, "survey.sqlite", "Excel"},
-    };
-    QFile::copy(sqlite, dir.File("book.xlsx"));
-    for (const auto& [kind, name, expected] : cases) {
-        try {
-            TDbConnection::OpenReadOnly(kind, dir.File(name == "survey.sqlite" ? name : name));
-            ADD_FAILURE() << name.toStdString() << " opened";
-        } catch (const EDataSetError& e) {
-            EXPECT_TRUE(e.Message().contains(expected)) << e.Message().toStdString();
-        }
-    }
+    });
 }
 
 // Firebird databases made by isql-fb: a table of every kind of field, a
@@ -177,33 +215,21 @@ CREATE TRIGGER on_attach ACTIVE ON CONNECT AS BEGIN INSERT INTO visits VALUES (1
 SET TERM ; ^
 )";
 
-class FirebirdDataSets : public ::testing::Test {
+class FirebirdDataSets : public TDatabaseFileTest {
 protected:
     void SetUp() override
     {
         fdb = dir.File("survey.fbd");
         MakeFirebird(fdb, kFirebirdTowns, true);
-        fdbHash = Sha256(fdb);
-    }
-    void TearDown() override { EXPECT_EQ(Sha256(fdb), fdbHash) << "the read-only database was written"; }
-
-    std::unique_ptr<TDataSet> Open(const QString& aTable, const QString& aPath = {})
-    {
-        connection = TDbConnection::OpenReadOnly(dbtFireBird, aPath.isEmpty() ? fdb : aPath);
-        auto table = connection->NewTable(aTable);
-        table->Open();
-        return table;
+        Watch(dbtFireBird, fdb);
     }
 
-    TTempDir dir;
     QString fdb;
-    QByteArray fdbHash;
-    std::unique_ptr<TDbConnection> connection;
 };
 
 TEST_F(FirebirdDataSets, FieldsTakeTheirClassesAndValuesFromTheEngine)
 {
-    auto towns = Open("towns");
+    auto towns = OpenTable("towns");
     ASSERT_EQ(towns->FieldCount(), 15);
     ASSERT_EQ(towns->RecordCount(), 3);
     using Predicate = bool (*)(const TField&);
@@ -234,29 +260,14 @@ TEST_F(FirebirdDataSets, FieldsTakeTheirClassesAndValuesFromTheEngine)
     }
     EXPECT_TRUE(towns->FieldByName("id").Required());
     EXPECT_FALSE(towns->FieldByName("name").Required());
-    EXPECT_EQ(Open("mixed case")->FieldByName("n").AsLargeInt(), 5)
+    EXPECT_EQ(OpenTable("mixed case")->FieldByName("n").AsLargeInt(), 5)
         << "names match the catalog's without regard to case";
-    EXPECT_THROW(Open("nowhere"), EDataSetError);
+    EXPECT_THROW(OpenTable("nowhere"), EDataSetError);
 }
 
 TEST_F(FirebirdDataSets, ScrollingAndLocateWorkAsOnEveryTable)
 {
-    auto towns = Open("TOWNS");
-    QStringList seen;
-    towns->AfterScroll = [&seen](TDataSet& d) { seen << (d.Eof() ? "eof" : d.FieldByName("name").AsString()); };
-    towns->First();
-    EXPECT_EQ(towns->MoveBy(5), 2);
-    EXPECT_TRUE(towns->Eof());
-    EXPECT_EQ(towns->RecNo(), 3);
-    towns->Next();
-    EXPECT_EQ(seen, QStringList({"Aberville", "eof"}));
-    EXPECT_EQ(towns->MoveBy(-1), -1);
-    EXPECT_TRUE(towns->Locate("name", "bexham", true));
-    EXPECT_FALSE(towns->Locate("name", "bexham", false));
-    EXPECT_TRUE(towns->Locate("id", qint64(3), false));
-    EXPECT_DOUBLE_EQ(towns->FieldByName("pop").AsFloat(), 780);
-    EXPECT_TRUE(towns->FieldByName("founded").IsNull());
-    EXPECT_EQ(seen.last(), "Cordale");
+    ExpectScrollingOverTowns(*OpenTable("TOWNS"));
 }
 
 TEST_F(FirebirdDataSets, QueriesRunOnlyAsOneSelectStatement)
@@ -268,20 +279,10 @@ TEST_F(FirebirdDataSets, QueriesRunOnlyAsOneSelectStatement)
     ASSERT_EQ(query->RecordCount(), 1);
     EXPECT_TRUE(TDbUtils::IsFloatField(query->FieldByName("twice")));
     EXPECT_DOUBLE_EQ(query->FieldByName("twice").AsFloat(), 24001);
-    const char* refused[] = {"update towns set id = 5",
-                             "delete from towns",
-                             "insert into towns (id) values (9) returning id",
-                             "execute block as begin end",
-                             "execute procedure bump",
-                             "select * from towns for update",
-                             "select 1 from rdb$database; delete from towns",
-                             "select * from nowhere"};
-    for (const char* sql : refused) {
-        auto bad = connection->NewQuery();
-        bad->SetSQL(sql);
-        EXPECT_THROW(bad->Open(), EDataSetError) << sql;
-        EXPECT_FALSE(bad->Active());
-    }
+    ExpectQueriesRefused({"update towns set id = 5", "delete from towns",
+                          "insert into towns (id) values (9) returning id", "execute block as begin end",
+                          "execute procedure bump", "select * from towns for update",
+                          "select 1 from rdb$database; delete from towns", "select * from nowhere"});
 }
 
 TEST_F(FirebirdDataSets, ADatabaseInReadWriteModeKeepsItsRowsAndPages)
@@ -295,8 +296,8 @@ TEST_F(FirebirdDataSets, ADatabaseInReadWriteModeKeepsItsRowsAndPages)
     auto query = TDbConnection::OpenReadOnly(dbtFireBird, writable)->NewQuery();
     query->SetSQL("select n from bump");
     EXPECT_THROW(query->Open(), EDataSetError) << "the read-only transaction refuses the procedure's update";
-    EXPECT_EQ(Open("towns", writable)->FieldByName("seats").AsLargeInt(), 7);
-    EXPECT_EQ(Open("visits", writable)->RecordCount(), 0) << "the attachment trigger never ran";
+    EXPECT_EQ(OpenTable("towns", writable)->FieldByName("seats").AsLargeInt(), 7);
+    EXPECT_EQ(OpenTable("visits", writable)->RecordCount(), 0) << "the attachment trigger never ran";
 
     // Each attachment counts itself in the header page and its transaction
     // in a transaction page; every other page stays as it was.
@@ -313,6 +314,29 @@ TEST_F(FirebirdDataSets, ADatabaseInReadWriteModeKeepsItsRowsAndPages)
     EXPECT_EQ(changedPageTypes, QSet<int>({kHeaderPage, kTransactionPage}));
 }
 
+TEST_F(FirebirdDataSets, TheEnginesLockFolderMustBeTheUsersAlone)
+{
+    // A cache folder of this test's own, so that parallel tests keep theirs;
+    // a process whose engine has started already keeps the folder it has.
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.Path()));
+    const QString folder = ZorvDataSetsBackEnds::FirebirdEngineFolder();
+    const QFileDevice::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFile::permissions(folder) & others) << "made for the user alone";
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOther | QFile::ExeOther);
+    QString refusal;
+    try {
+        OpenTable("towns");
+    } catch (const EDataSetError& e) {
+        refusal = e.Message();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_CACHE_HOME", savedCache);
+    EXPECT_TRUE(refusal.contains("open to the user alone")) << refusal.toStdString();
+    EXPECT_EQ(OpenTable("towns")->RecordCount(), 3);
+}
+
 TEST_F(FirebirdDataSets, FilesThatAreNoDatabaseOfThisEngineFailWithTheReason)
 {
     QFile text(dir.File("notes.fbd"));
@@ -326,20 +350,11 @@ TEST_F(FirebirdDataSets, FilesThatAreNoDatabaseOfThisEngineFailWithTheReason)
     old.seek(18);
     old.write(QByteArray("\x0b\x80", 2));
     old.close();
-    const std::tuple<TDbType, QString, QString> cases[] = {
+    ExpectOpeningFails({
         {dbtFireBird, "notes.fbd", "not a valid database"},
         {dbtInterbase, "old.gdb", "unsupported on-disk structure"},
         {dbtFireBird, "gone.fbd", "does not exist"},
-    };
-    for (const auto& [kind, name, reason] : cases) {
-        try {
-            TDbConnection::OpenReadOnly(kind, dir.File(name));
-            ADD_FAILURE() << name.toStdString() << " opened";
-        } catch (const EDataSetError& e) {
-            EXPECT_TRUE(e.Message().contains(reason)) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().contains(name)) << e.Message().toStdString();
-        }
-    }
+    });
 }
 
 }  // namespace
