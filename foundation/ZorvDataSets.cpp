@@ -294,7 +294,7 @@ const QVariant& TDataSet::CurrentValue(int aFieldIndex) const
 
 std::unique_ptr<TQuery> TDbConnection::NewQuery()
 {
-    throw EDataSetError(QStringLiteral("SQL queries run on SQLite files only, not on \"%1\"").arg(fPath));
+    throw EDataSetError(QStringLiteral("SQL queries run on SQLite and Firebird files only, not on \"%1\"").arg(fPath));
 }
 
 std::unique_ptr<TDbConnection> TDbConnection::OpenReadOnly(TDbType aKind, const QString& aPath)
@@ -306,6 +306,8 @@ std::unique_ptr<TDbConnection> TDbConnection::OpenReadOnly(TDbType aKind, const 
     case TDbType::dbtSqlite:
     case TDbType::dbtAccess:
     case TDbType::dbtExcel:
+    case TDbType::dbtFireBird:
+    case TDbType::dbtInterbase:
         if (!file.isFile())
             throw EDataSetError(QStringLiteral("The database file \"%1\" does not exist").arg(aPath));
         break;
@@ -321,9 +323,7 @@ std::unique_ptr<TDbConnection> TDbConnection::OpenReadOnly(TDbType aKind, const 
                                     .arg(ext, aPath));
         return ZorvDataSetsBackEnds::OpenXls(path);
     case TDbType::dbtFireBird:
-    case TDbType::dbtInterbase:
-        throw EDataSetError(
-            QStringLiteral("Firebird and InterBase databases cannot be opened here: \"%1\"").arg(aPath));
+    case TDbType::dbtInterbase: return ZorvDataSetsBackEnds::OpenFirebird(path);
     case TDbType::dbtXml:
         throw EDataSetError(QStringLiteral("XML tables cannot be opened here: \"%1\"").arg(aPath));
     case TDbType::dbtParadox:
@@ -342,4 +342,15 @@ void ZorvDataSetsBackEnds::CheckSize(qint64 aRows, qint64 aFields, const QString
 {
     if (aRows * std::max<qint64>(aFields, 1) > kMaxCells)
         throw EDataSetError(QStringLiteral("%1 holds more than %2 values: too large to read").arg(aWhat).arg(kMaxCells));
+}
+
+QString ZorvDataSetsBackEnds::QuotedIdentifier(const QString& aName)
+{
+    QString quoted = aName;
+    return u'"' + quoted.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+void ZorvDataSetsBackEnds::RefuseQuery(const QString& aSql)
+{
+    throw EDataSetError(QStringLiteral("Only a query that reads rows is run: \"%1\"").arg(aSql));
 }

@@ -6,11 +6,14 @@
 // Every back end opens its file read-only through its native API, by path,
 // never through a connection text: SQLite (queries are single read-only
 // SELECT statements), dBase and shapefile attribute tables (shapelib),
-// Access (mdbtools) and Excel .xls workbooks (freexl). Kinds without a
-// reader here fail to open with a message that says so.
+// Access (mdbtools), Excel .xls workbooks (freexl), and Firebird and
+// InterBase databases (Firebird's embedded engine; queries are single SELECT
+// statements in read-only transactions). Kinds without a reader here fail to
+// open with a message that says so.
 //
 // A data set reads all its rows when it opens and holds them; a connection
-// owns nothing but its file handle, and a data set borrows its connection,
+// owns nothing but its file handle (a Firebird one not even that: it attaches
+// only while a data set reads), and a data set borrows its connection,
 // which must outlive it. Only a data set of a writable SQLite connection
 // (OpenForWriting) takes new rows; every other one refuses with EDataSetError.
 
@@ -180,7 +183,7 @@ public:
 
     // A closed data set over the table aTableName.
     virtual std::unique_ptr<TDataSet> NewTable(const QString& aTableName) = 0;
-    // A closed query; only SQLite files run SQL, others raise EDataSetError.
+    // A closed query; only SQLite and Firebird files run SQL, others raise EDataSetError.
     virtual std::unique_ptr<TQuery> NewQuery();
 
     const QString& Path() const { return fPath; }

@@ -10,11 +10,7 @@ namespace {
 
 using TColumnType = TSqliteStatement::TColumnType;
 
-QString quotedIdentifier(const QString& aName)
-{
-    QString quoted = aName;
-    return u'"' + quoted.replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
+using ZorvDataSetsBackEnds::QuotedIdentifier;
 
 bool isDateTimeType(TFieldType aType)
 {
@@ -184,7 +180,7 @@ protected:
         fRowIds.clear();
         TSqliteStatement select = fConnection.Db().Prepare(
             (writable ? QStringLiteral("SELECT _rowid_, * FROM ") : QStringLiteral("SELECT * FROM ")) +
-            quotedIdentifier(fTableName));
+            QuotedIdentifier(fTableName));
         readAll(select, writable, aDefs, aRows, writable ? &fRowIds : nullptr, Describe());
         MarkRequired(aDefs);
     }
@@ -196,18 +192,18 @@ protected:
         TSqliteDatabase& db = fConnection.Db();
         QStringList names, marks;
         for (int i = 0; i < FieldCount(); ++i) {
-            names << quotedIdentifier(FieldDef(i).name);
+            names << QuotedIdentifier(FieldDef(i).name);
             marks << QStringLiteral("?%1").arg(i + 1);
         }
         TSqliteTransaction transaction(db);
         if (aReplaceRow >= 0) {
             TSqliteStatement drop =
-                db.Prepare(QStringLiteral("DELETE FROM %1 WHERE _rowid_ = ?1").arg(quotedIdentifier(fTableName)));
+                db.Prepare(QStringLiteral("DELETE FROM %1 WHERE _rowid_ = ?1").arg(QuotedIdentifier(fTableName)));
             drop.Bind(1, fRowIds[aReplaceRow]);
             drop.Step();
         }
         TSqliteStatement insert = db.Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(quotedIdentifier(fTableName), names.join(u','), marks.join(u',')));
+                                                 .arg(QuotedIdentifier(fTableName), names.join(u','), marks.join(u',')));
         for (int i = 0; i < FieldCount(); ++i)
             bindValue(insert, i + 1, aValues[i], FieldDef(i).type);
         insert.Step();
@@ -246,7 +242,7 @@ protected:
     {
         TSqliteStatement statement = fConnection.Db().Prepare(SQL());
         if (!statement.IsReadOnly() || statement.ColumnCount() == 0)
-            throw EDataSetError(QStringLiteral("Only a query that reads rows is run: \"%1\"").arg(SQL()));
+            ZorvDataSetsBackEnds::RefuseQuery(SQL());
         readAll(statement, false, aDefs, aRows, nullptr, Describe());
     }
 

@@ -127,6 +127,44 @@ TEST_F(DbSources, SlavesFollowTheirMaster)
     EXPECT_EQ(mayor->DbLink()->table(), nullptr);
 }
 
+TEST_F(DbSources, FirebirdAndInterBaseTablesFeedTheirTopicsAsTheyScroll)
+{
+    auto* pop = Add<DSimpleVarNode>("pop");
+    for (const QString name : {"towns.fbd", "towns.gdb"}) {
+        const QString path = dir.File(name);
+        MakeFirebird(path,
+                     "CREATE TABLE towns (id INTEGER, name VARCHAR(20), pop INTEGER);"
+                     "INSERT INTO towns VALUES (1, 'Aberville', 250000);"
+                     "INSERT INTO towns VALUES (2, 'Bexham', NULL);"
+                     "INSERT INTO towns VALUES (3, 'Cordale', 90);",
+                     true);
+        Watch(path);
+        TDbInfo* firebird = kb->AddDb(path, true);
+        ASSERT_NE(firebird, nullptr) << messages.join("; ").toStdString();
+        TDbTableInfo* towns = kb->AddDbTable(firebird, "towns");
+        ASSERT_NE(towns, nullptr) << messages.join("; ").toStdString();
+        EXPECT_EQ(towns->DisplayName(), name + " : towns");
+        pop->DbLink()->SetTable(towns);
+        pop->DbLink()->SetFieldName("pop");
+        const std::pair<int, double> moves[] = {{3, 90}, {1, 250000}, {2, ERROR_FLAG}, {9, ERROR_FLAG}};
+        for (const auto& [to, expected] : moves) {
+            towns->MoveTo(to);
+            const DChoiceItem* value = pop->GetValue();
+            if (expected == ERROR_FLAG) {
+                EXPECT_EQ(value, nullptr) << name.toStdString() << " MoveTo(" << to << ")";
+            } else {
+                ASSERT_NE(value, nullptr) << name.toStdString() << " MoveTo(" << to << ")";
+                EXPECT_DOUBLE_EQ(value->AsFloat(), expected);
+            }
+        }
+        TDbTableInfo* big = kb->AddDbTable(firebird, "sql::Big towns::select name from towns where pop > 100000");
+        ASSERT_NE(big, nullptr);
+        EXPECT_EQ(big->dataset()->RecordCount(), 1);
+        TDbTableInfo locking(firebird, "sql::select * from towns for update");
+        EXPECT_FALSE(locking.IsValid()) << "only a plain SELECT runs";
+    }
+}
+
 TEST_F(DbSources, RowIdsHoldOneEntryPerRow)
 {
     TDbTableInfo* big = kb->AddDbTable(db, "sql::all::select * from towns");
