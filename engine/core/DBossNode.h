@@ -12,6 +12,8 @@
 #include "engine/core/DNode.h"
 #include "foundation/ZorvTranslatedText.h"
 
+#include <vector>
+
 class DArgNode;
 class DKnowledgeBase;
 class DProxyNode;
@@ -73,6 +75,9 @@ public:
     // so the collecting operations stamp the antecedents and evaluate the
     // result first. Each call visits every node once.
     double GetImpact(const DNode* aTopNode) override;
+    // The impact of each of theTopics on this topic, each as its
+    // GetImpact(this) gives it, in one pass over the paths they share.
+    void CollectImpacts(const DBossNodeList& theTopics, std::vector<double>& theImpacts);
     // -1 (not counted) when forced, else the mean over the children.
     double DataDissatisfaction() override;
     // The variable antecedent with the largest impact (the first of equals),

@@ -1,0 +1,248 @@
+#include "app/uKVEng_Analysis.h"
+
+#include "app/KvMessageBox.h"
+#include "app/uKVEng_App.h"
+#include "engine/core/DGoalNode.h"
+#include "engine/core/DKnowledgeBase.h"
+#include "engine/uKVEng_NodeCodes.h"
+#include "foundation/ZorvMathUtils.h"
+#include "foundation/ZorvStringUtils.h"
+
+#include <vector>
+
+namespace {
+
+const QString kOptions = QStringLiteral("options");
+
+// The number the impact's text of 15 significant digits reads back to, so
+// that impacts that differ only in their last bits sort as equal.
+double roundedImpact(double anImpact)
+{
+    double rounded = anImpact;
+    TZorvMathUtils::TextToFloat(TZorvMathUtils::FloatToStr(anImpact, TZorvMathUtils::fDotFormatSettings()), rounded,
+                                TZorvMathUtils::fDotFormatSettings());
+    return rounded;
+}
+
+DSimpleVarNode* asDataTopic(DBossNode* aTopic)
+{
+    return aTopic && aTopic->ClassID() == kvSVAR ? static_cast<DSimpleVarNode*>(aTopic) : nullptr;
+}
+
+}  // namespace
+
+DKalvorinAnalysis::DKalvorinAnalysis(DKalvorinApp& anApp, const QString& anID) : fApp(anApp), fID(anID)
+{
+    fKB = fApp.GetKnowledgeBase();
+    fIni.SetHungryRead(true);
+    fIni.OverrideIniFile().SetAsString(fApp.GetAppSetting(anID));
+    fIni.DefaultIniFile().SetAsString(fApp.GetAppSetting(QStringLiteral("analysis")));
+    fTitle = fApp.Parse(fIni.ReadString(QStringLiteral("meta"), QStringLiteral("title"), anID));
+    fHidden = ReadOption(QStringLiteral("hidden"));
+    fAutoCalcStats = ReadOption(QStringLiteral("auto calc stats"));
+    fResultsFilename = fIni.ReadString(kOptions, QStringLiteral("results filename"), QStringLiteral("results"));
+    QStringList noLinkImages;
+    fIni.ReadSectionValues(QStringLiteral("no-link images"), noLinkImages, true);
+    for (const QString& line : noLinkImages) {
+        if (const QString name = TZorvStringUtils::Trim(line); !name.isEmpty())
+            fNolinkImageNames.append(name);
+    }
+    if (!fKB)
+        return;
+    CollectResultTopics();
+    CollectDataTopics();
+    const QString defaultSort = fResultTopicsListed ? QString() : QStringLiteral("alpha");
+    SortDataTopics(fIni.ReadString(kOptions, QStringLiteral("data sort"), defaultSort).toLower());
+    fDataImpactTopics.Clear();
+    for (DSimpleVarNode* topic : fDataTopics)
+        fDataImpactTopics.Add(topic);
+}
+
+DKalvorinAnalysis::~DKalvorinAnalysis() = default;
+
+bool DKalvorinAnalysis::ReadOption(const QString& aKey)
+{
+    try {
+        return fIni.ReadBool(kOptions, aKey, false);
+    } catch (const EConvertError&) {
+        const QString message =
+            QStringLiteral("The option \"%1\" of the analysis \"%2\" is neither true nor false.").arg(aKey, fID);
+        TKvMessageBox::ShowMessage(message);
+        fApp.Log(QStringLiteral("eaten exception"), message);
+        return false;
+    }
+}
+
+DBossNode* DKalvorinAnalysis::ResolveTopic(const QString& aLine) const
+{
+    if (DBossNode* named = fKB->GetNamedObject(aLine))
+        return named;
+    const qsizetype equals = aLine.indexOf(u'=');
+    qint32 id = 0;
+    if (equals > 0 && TZorvMathUtils::ZorvVal(aLine.left(equals), id))
+        return fKB->GetNodeFromID(id);
+    return nullptr;
+}
+
+void DKalvorinAnalysis::ReadTopicSection(const QString& aSection, DBossNodeList& aTopics) const
+{
+    QStringList lines;
+    fIni.ReadSectionValues(aSection, lines, false);
+    for (const QString& line : lines) {
+        const QString trimmed = TZorvStringUtils::Trim(line);
+        if (trimmed.isEmpty())
+            continue;
+        if (DBossNode* topic = ResolveTopic(trimmed))
+            aTopics.Add(topic);
+        else
+            TKvMessageBox::ShowMessage(QStringLiteral("Topic \"%1\" not found in knowledge base.").arg(trimmed));
+    }
+}
+
+void DKalvorinAnalysis::CollectResultTopics()
+{
+    QStringList lines;
+    fIni.ReadSectionValues(QStringLiteral("result topics"), lines, false);
+    fResultTopicsListed = !lines.isEmpty();
+    if (fResultTopicsListed) {
+        ReadTopicSection(QStringLiteral("result topics"), fTopics);
+        return;
+    }
+    for (int i = 0; i < fKB->GroupCount(); ++i)
+        fTopics.Add(fKB->GetGroup(i));
+    for (int i = 0; i < fKB->GoalCount(); ++i)
+        fTopics.Add(fKB->GetGoal(i));
+    for (int i = 0; i < fKB->CalcCount(); ++i)
+        fTopics.Add(fKB->GetCalc(i));
+}
+
+void DKalvorinAnalysis::CollectDataTopics()
+{
+    DBossNodeList antecedents(false);
+    for (DBossNode* topic : fTopics)
+        topic->CollectAntecedents(antecedents);
+    for (DBossNode* topic : antecedents) {
+        if (DSimpleVarNode* data = asDataTopic(topic)) {
+            fDataTopics.Add(data);
+            fDataImpactTopics.Add(data);
+        }
+    }
+}
+
+void DKalvorinAnalysis::SortDataTopics(const QString& aDataSort)
+{
+    if (aDataSort == u"alpha") {
+        fDataTopics.SortOnNameAscending();
+    } else if (aDataSort == u"impact") {
+        // Each key is formed once, never inside the comparison.
+        QHash<const DBossNode*, double> keys;
+        for (const auto& [topic, impact] : DataImpacts().asKeyValueRange())
+            keys.insert(topic, roundedImpact(impact));
+        fDataTopics.Sort([&keys](const DSimpleVarNode* a, const DSimpleVarNode* b) { return keys.value(a) > keys.value(b); });
+    } else if (aDataSort == u"custom") {
+        DBossNodeList listed(false);
+        ReadTopicSection(QStringLiteral("custom data order"), listed);
+        for (int i = listed.Count() - 1; i >= 0; --i) {
+            if (DSimpleVarNode* data = asDataTopic(listed[i])) {
+                fDataTopics.Remove(data);
+                fDataTopics.Insert(0, data);
+            }
+        }
+    }
+}
+
+const QHash<const DBossNode*, double>& DKalvorinAnalysis::DataImpacts()
+{
+    if (fImpactsMark && *fImpactsMark == fKB->NoticeMark())
+        return fImpacts;
+    fImpacts.clear();
+    for (DBossNode* topic : fDataImpactTopics)
+        fImpacts.insert(topic, 0);
+    DBossNodeList scratch(false);
+    std::vector<double> impacts;
+    for (DBossNode* result : fTopics) {
+        result->CollectAntecedentImpact(scratch);
+        result->CollectImpacts(fDataImpactTopics, impacts);
+        for (int i = 0; i < fDataImpactTopics.Count(); ++i) {
+            if (impacts[static_cast<std::size_t>(i)] != ERROR_FLAG)
+                fImpacts[fDataImpactTopics[i]] += impacts[static_cast<std::size_t>(i)];
+        }
+    }
+    fImpactsMark = fKB->NoticeMark();
+    return fImpacts;
+}
+
+double DKalvorinAnalysis::PlainDataImpact(DBossNode* aTopic)
+{
+    double sum = 0;
+    DBossNodeList scratch(false);
+    for (DBossNode* result : fTopics) {
+        result->CollectAntecedentImpact(scratch);
+        const double impact = aTopic->GetImpact(result);
+        if (impact != ERROR_FLAG)
+            sum += impact;
+    }
+    return sum;
+}
+
+double DKalvorinAnalysis::DataImpact(DBossNode* aTopic)
+{
+    if (!fKB)
+        return 0;
+    const QHash<const DBossNode*, double>& impacts = DataImpacts();
+    if (const auto known = impacts.constFind(aTopic); known != impacts.constEnd())
+        return *known;
+    return PlainDataImpact(aTopic);
+}
+
+DSimpleVarNode* DKalvorinAnalysis::GetNextTopic()
+{
+    const int current = fCurrentDataTopic ? fDataTopics.IndexOf(fCurrentDataTopic) : -1;
+    for (int i = current + 1; i < fDataTopics.Count(); ++i) {
+        DSimpleVarNode* topic = fDataTopics[i];
+        if (!topic->HasData() && !topic->Skipped() && !topic->GetIgnore() && DataImpact(topic) > 0)
+            return topic;
+    }
+    return nullptr;
+}
+
+bool DKalvorinAnalysis::GetHasData()
+{
+    for (DSimpleVarNode* topic : fDataTopics) {
+        if (topic->HasData() || topic->Skipped())
+            return true;
+    }
+    return false;
+}
+
+void DKalvorinAnalysis::ClearData()
+{
+    for (DSimpleVarNode* topic : fDataTopics) {
+        topic->ClearValue();
+        topic->SetSkipped(false);
+    }
+}
+
+void DKalvorinAnalysis::UnSkipAll()
+{
+    for (DSimpleVarNode* topic : fDataTopics)
+        topic->SetSkipped(false);
+}
+
+void DKalvorinAnalysis::UpdateStatsData()
+{
+    int withData = 0;
+    int needed = 0;
+    for (DSimpleVarNode* topic : fDataTopics) {
+        if (topic->HasData()) {
+            ++withData;
+            ++needed;
+        } else if (DataImpact(topic) > 0) {
+            ++needed;
+        }
+    }
+    fApp.SetUserSettingAsInt(fID + QStringLiteral(".nTopics"), needed);
+    fApp.SetUserSettingAsInt(fID + QStringLiteral(".nTopicsWithData"), withData);
+    fApp.SetUserSettingAsDouble(fID + QStringLiteral(".data_satisfaction"),
+                                needed == 0 ? 0.0 : static_cast<double>(withData) / needed);
+}
