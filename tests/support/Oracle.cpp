@@ -1,6 +1,9 @@
 #include "tests/support/Oracle.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QProcess>
+#include <gtest/gtest.h>
 
 TOracleResult RunOracle(const QString& aScript, const QStringList& aArguments, const QByteArray& aInput)
 {
@@ -28,4 +31,20 @@ QStringList DecodeRecord(const QByteArray& aBytes, const QString& aLayout)
     if (result.exitCode != 0)
         return {QStringLiteral("oracle failed: ") + result.errors};
     return result.output.split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString SqliteCli(const QString& aPath, const QString& aSql)
+{
+    QProcess cli;
+    cli.start(QStringLiteral("sqlite3"), {aPath, aSql});
+    cli.waitForFinished();
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+}
+
+QByteArray FileHash(const QString& aPath)
+{
+    QFile file(aPath);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << aPath.toStdString();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
