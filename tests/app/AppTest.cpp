@@ -86,8 +86,14 @@ TContentBuilder& TContentBuilder::WebFile(const QString& anId, const QByteArray&
 
 TContentBuilder& TContentBuilder::Translation(const QString& aCulture, const QString& aTexts)
 {
+    return TranslationStream(
+        (QStringLiteral("[language]\nculture=") + aCulture + QStringLiteral("\n[texts]\n") + aTexts).toUtf8());
+}
+
+TContentBuilder& TContentBuilder::TranslationStream(const QByteArray& aStream)
+{
     TSqliteStatement insert = fDb.Prepare(QStringLiteral("INSERT INTO dklangs VALUES (?1);"));
-    insert.BindBlob(1, (QStringLiteral("[language]\nculture=") + aCulture + QStringLiteral("\n[texts]\n") + aTexts).toUtf8());
+    insert.BindBlob(1, aStream);
     insert.Step();
     return *this;
 }

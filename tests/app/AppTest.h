@@ -41,6 +41,7 @@ public:
     TContentBuilder& KnowledgeBase(const QByteArray& aCompressed);
     TContentBuilder& WebFile(const QString& anId, const QByteArray& aBytes);
     TContentBuilder& Translation(const QString& aCulture, const QString& aTexts = {});
+    TContentBuilder& TranslationStream(const QByteArray& aStream);
     void Execute(const QString& aSql);
 
 private:
