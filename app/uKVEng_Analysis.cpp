@@ -1,6 +1,7 @@
 #include "app/uKVEng_Analysis.h"
 
 #include "app/KvMessageBox.h"
+#include "app/ZorvBesenUtils.h"
 #include "app/uKVEng_App.h"
 #include "engine/core/DGoalNode.h"
 #include "engine/core/DKnowledgeBase.h"
@@ -47,15 +48,18 @@ DKalvorinAnalysis::DKalvorinAnalysis(DKalvorinApp& anApp, const QString& anID) :
         if (const QString name = TZorvStringUtils::Trim(line); !name.isEmpty())
             fNolinkImageNames.append(name);
     }
-    if (!fKB)
-        return;
-    CollectResultTopics();
-    CollectDataTopics();
-    const QString defaultSort = fResultTopicsListed ? QString() : QStringLiteral("alpha");
-    SortDataTopics(fIni.ReadString(kOptions, QStringLiteral("data sort"), defaultSort).toLower());
-    fDataImpactTopics.Clear();
-    for (DSimpleVarNode* topic : fDataTopics)
-        fDataImpactTopics.Add(topic);
+    if (fKB) {
+        CollectResultTopics();
+        CollectDataTopics();
+        const QString defaultSort = fResultTopicsListed ? QString() : QStringLiteral("alpha");
+        SortDataTopics(fIni.ReadString(kOptions, QStringLiteral("data sort"), defaultSort).toLower());
+        fDataImpactTopics.Clear();
+        for (DSimpleVarNode* topic : fDataTopics)
+            fDataImpactTopics.Add(topic);
+    }
+    fBesen = std::make_unique<TBesenEngine>();
+    RegisterScriptFunctions();
+    TBesenHelper::ExecuteScript(*fBesen, SetUpScript());
 }
 
 DKalvorinAnalysis::~DKalvorinAnalysis() = default;
@@ -245,4 +249,151 @@ void DKalvorinAnalysis::UpdateStatsData()
     fApp.SetUserSettingAsInt(fID + QStringLiteral(".nTopicsWithData"), withData);
     fApp.SetUserSettingAsDouble(fID + QStringLiteral(".data_satisfaction"),
                                 needed == 0 ? 0.0 : static_cast<double>(withData) / needed);
+}
+
+// Scripts and pages
+
+void DKalvorinAnalysis::RegisterScriptFunctions()
+{
+    TBesenEngine& engine = *fBesen;
+    engine.RegisterFunction(QStringLiteral("meta"), 1, [this](const TBesenArguments& a) { return Meta(a); });
+    engine.RegisterFunction(QStringLiteral("option"), 1, [this](const TBesenArguments& a) { return Option(a); });
+    TBesenHelper::RegisterOutputFunctions(engine, fSB, [this](const QString& aText) { return fApp.Parse(aText); });
+    engine.RegisterFunction(QStringLiteral("include"), 1, [this](const TBesenArguments& a) { return Include(a); });
+    engine.RegisterFunction(QStringLiteral("parse"), 1, [this](const TBesenArguments& a) { return ParseText(a); });
+    engine.RegisterFunction(QStringLiteral("UsingRTL"), 0, [this](const TBesenArguments& a) { return UsingRTL(a); });
+    BesenRegisterHostClasses(engine, fApp.Handles());
+}
+
+QStringList DKalvorinAnalysis::SetUpScript()
+{
+    QStringList lines;
+    fIni.ReadSectionValues(QStringLiteral("script init"), lines, false);
+    lines << QStringLiteral("var device = new Device();") << QStringLiteral("include(\"js.analysis\");")
+          << QStringLiteral("include(\"js.analysis.local\");");
+    TBesenHandleRegistry& handles = fApp.Handles();
+    if (fKB)
+        lines << QStringLiteral("var kb = %1;").arg(handles.NewKnowledgeBase(fKB));
+    lines << QStringLiteral("resultTopics = [];");
+    for (DBossNode* topic : fTopics)
+        lines << QStringLiteral("resultTopics.push(%1);").arg(handles.NewTopic(topic));
+    lines << QStringLiteral("dataTopics = [];");
+    for (DSimpleVarNode* topic : fDataTopics)
+        lines << QStringLiteral("dataTopics.push(%1);").arg(handles.NewTopic(topic));
+    lines << QStringLiteral("topics = {};");
+    if (!fKB)
+        return lines;
+    const auto store = [&](DBossNode* aTopic) {
+        lines << QStringLiteral("topics[%1] = %2;")
+                     .arg(TBesenHandleRegistry::TopicKeyLiteral(aTopic->GetName()), handles.NewTopic(aTopic));
+    };
+    for (int i = 0; i < fKB->GroupCount(); ++i)
+        store(fKB->GetGroup(i));
+    for (int i = 0; i < fKB->GoalCount(); ++i)
+        store(fKB->GetGoal(i));
+    for (int i = 0; i < fKB->CalcCount(); ++i)
+        store(fKB->GetCalc(i));
+    for (int i = 0; i < fKB->VarCount(); ++i)
+        store(fKB->GetVar(i));
+    return lines;
+}
+
+TBesenValue DKalvorinAnalysis::Meta(const TBesenArguments& aArguments) const
+{
+    if (aArguments.empty())
+        return TBesenValue();
+    return TBesenValue::String(
+        fIni.ReadString(QStringLiteral("meta"), TBESENValueHelper::AsString(aArguments[0]), QString()));
+}
+
+TBesenValue DKalvorinAnalysis::Option(const TBesenArguments& aArguments) const
+{
+    if (aArguments.empty())
+        return TBesenValue();
+    const QString fallback = aArguments.size() > 1 ? TBESENValueHelper::AsString(aArguments[1]) : QString();
+    return TBesenValue::String(fIni.ReadString(kOptions, TBESENValueHelper::AsString(aArguments[0]), fallback));
+}
+
+TBesenValue DKalvorinAnalysis::Include(const TBesenArguments& aArguments)
+{
+    if (aArguments.empty())
+        return TBesenValue();
+    const QString name = TBESENValueHelper::AsString(aArguments[0]);
+    if (fIncludedScripts.contains(name, Qt::CaseInsensitive))
+        return TBesenValue();
+    fIncludedScripts.append(name);
+    TBesenHelper::ExecuteScript(*fBesen, TBesenHelper::ScriptLines(fApp.Parse(fApp.GetText(name))));
+    return TBesenValue();
+}
+
+TBesenValue DKalvorinAnalysis::ParseText(const TBesenArguments& aArguments)
+{
+    if (aArguments.empty())
+        return TBesenValue();
+    const QString text = fApp.Parse(TBESENValueHelper::AsString(aArguments[0]));
+    if (text.isEmpty() && aArguments.size() > 1)
+        return TBesenValue::String(TBESENValueHelper::AsString(aArguments[1]));
+    return TBesenValue::String(text);
+}
+
+TBesenValue DKalvorinAnalysis::UsingRTL(const TBesenArguments&) const
+{
+    return TBesenValue::Boolean(fApp.UsingRtlLanguage());
+}
+
+QString DKalvorinAnalysis::RunScript(const QStringList& aLines)
+{
+    fSB.clear();
+    TBesenHelper::ExecuteScript(*fBesen, aLines);
+    const QString printed = std::exchange(fSB, QString());
+    return fApp.Parse(printed);
+}
+
+QString DKalvorinAnalysis::Page(const QString& aSection, const QString& aDefaultScript, bool anExpandPlain)
+{
+    QStringList lines;
+    fIni.ReadSectionValues(aSection, lines, false);
+    const QString text = TZorvStringUtils::Trim(lines.join(QStringLiteral("\r\n")));
+    if (text.isEmpty())
+        return RunScript({aDefaultScript});
+    // The first line as written: "// Script" marks a script, " // Script" does not.
+    const QString& first = lines.first();
+    if (first.startsWith(QStringLiteral("//"))) {
+        qsizetype from = 0;
+        qsizetype to = first.size();
+        const auto strippable = [](QChar c) { return c == u'/' || c.unicode() <= 32; };
+        while (from < to && strippable(first[from]))
+            ++from;
+        while (to > from && strippable(first[to - 1]))
+            --to;
+        if (first.mid(from, to - from).toLower().startsWith(QStringLiteral("script")))
+            return RunScript(lines);
+    }
+    return anExpandPlain ? fApp.Parse(text) : text;
+}
+
+QString DKalvorinAnalysis::GetIntroPage()
+{
+    return Page(QStringLiteral("introduction"), QStringLiteral("PrintDefaultIntro();"), true);
+}
+
+QString DKalvorinAnalysis::GetResultsPage()
+{
+    return Page(QStringLiteral("results"), QStringLiteral("PrintDefaultResults();"), false);
+}
+
+QString DKalvorinAnalysis::QuestionPageHtml(bool aRightToLeft)
+{
+    DSimpleVarNode* topic = fCurrentDataTopic;
+    if (!topic)
+        return QString();
+    QStringList lines;
+    lines << QStringLiteral("<body") + (aRightToLeft ? QStringLiteral(" dir=\"rtl\"") : QString()) + u'>'
+          << QStringLiteral("<div class=\"analysis-question\">") << QStringLiteral("<h2>") + topic->GetDisplayName();
+    if (topic->HasHyperLink())
+        lines << QStringLiteral(" <a id=\"ShowDocument(") + topic->GetHyperLink() +
+                     QStringLiteral(")\"><img src=\"gui_imgInfo\"></a>");
+    lines << QStringLiteral("</h2>") << QStringLiteral("<p>") + fApp.AddGlossaryLinks(topic->GetHint()) + QStringLiteral("</p>")
+          << QStringLiteral("</div>") << QStringLiteral("</body>");
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }

@@ -11,11 +11,19 @@
 // the application, its knowledge base and every topic (its lists touch none
 // of them when freed); it owns its definition and its script engine.
 //
+// Scripts: each analysis has its own engine, with the global functions meta,
+// option, alert, print, println, include, parse and UsingRTL and the classes
+// Device, KnowledgeBase and Topic; its set-up script (run at creation) makes
+// the variables kb, resultTopics, dataTopics and topics, which later page
+// scripts use. Topic names enter that script as string literals, so no name
+// can end a literal or add code.
+//
 // Impacts: the impact of every data topic on the result topics is formed in
 // one pass and kept until a notice reaches the knowledge base, so the
 // question order, the next question and the statistics cost one pass per
 // change of the data, not one per topic or comparison.
 
+#include "app/ZorvBesenEngine.h"
 #include "engine/core/DLists.h"
 #include "engine/core/DVarNode.h"
 #include "foundation/ZorvIniFiles.h"
@@ -23,6 +31,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class DKalvorinApp;
@@ -65,6 +74,26 @@ public:
     // Stores id.nTopics, id.nTopicsWithData and id.data_satisfaction.
     void UpdateStatsData();
 
+    // The pages: a script section is run and its output expanded; a plain
+    // introduction is expanded, a plain results page is returned as written.
+    QString GetIntroPage();
+    QString GetResultsPage();
+    // Runs script lines in the analysis's engine and returns what they
+    // printed, expanded. Errors are shown; the page is what was printed
+    // before them.
+    QString RunScript(const QStringList& aLines);
+    // The question page of the current data topic (empty without one).
+    QString QuestionPageHtml(bool aRightToLeft);
+
+    // The global functions of the analysis's scripts (besides alert, print
+    // and println); undefined when called without arguments.
+    TBesenValue Meta(const TBesenArguments& aArguments) const;
+    TBesenValue Option(const TBesenArguments& aArguments) const;
+    // Runs the content's script of that name once per analysis.
+    TBesenValue Include(const TBesenArguments& aArguments);
+    TBesenValue ParseText(const TBesenArguments& aArguments);
+    TBesenValue UsingRTL(const TBesenArguments& aArguments) const;
+
 private:
     // The topic a definition line names: by name, else "id=text" by id.
     DBossNode* ResolveTopic(const QString& aLine) const;
@@ -77,6 +106,9 @@ private:
     // The impact of every data topic, formed again when the knowledge base changed.
     const QHash<const DBossNode*, double>& DataImpacts();
     double PlainDataImpact(DBossNode* aTopic);
+    void RegisterScriptFunctions();
+    QStringList SetUpScript();
+    QString Page(const QString& aSection, const QString& aDefaultScript, bool anExpandPlain);
 
     DKalvorinApp& fApp;
     DKnowledgeBase* fKB = nullptr;
@@ -90,6 +122,10 @@ private:
     DSimpleVarNodeList fDataTopics{false};
     DBossNodeList fDataImpactTopics{false};
     TZorvDualIniFile fIni;
+    // The output of print and println while a page script runs.
+    QString fSB;
+    std::unique_ptr<TBesenEngine> fBesen;
+    QStringList fIncludedScripts;
     QStringList fNolinkImageNames;
     QString fResultsFilename;
     bool fResultTopicsListed = false;

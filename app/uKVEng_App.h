@@ -30,6 +30,7 @@
 #include "app/KvLanguagePack.h"
 #include "app/KvTemplates.h"
 #include "app/KvUserDb.h"
+#include "app/uKVEng_BesenObjects.h"
 #include "foundation/ZorvFormatSettings.h"
 
 #include <QByteArray>
@@ -142,6 +143,9 @@ public:
     void UpdateAnalysesStatsData();
     DKalvorinAnalysis* CurrentAnalysis() const { return fCurrentAnalysis; }
     const TKvAnalyses& Analyses() const { return fAnalyses; }
+    // The handles by which every analysis's scripts name the knowledge base
+    // and its topics.
+    TBesenHandleRegistry& Handles() { return fHandles; }
 
     // Session data (uKVEng_AppAnalyses.cpp, with uKVEng_SessionData)
     QString GetSessionData();
@@ -173,6 +177,7 @@ private:
     bool fUsingRtlLanguage = false;
     QString fDefaultLang;
     QMap<QString, TKvInstalledLanguage> fLangsInstalled;
+    TBesenHandleRegistry fHandles;
     std::unique_ptr<DKnowledgeBase> fKB;
     TKvAnalyses fAnalyses;
     TMultiResBitmapCache fIconCache;
