@@ -34,7 +34,7 @@ public:
 class TKvTemplateExpander {
 public:
     static constexpr int kMaxDepth = 16;
-    static constexpr int kMaxExpansions = 100000;
+    static constexpr int kMaxExpansions = 10000;
     static constexpr qsizetype kMaxLength = 16 * 1024 * 1024;
 
     explicit TKvTemplateExpander(TKvTemplateSource& aSource) : fSource(aSource) {}

@@ -185,7 +185,7 @@ DKalvorinApp& TAppTest::Open()
 
 QString TAppTest::UserDb(const QString& aSql) const
 {
-    return SqliteCli(DKalvorinApp::UserDbFileName(), aSql);
+    return SqliteCommandLine(DKalvorinApp::UserDbFileName(), aSql);
 }
 
 QStringList TAppTest::LogRows() const

@@ -149,7 +149,7 @@ TEST_F(DKalvorinAppMediaTest, TheKnowledgeBaseIsReadOnceFromItsCompressedStream)
     DKnowledgeBase* loaded = app.GetKnowledgeBase();
     ASSERT_NE(loaded, nullptr);
     EXPECT_NE(loaded->GetNamedObject("A"), nullptr);
-    SqliteCli(ContentFile(), "DELETE FROM kbs;");
+    SqliteCommandLine(ContentFile(), "DELETE FROM kbs;");
     EXPECT_EQ(app.GetKnowledgeBase(), loaded) << "read once, kept to the end";
 }
 
@@ -167,7 +167,7 @@ TEST_F(DKalvorinAppMediaTest, ABadKnowledgeBaseLeavesTheProgramUsable)
 
     TKbBuilder kb;
     kb.Data("A");
-    SqliteCli(ContentFile(), "DELETE FROM kbs;");
+    SqliteCommandLine(ContentFile(), "DELETE FROM kbs;");
     fContent->KnowledgeBase(kb.Compressed());
     EXPECT_NE(app.GetKnowledgeBase(), nullptr);
 }
@@ -202,7 +202,7 @@ TEST_F(DKalvorinAppMediaTest, WebFilesLandUnderTheWebFolderAndNowhereElse)
     Open();
     EXPECT_FALSE(QFile::exists(www + "/index.html")) << "the content is not newer than the extraction";
     Close();
-    SqliteCli(ContentFile(), "UPDATE appsettings SET appsetting = '9999-01-01 00:00:00' WHERE id = 'meta.compiled_datetime';");
+    SqliteCommandLine(ContentFile(), "UPDATE appsettings SET appsetting = '9999-01-01 00:00:00' WHERE id = 'meta.compiled_datetime';");
     Open();
     EXPECT_TRUE(QFile::exists(www + "/index.html")) << "a newer content is extracted again";
 }

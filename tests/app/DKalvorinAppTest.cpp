@@ -132,7 +132,7 @@ TEST_F(DKalvorinAppTest, TheStartFailsOnAContentItCannotUse)
         TTempDir folder;
         const QString file = folder.File("kvapp.dat");
         QFile::copy(ContentFile(), file);
-        SqliteCli(file, c.sql);
+        SqliteCommandLine(file, c.sql);
         EXPECT_THROW(DKalvorinApp{file}, Exception) << c.what;
     }
     EXPECT_THROW(DKalvorinApp{fContentDir.File("missing.dat")}, ESqliteError);
@@ -145,7 +145,7 @@ TEST_F(DKalvorinAppTest, TheDefaultLanguageIsTheFirstLinesCodeInLowerCase)
         {"IT=Italiano", "it"}, {"English", ""},
     };
     for (const auto& [languages, expected] : cases) {
-        SqliteCli(ContentFile(), "DELETE FROM appsettings WHERE id = 'app.languages';");
+        SqliteCommandLine(ContentFile(), "DELETE FROM appsettings WHERE id = 'app.languages';");
         fContent->AppSetting("app.languages", languages);
         EXPECT_EQ(Open().DefaultLang(), expected) << languages.toStdString();
         Close();

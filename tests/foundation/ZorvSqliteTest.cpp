@@ -9,7 +9,7 @@ TEST(TSqliteDatabase, ReadOnlyReadsTextAndBlobsAndNeverWrites)
 {
     TTempDir dir;
     const QString path = dir.File("content.dat");
-    SqliteCli(path, "CREATE TABLE texts (id TEXT, lang TEXT, text TEXT, icon BLOB);"
+    SqliteCommandLine(path, "CREATE TABLE texts (id TEXT, lang TEXT, text TEXT, icon BLOB);"
                     "INSERT INTO texts VALUES ('hello', 'de', 'Grüß dich', x'00ff10');"
                     "INSERT INTO texts VALUES ('hello', '', 'Hello', NULL);");
     const QByteArray before = FileHash(path);
@@ -48,7 +48,7 @@ TEST(TSqliteDatabase, BoundTextIsNeverSql)
     insert.Bind(1, hostile);
     insert.Bind(2, QStringLiteral("1"));
     EXPECT_FALSE(insert.Step());
-    EXPECT_EQ(SqliteCli(path, "SELECT id FROM settings;"), hostile);
+    EXPECT_EQ(SqliteCommandLine(path, "SELECT id FROM settings;"), hostile);
 }
 
 TEST(TSqliteDatabase, PrepareTakesExactlyOneStatement)
@@ -79,7 +79,7 @@ TEST(TSqliteDatabase, NewFileIsUtf16AndColumnsKeepTheirDeclaredTypes)
         EXPECT_EQ(read.ColumnInt64(1), 7);
         EXPECT_EQ(read.ColumnDouble(2), 2.5);
     }
-    EXPECT_EQ(SqliteCli(path, "PRAGMA encoding;"), QStringLiteral("UTF-16le"));
+    EXPECT_EQ(SqliteCommandLine(path, "PRAGMA encoding;"), QStringLiteral("UTF-16le"));
     // Opening it again keeps what it holds.
     TSqliteDatabase again(path, TSqliteDatabase::TOpenMode::CreateUtf16);
     EXPECT_TRUE(again.TableExists("eventlog"));
@@ -102,7 +102,7 @@ TEST(TSqliteDatabase, TransactionRollsBackUnlessCommitted)
         db.ExecuteScript("INSERT INTO t VALUES (2);");
         transaction.Commit();
     }
-    EXPECT_EQ(SqliteCli(path, "SELECT group_concat(a) FROM t;"), QStringLiteral("2"));
+    EXPECT_EQ(SqliteCommandLine(path, "SELECT group_concat(a) FROM t;"), QStringLiteral("2"));
 }
 
 TEST(TSqliteDatabase, OpenFailuresNameTheFile)

@@ -33,7 +33,7 @@ QStringList DecodeRecord(const QByteArray& aBytes, const QString& aLayout)
     return result.output.split(u'\n', Qt::SkipEmptyParts);
 }
 
-QString SqliteCli(const QString& aPath, const QString& aSql)
+QString SqliteCommandLine(const QString& aPath, const QString& aSql)
 {
     QProcess cli;
     cli.start(QStringLiteral("sqlite3"), {aPath, aSql});

@@ -19,7 +19,7 @@ TOracleResult RunOracle(const QString& aScript, const QStringList& aArguments, c
 
 // Runs aSql with the sqlite3 command line on the database aPath and returns
 // its output, trimmed; a failure of the command fails the test.
-QString SqliteCli(const QString& aPath, const QString& aSql);
+QString SqliteCommandLine(const QString& aPath, const QString& aSql);
 
 // The SHA-256 of a file's bytes.
 QByteArray FileHash(const QString& aPath);
