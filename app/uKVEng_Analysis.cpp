@@ -155,6 +155,23 @@ void DKalvorinAnalysis::SortDataTopics(const QString& aDataSort)
     }
 }
 
+// Whether a topic of the knowledge base is required. Only through one can a
+// data topic have an impact on a result it is no antecedent of.
+bool DKalvorinAnalysis::AnyTopicRequired() const
+{
+    const auto anyOf = [](int aCount, const auto& aTopicAt) {
+        for (int i = 0; i < aCount; ++i) {
+            if (aTopicAt(i)->Required())
+                return true;
+        }
+        return false;
+    };
+    return anyOf(fKB->GroupCount(), [this](int i) { return fKB->GetGroup(i); }) ||
+           anyOf(fKB->GoalCount(), [this](int i) { return fKB->GetGoal(i); }) ||
+           anyOf(fKB->CalcCount(), [this](int i) { return fKB->GetCalc(i); }) ||
+           anyOf(fKB->VarCount(), [this](int i) { return fKB->GetVar(i); });
+}
+
 const QHash<const DBossNode*, double>& DKalvorinAnalysis::DataImpacts()
 {
     if (fImpactsMark && *fImpactsMark == fKB->NoticeMark())
@@ -162,14 +179,28 @@ const QHash<const DBossNode*, double>& DKalvorinAnalysis::DataImpacts()
     fImpacts.clear();
     for (DBossNode* topic : fDataImpactTopics)
         fImpacts.insert(topic, 0);
-    DBossNodeList scratch(false);
+    const bool anyRequired = AnyTopicRequired();
+    DBossNodeList antecedents(false);
+    DBossNodeList reached(false);
     std::vector<double> impacts;
     for (DBossNode* result : fTopics) {
-        result->CollectAntecedentImpact(scratch);
-        result->CollectImpacts(fDataImpactTopics, impacts);
-        for (int i = 0; i < fDataImpactTopics.Count(); ++i) {
+        result->PrepareImpacts(antecedents);
+        // Data topics that are no antecedent of the result have no impact on
+        // it, unless a required topic lies above them.
+        const DBossNodeList* asked = &fDataImpactTopics;
+        if (!anyRequired) {
+            reached.Clear();
+            antecedents.Add(result);
+            for (DBossNode* topic : antecedents) {
+                if (fImpacts.contains(topic))
+                    reached.Add(topic);
+            }
+            asked = &reached;
+        }
+        result->CollectImpacts(*asked, impacts);
+        for (int i = 0; i < asked->Count(); ++i) {
             if (impacts[static_cast<std::size_t>(i)] != ERROR_FLAG)
-                fImpacts[fDataImpactTopics[i]] += impacts[static_cast<std::size_t>(i)];
+                fImpacts[(*asked)[i]] += impacts[static_cast<std::size_t>(i)];
         }
     }
     fImpactsMark = fKB->NoticeMark();

@@ -106,6 +106,7 @@ private:
     // The impact of every data topic, formed again when the knowledge base changed.
     const QHash<const DBossNode*, double>& DataImpacts();
     double PlainDataImpact(DBossNode* aTopic);
+    bool AnyTopicRequired() const;
     void RegisterScriptFunctions();
     QStringList SetUpScript();
     QString Page(const QString& aSection, const QString& aDefaultScript, bool anExpandPlain);

@@ -151,15 +151,29 @@ double DBossNode::DataDissatisfaction()
     return DNode::DataDissatisfaction();
 }
 
+void DBossNode::RestampAntecedents(DBossNodeList& theAntecedents)
+{
+    CollectAntecedents(theAntecedents);
+    theAntecedents.Remove(this);
+    PropagateDataChange(theAntecedents);
+    Evaluate();
+}
+
+void DBossNode::PrepareImpacts(DBossNodeList& theAntecedents)
+{
+    const TDataChangeTrace trace;
+    theAntecedents.Clear();
+    RestampAntecedents(theAntecedents);
+    for (DBossNode* antecedent : theAntecedents)
+        antecedent->HasData();
+}
+
 void DBossNode::CollectAntecedentImpact(DBossNodeList& theSorted)
 {
     const TDataChangeTrace trace;
     theSorted.Clear();
     DBossNodeList antecedents(false);
-    CollectAntecedents(antecedents);
-    antecedents.Remove(this);
-    PropagateDataChange(antecedents);
-    Evaluate();
+    RestampAntecedents(antecedents);
 
     TImpactMemo memo(this);
     TZorvPairList<DBossNode> ranking(true);

@@ -244,6 +244,34 @@ TEST_F(DBossNodeImpactTest, TheNextQuestionIsTheFirstLargestImpact)
     EXPECT_EQ(r.goal->NextQuestion(nullptr, false), nullptr);
 }
 
+// The preparation alone leaves the impacts the ranking leaves, and the
+// session's list of data changes as it found it.
+TEST_F(DBossNodeImpactTest, PreparedImpactsAreThoseAfterTheRanking)
+{
+    const std::vector<std::vector<DBossNode*>> layers = RandomLayers();
+    kb->SetTrackChanges(true);
+    DSession::ClearPendingChangeNotices();
+    for (DBossNode* top : layers[0]) {
+        DBossNodeList antecedents(false);
+        top->PrepareImpacts(antecedents);
+        DBossNodeList topics(false);
+        for (int layer = 1; layer < 6; ++layer) {
+            for (DBossNode* topic : layers[layer])
+                topics.Add(topic);
+        }
+        std::vector<double> prepared;
+        top->CollectImpacts(topics, prepared);
+        DBossNodeList ranked(false);
+        top->CollectAntecedentImpact(ranked);
+        for (int i = 0; i < topics.Count(); ++i)
+            EXPECT_EQ(prepared[static_cast<std::size_t>(i)], topics[i]->GetImpact(top)) << topics[i]->GetName().toStdString();
+        for (DBossNode* topic : ranked)
+            EXPECT_TRUE(antecedents.Includes(topic)) << "every ranked topic is an antecedent";
+        EXPECT_FALSE(antecedents.Includes(top));
+    }
+    EXPECT_FALSE(DSession::HasChanges(KV_ChangeType::changed_data));
+}
+
 TEST_F(DBossNodeImpactTest, TheNoticeMarkMovesWithEveryChangeButNotWithTheImpactRanking)
 {
     TRanked r = Ranked();
