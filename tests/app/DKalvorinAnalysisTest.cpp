@@ -224,6 +224,24 @@ TEST_F(DKalvorinAnalysisTest, PagesArePlainTextOrScripts)
     EXPECT_EQ(Analysis("[introduction]\n///  SCRIPT page\nprint(1);\n").GetIntroPage(), "1");
 }
 
+TEST_F(DKalvorinAnalysisTest, AScriptErrorIsShownOnceAndThePageKeepsWhatWasPrinted)
+{
+    DKalvorinAnalysis& analysis = Analysis("[script init]\nvar = broken;\n"
+                                           "[introduction]\n// Script\nprint('before');\nnothing();\nprint('after');\n");
+    ASSERT_EQ(fMessages.size(), 1) << "the set-up script's syntax error";
+    EXPECT_TRUE(fMessages[0].startsWith("SyntaxError: ")) << fMessages[0].toStdString();
+    EXPECT_TRUE(fMessages[0].contains(" on (1)\r\n1: var = broken;\r\n2: var device = new Device();"))
+        << fMessages[0].toStdString();
+    fMessages.clear();
+    EXPECT_EQ(analysis.GetIntroPage(), "before");
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_TRUE(fMessages[0].startsWith("ReferenceError: ")) << fMessages[0].toStdString();
+    EXPECT_TRUE(fMessages[0].contains(" on (3)\r\n1: // Script\r\n2: print('before');\r\n3: nothing();\r\n"
+                                      "4: print('after');"))
+        << fMessages[0].toStdString();
+    EXPECT_EQ(analysis.RunScript({"print(1 + 1);"}), "2") << "the engine goes on";
+}
+
 TEST_F(DKalvorinAnalysisTest, ScriptsSeeTheDefinitionTheTopicsAndTheirOwnGlobalsOnly)
 {
     fContent->AppSetting("greeting", "hello")
