@@ -6,13 +6,13 @@
 #include "app/KvMessageBox.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_Session.h"
+#include "foundation/ZorvFileUtils.h"
 #include "foundation/ZorvStream.h"
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvTextEncoding.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -23,11 +23,7 @@ const QString kWebEvent = QStringLiteral("WWW extractions");
 void writeFile(const QString& aFileName, const QByteArray& aBytes)
 {
     QDir().mkpath(QFileInfo(aFileName).absolutePath());
-    QSaveFile file(aFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(aFileName, file.errorString()));
-    if (file.write(aBytes) != aBytes.size() || !file.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(aFileName, file.errorString()));
+    TZorvFileUtils::SaveBytesAtomically(aFileName, aBytes);
 }
 
 // A web file's id names a file below the web folder: relative, made of

@@ -112,15 +112,6 @@ QString lostAndFoundFileName()
     return TZorvFileUtils::GetLocalAppDataPath() + QStringLiteral("LostAndFoundPaths.txt");
 }
 
-void saveAtomically(const QString& aFileName, const QByteArray& aBytes)
-{
-    QSaveFile file(aFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(aFileName, file.errorString()));
-    if (file.write(aBytes) != aBytes.size() || !file.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(aFileName, file.errorString()));
-}
-
 }  // namespace
 
 void TZorvFileUtils::ClassInit()
@@ -137,6 +128,15 @@ void TZorvFileUtils::ClassDone()
     fAppName.clear();
     fOrganizationName.clear();
     fRegisteredMovedFiles.clear();
+}
+
+void TZorvFileUtils::SaveBytesAtomically(const QString& aFileName, const QByteArray& aBytes)
+{
+    QSaveFile file(aFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(aFileName, file.errorString()));
+    if (file.write(aBytes) != aBytes.size() || !file.commit())
+        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(aFileName, file.errorString()));
 }
 
 QString TZorvFileUtils::CombinePath(const QString& aPart0, const QString& aPart1, bool aIncludeTrailingDelimiter)
@@ -326,7 +326,7 @@ void TZorvFileUtils::SaveLostAndFoundFilePath(const QString& aLostFn, const QStr
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
-    saveAtomically(lostAndFoundFileName(), text.toUtf8());
+    SaveBytesAtomically(lostAndFoundFileName(), text.toUtf8());
 }
 
 bool TZorvFileUtils::AskForMissingFile(const QString& aOriginalFn, QString& aNewFn, bool aSaveToLostAndFound)

@@ -45,6 +45,11 @@ public:
     static QString GetProgramFilesX86Path();
     static QString GetLocalAppDataPath();
 
+    // Writes aBytes to a temporary file beside aFileName and renames it into
+    // place, so a failure leaves the old file as it was; raises EFOpenError
+    // or EWriteError.
+    static void SaveBytesAtomically(const QString& aFileName, const QByteArray& aBytes);
+
     static void RegisterMovedFile(const QString& aFn, const QString& aNewPath);
 
     // aOldPath's place under aTryPath: the try path's folders down to the

@@ -1,6 +1,7 @@
 #include "foundation/ZorvStringUtils.h"
 
 #include "foundation/ZorvExceptions.h"
+#include "foundation/ZorvFileUtils.h"
 #include "foundation/ZorvMathUtils.h"
 #include "foundation/ZorvStream.h"
 #include "foundation/ZorvTextCompare.h"
@@ -8,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QLatin1StringView>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
@@ -141,17 +141,6 @@ QString readTextFile(const QString& aFileName)
     QByteArray bytes(stream.Size(), Qt::Uninitialized);
     stream.ReadBuffer(bytes.data(), bytes.size());
     return TZorvTextEncoding::DecodeText(bytes);
-}
-
-// Replaces the file only once every byte is written, so a failure leaves the
-// old file as it was.
-void saveFileAtomically(const QString& aFileName, const QByteArray& aBytes)
-{
-    QSaveFile file(aFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(aFileName, file.errorString()));
-    if (file.write(aBytes) != aBytes.size() || !file.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(aFileName, file.errorString()));
 }
 
 // The text after the first "=" of the first item named aName; empty when
@@ -556,12 +545,12 @@ QString TZorvStringUtils::GetTextFileContents(const QString& aFileName)
 
 void TZorvStringUtils::SetTextFileContents(const QString& aFileName, const QString& s)
 {
-    saveFileAtomically(aFileName, TZorvTextEncoding::ToAnsi(linesWithCrLf(TZorvStringUtils::SplitLines(s))));
+    TZorvFileUtils::SaveBytesAtomically(aFileName, TZorvTextEncoding::ToAnsi(linesWithCrLf(TZorvStringUtils::SplitLines(s))));
 }
 
 void TZorvStringUtils::SaveAsUTF8(const QStringList& aLines, const QString& aFileName)
 {
-    saveFileAtomically(aFileName, QByteArray("\xEF\xBB\xBF") + linesWithCrLf(aLines).toUtf8());
+    TZorvFileUtils::SaveBytesAtomically(aFileName, QByteArray("\xEF\xBB\xBF") + linesWithCrLf(aLines).toUtf8());
 }
 
 void TZorvStringUtils::SaveAsUTF8(const QString& aText, const QString& aFileName)

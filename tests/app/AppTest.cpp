@@ -35,26 +35,27 @@ void TContentBuilder::Execute(const QString& aSql)
     fDb.ExecuteScript(aSql);
 }
 
-TContentBuilder& TContentBuilder::Row(const QString& aTable, const QString& anId, const QString& aValue,
-                                      const QString& aLang)
+TContentBuilder& TContentBuilder::Insert(const QString& aTable, const QString& anId, const QString& aLang,
+                                         const std::function<void(TSqliteStatement&)>& aBindValue)
 {
     TSqliteStatement insert = fDb.Prepare(QStringLiteral("INSERT INTO [%1] VALUES (?1, ?2, ?3);").arg(aTable));
     insert.Bind(1, anId);
     insert.Bind(2, aLang);
-    insert.Bind(3, aValue);
+    aBindValue(insert);
     insert.Step();
     return *this;
+}
+
+TContentBuilder& TContentBuilder::Row(const QString& aTable, const QString& anId, const QString& aValue,
+                                      const QString& aLang)
+{
+    return Insert(aTable, anId, aLang, [&](TSqliteStatement& anInsert) { anInsert.Bind(3, aValue); });
 }
 
 TContentBuilder& TContentBuilder::Blob(const QString& aTable, const QString& anId, const QByteArray& aValue,
                                        const QString& aLang)
 {
-    TSqliteStatement insert = fDb.Prepare(QStringLiteral("INSERT INTO [%1] VALUES (?1, ?2, ?3);").arg(aTable));
-    insert.Bind(1, anId);
-    insert.Bind(2, aLang);
-    insert.BindBlob(3, aValue);
-    insert.Step();
-    return *this;
+    return Insert(aTable, anId, aLang, [&](TSqliteStatement& anInsert) { anInsert.BindBlob(3, aValue); });
 }
 
 TContentBuilder& TContentBuilder::AppSetting(const QString& anId, const QString& aValue, const QString& aLang)

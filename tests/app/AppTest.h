@@ -20,6 +20,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -45,6 +46,9 @@ public:
     void Execute(const QString& aSql);
 
 private:
+    TContentBuilder& Insert(const QString& aTable, const QString& anId, const QString& aLang,
+                            const std::function<void(TSqliteStatement&)>& aBindValue);
+
     TSqliteDatabase fDb;
 };
 
