@@ -273,50 +273,39 @@ constexpr char kInstanceKey[] = DUK_HIDDEN_SYMBOL("QuenlarInstance");
 
 } // namespace
 
+TBesenValue::TBesenValue(TKind aKind, bool aBoolean, double aNumber, const QString& aText, const QStringList& aTexts)
+    : fKind(aKind), fBoolean(aBoolean), fNumber(aNumber), fText(aText), fTexts(aTexts)
+{
+}
+
 TBesenValue TBesenValue::Null()
 {
-    TBesenValue value;
-    value.fKind = TKind::Null;
-    return value;
+    return TBesenValue(TKind::Null, false, 0, {}, {});
 }
 
 TBesenValue TBesenValue::Boolean(bool aValue)
 {
-    TBesenValue value;
-    value.fKind = TKind::Boolean;
-    value.fBoolean = aValue;
-    return value;
+    return TBesenValue(TKind::Boolean, aValue, 0, {}, {});
 }
 
 TBesenValue TBesenValue::Number(double aValue)
 {
-    TBesenValue value;
-    value.fKind = TKind::Number;
-    value.fNumber = aValue;
-    return value;
+    return TBesenValue(TKind::Number, false, aValue, {}, {});
 }
 
 TBesenValue TBesenValue::String(const QString& aText)
 {
-    TBesenValue value;
-    value.fKind = TKind::String;
-    value.fText = aText;
-    return value;
+    return TBesenValue(TKind::String, false, 0, aText, {});
 }
 
 TBesenValue TBesenValue::Object(const QString& aText)
 {
-    TBesenValue value = String(aText);
-    value.fKind = TKind::Object;
-    return value;
+    return TBesenValue(TKind::Object, false, 0, aText, {});
 }
 
 TBesenValue TBesenValue::StringArray(const QStringList& aTexts)
 {
-    TBesenValue value;
-    value.fKind = TKind::StringArray;
-    value.fTexts = aTexts;
-    return value;
+    return TBesenValue(TKind::StringArray, false, 0, {}, aTexts);
 }
 
 EBesenScriptError::EBesenScriptError(const QString& aName, const QString& aMessage)

@@ -52,6 +52,8 @@ public:
     const QStringList& Texts() const { return fTexts; }
 
 private:
+    TBesenValue(TKind aKind, bool aBoolean, double aNumber, const QString& aText, const QStringList& aTexts);
+
     TKind fKind = TKind::Undefined;
     bool fBoolean = false;
     double fNumber = 0;

@@ -127,31 +127,16 @@ QString TBesenHelper::StringLiteral(const QString& aText)
     literal.append(u'"');
     for (const QChar c : aText) {
         const char16_t u = c.unicode();
-        switch (u) {
-        case u'"':
-            literal.append(QStringLiteral("\\\""));
-            continue;
-        case u'\\':
-            literal.append(QStringLiteral("\\\\"));
-            continue;
-        case u'\n':
-            literal.append(QStringLiteral("\\n"));
-            continue;
-        case u'\r':
-            literal.append(QStringLiteral("\\r"));
-            continue;
-        case u'\t':
-            literal.append(QStringLiteral("\\t"));
-            continue;
-        default:
-            break;
-        }
-        // Other controls, the two characters that end a line inside a
-        // literal, and surrogates (which no text encoding carries alone).
-        if (u < 0x20 || u == 0x7F || u == 0x2028 || u == 0x2029 || c.isSurrogate())
-            literal.append(QStringLiteral("\\u") + QString::number(u, 16).toUpper().rightJustified(4, u'0'));
-        else
+        if (u == u'"' || u == u'\\') {
+            literal.append(u'\\');
             literal.append(c);
+        } else if (u < 0x20 || u == 0x7F || u == 0x2028 || u == 0x2029 || c.isSurrogate()) {
+            // Controls, the two characters that end a line inside a literal,
+            // and surrogates (which no text encoding carries alone).
+            literal.append(QStringLiteral("\\u") + QString::number(u, 16).toUpper().rightJustified(4, u'0'));
+        } else {
+            literal.append(c);
+        }
     }
     literal.append(u'"');
     return literal;

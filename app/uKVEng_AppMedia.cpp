@@ -23,7 +23,7 @@ const QString kWebEvent = QStringLiteral("WWW extractions");
 void writeFile(const QString& aFileName, const QByteArray& aBytes)
 {
     QDir().mkpath(QFileInfo(aFileName).absolutePath());
-    TZorvFileUtils::SaveBytesAtomically(aFileName, aBytes);
+    TZorvFileUtils::SaveFileAtomically(aFileName, aBytes);
 }
 
 // A web file's id names a file below the web folder: relative, made of

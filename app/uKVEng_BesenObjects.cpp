@@ -29,13 +29,6 @@ QString HandleArgument(const TBesenArguments& aArguments, const QString& aCreati
     throw EBesenScriptError(aCreationError, QStringLiteral("\"%1\" is no %2 handle").arg(aHandle.left(40), aKind));
 }
 
-TBesenValue DocNamesOf(const DDocuObject& anObject)
-{
-    QStringList names;
-    anObject.CollectDocNames(names);
-    return TBesenValue::StringArray(names);
-}
-
 } // namespace
 
 QString TBesenHandleRegistry::Handle(DKnowledgeBase* aKB)
@@ -103,6 +96,37 @@ void* TBesenHandleRegistry::Find(TKind aKind, const QString& aHandle) const
     return fEntries[number - 1].object;
 }
 
+TBesenValue TDocuObjectBesenObject::Name() const
+{
+    return TBesenValue::String(fObject->GetName());
+}
+
+TBesenValue TDocuObjectBesenObject::DisplayName() const
+{
+    return TBesenValue::String(fObject->GetDisplayName());
+}
+
+TBesenValue TDocuObjectBesenObject::HasHyperLink() const
+{
+    return TBesenValue::Boolean(fObject->HasHyperLink());
+}
+
+TBesenValue TDocuObjectBesenObject::HyperLink() const
+{
+    return TBesenValue::String(fObject->GetHyperLink());
+}
+
+TBesenValue TDocuObjectBesenObject::DocNames() const
+{
+    QStringList names;
+    fObject->CollectDocNames(names);
+    return TBesenValue::StringArray(names);
+}
+
+TKnowledgeBaseBesenObject::TKnowledgeBaseBesenObject(DKnowledgeBase* aKB) : TDocuObjectBesenObject(aKB), fKB(aKB)
+{
+}
+
 void TKnowledgeBaseBesenObject::BesenRegister(TBesenEngine& aEngine, const TBesenHandleRegistry& aHandles)
 {
     using T = TKnowledgeBaseBesenObject;
@@ -113,41 +137,11 @@ void TKnowledgeBaseBesenObject::BesenRegister(TBesenEngine& aEngine, const TBese
             ThrowUnknownHandle(kKnowledgeBaseCreationError, handle, QStringLiteral("knowledge base"));
         return std::make_unique<T>(kb);
     };
-    aEngine.RegisterClass(TBesenClassBuilder<T>(QStringLiteral("KnowledgeBase"), construct)
-                              .Property(QStringLiteral("Name"), &T::Name)
-                              .Property(QStringLiteral("DisplayName"), &T::DisplayName)
-                              .Property(QStringLiteral("HasHyperLink"), &T::HasHyperLink)
-                              .Property(QStringLiteral("HyperLink"), &T::HyperLink)
-                              .Property(QStringLiteral("DocNames"), &T::DocNames)
+    aEngine.RegisterClass(Builder<T>(QStringLiteral("KnowledgeBase"), construct)
                               .Method(QStringLiteral("ClearData"), 0, &T::ClearData)
                               .Method(QStringLiteral("GetConstant"), 1, &T::GetConstant)
                               .Method(QStringLiteral("SetConstant"), 2, &T::SetConstant)
                               .Build());
-}
-
-TBesenValue TKnowledgeBaseBesenObject::Name() const
-{
-    return TBesenValue::String(fKB->GetName());
-}
-
-TBesenValue TKnowledgeBaseBesenObject::DisplayName() const
-{
-    return TBesenValue::String(fKB->GetDisplayName());
-}
-
-TBesenValue TKnowledgeBaseBesenObject::HasHyperLink() const
-{
-    return TBesenValue::Boolean(fKB->HasHyperLink());
-}
-
-TBesenValue TKnowledgeBaseBesenObject::HyperLink() const
-{
-    return TBesenValue::String(fKB->GetHyperLink());
-}
-
-TBesenValue TKnowledgeBaseBesenObject::DocNames() const
-{
-    return DocNamesOf(*fKB);
 }
 
 TBesenValue TKnowledgeBaseBesenObject::ClearData(const TBesenArguments&) const
@@ -173,6 +167,10 @@ TBesenValue TKnowledgeBaseBesenObject::SetConstant(const TBesenArguments& aArgum
     return TBesenValue();
 }
 
+TTopicBesenObject::TTopicBesenObject(DBossNode* aTopic) : TDocuObjectBesenObject(aTopic), fTopic(aTopic)
+{
+}
+
 void TTopicBesenObject::BesenRegister(TBesenEngine& aEngine, const TBesenHandleRegistry& aHandles)
 {
     using T = TTopicBesenObject;
@@ -183,14 +181,9 @@ void TTopicBesenObject::BesenRegister(TBesenEngine& aEngine, const TBesenHandleR
             ThrowUnknownHandle(kTopicCreationError, handle, QStringLiteral("topic"));
         return std::make_unique<T>(topic);
     };
-    aEngine.RegisterClass(TBesenClassBuilder<T>(QStringLiteral("Topic"), construct)
-                              .Property(QStringLiteral("Name"), &T::Name)
-                              .Property(QStringLiteral("DisplayName"), &T::DisplayName)
+    aEngine.RegisterClass(Builder<T>(QStringLiteral("Topic"), construct)
                               .Property(QStringLiteral("Hint"), &T::Hint)
                               .Property(QStringLiteral("ID"), &T::ID)
-                              .Property(QStringLiteral("HasHyperLink"), &T::HasHyperLink)
-                              .Property(QStringLiteral("HyperLink"), &T::HyperLink)
-                              .Property(QStringLiteral("DocNames"), &T::DocNames)
                               .Property(QStringLiteral("xx"), &T::xx)
                               .Property(QStringLiteral("dd"), &T::dd)
                               .Property(QStringLiteral("IsSkipped"), &T::IsSkipped)
@@ -201,16 +194,6 @@ void TTopicBesenObject::BesenRegister(TBesenEngine& aEngine, const TBesenHandleR
                               .Build());
 }
 
-TBesenValue TTopicBesenObject::Name() const
-{
-    return TBesenValue::String(fTopic->GetName());
-}
-
-TBesenValue TTopicBesenObject::DisplayName() const
-{
-    return TBesenValue::String(fTopic->GetDisplayName());
-}
-
 TBesenValue TTopicBesenObject::Hint() const
 {
     return TBesenValue::String(fTopic->GetHint());
@@ -219,21 +202,6 @@ TBesenValue TTopicBesenObject::Hint() const
 TBesenValue TTopicBesenObject::ID() const
 {
     return TBesenValue::Number(fTopic->GetID());
-}
-
-TBesenValue TTopicBesenObject::HasHyperLink() const
-{
-    return TBesenValue::Boolean(fTopic->HasHyperLink());
-}
-
-TBesenValue TTopicBesenObject::HyperLink() const
-{
-    return TBesenValue::String(fTopic->GetHyperLink());
-}
-
-TBesenValue TTopicBesenObject::DocNames() const
-{
-    return DocNamesOf(*fTopic);
 }
 
 TBesenValue TTopicBesenObject::xx() const

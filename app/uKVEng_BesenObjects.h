@@ -17,9 +17,11 @@
 #include <QString>
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class DBossNode;
+class DDocuObject;
 class DKnowledgeBase;
 
 class TBesenHandleRegistry {
@@ -55,17 +57,42 @@ private:
     std::unordered_map<const void*, quint32> fNumbers;
 };
 
-// new KnowledgeBase(handle)
-class TKnowledgeBaseBesenObject : public TBesenNativeObject {
+// What KnowledgeBase and Topic share: the name, display name, hyperlink and
+// document names of a documented object.
+class TDocuObjectBesenObject : public TBesenNativeObject {
 public:
-    explicit TKnowledgeBaseBesenObject(DKnowledgeBase* aKB) : fKB(aKB) {}
-    static void BesenRegister(TBesenEngine& aEngine, const TBesenHandleRegistry& aHandles);
+    explicit TDocuObjectBesenObject(DDocuObject* anObject) : fObject(anObject) {}
 
     TBesenValue Name() const;
     TBesenValue DisplayName() const;
     TBesenValue HasHyperLink() const;
     TBesenValue HyperLink() const;
     TBesenValue DocNames() const;
+
+protected:
+    // A builder of class T with the properties above.
+    template <class T>
+    static TBesenClassBuilder<T> Builder(const QString& aName, TBesenNativeClass::TConstruct aConstruct)
+    {
+        TBesenClassBuilder<T> builder(aName, std::move(aConstruct));
+        builder.Property(QStringLiteral("Name"), &T::Name)
+            .Property(QStringLiteral("DisplayName"), &T::DisplayName)
+            .Property(QStringLiteral("HasHyperLink"), &T::HasHyperLink)
+            .Property(QStringLiteral("HyperLink"), &T::HyperLink)
+            .Property(QStringLiteral("DocNames"), &T::DocNames);
+        return builder;
+    }
+
+private:
+    DDocuObject* fObject;
+};
+
+// new KnowledgeBase(handle)
+class TKnowledgeBaseBesenObject : public TDocuObjectBesenObject {
+public:
+    explicit TKnowledgeBaseBesenObject(DKnowledgeBase* aKB);
+    static void BesenRegister(TBesenEngine& aEngine, const TBesenHandleRegistry& aHandles);
+
     // Clears the value of every topic.
     TBesenValue ClearData(const TBesenArguments& aArguments) const;
     // With one argument: the constant's number, or "NaN" when it has none.
@@ -78,18 +105,13 @@ private:
 };
 
 // new Topic(handle)
-class TTopicBesenObject : public TBesenNativeObject {
+class TTopicBesenObject : public TDocuObjectBesenObject {
 public:
-    explicit TTopicBesenObject(DBossNode* aTopic) : fTopic(aTopic) {}
+    explicit TTopicBesenObject(DBossNode* aTopic);
     static void BesenRegister(TBesenEngine& aEngine, const TBesenHandleRegistry& aHandles);
 
-    TBesenValue Name() const;
-    TBesenValue DisplayName() const;
     TBesenValue Hint() const;
     TBesenValue ID() const;
-    TBesenValue HasHyperLink() const;
-    TBesenValue HyperLink() const;
-    TBesenValue DocNames() const;
     TBesenValue xx() const;
     TBesenValue dd() const;
     TBesenValue IsSkipped() const;

@@ -114,6 +114,15 @@ QString lostAndFoundFileName()
 
 }  // namespace
 
+void TZorvFileUtils::SaveFileAtomically(const QString& aFileName, const QByteArray& aBytes)
+{
+    QSaveFile file(aFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(aFileName, file.errorString()));
+    if (file.write(aBytes) != aBytes.size() || !file.commit())
+        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(aFileName, file.errorString()));
+}
+
 void TZorvFileUtils::ClassInit()
 {
     gFilePath.clear();
@@ -128,15 +137,6 @@ void TZorvFileUtils::ClassDone()
     fAppName.clear();
     fOrganizationName.clear();
     fRegisteredMovedFiles.clear();
-}
-
-void TZorvFileUtils::SaveBytesAtomically(const QString& aFileName, const QByteArray& aBytes)
-{
-    QSaveFile file(aFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(aFileName, file.errorString()));
-    if (file.write(aBytes) != aBytes.size() || !file.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(aFileName, file.errorString()));
 }
 
 QString TZorvFileUtils::CombinePath(const QString& aPart0, const QString& aPart1, bool aIncludeTrailingDelimiter)
@@ -326,7 +326,7 @@ void TZorvFileUtils::SaveLostAndFoundFilePath(const QString& aLostFn, const QStr
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
-    SaveBytesAtomically(lostAndFoundFileName(), text.toUtf8());
+    SaveFileAtomically(lostAndFoundFileName(), text.toUtf8());
 }
 
 bool TZorvFileUtils::AskForMissingFile(const QString& aOriginalFn, QString& aNewFn, bool aSaveToLostAndFound)

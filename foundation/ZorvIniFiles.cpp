@@ -1,6 +1,7 @@
 #include "foundation/ZorvIniFiles.h"
 
 #include "foundation/ZorvExceptions.h"
+#include "foundation/ZorvFileUtils.h"
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvMathUtils.h"
 #include "foundation/ZorvTextCompare.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -229,12 +229,7 @@ void TZorvMemIniFile::UpdateFile() const
 {
     if (fFilename.isEmpty())
         return;
-    QSaveFile file(fFilename);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(fFilename, file.errorString()));
-    const QByteArray bytes = encodedWithMark(AsString(), fEncoding);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(fFilename, file.errorString()));
+    TZorvFileUtils::SaveFileAtomically(fFilename, encodedWithMark(AsString(), fEncoding));
 }
 
 void TZorvMemIniFile::GetStrings(QStringList& aLines) const

@@ -116,6 +116,17 @@ QString TSqliteStatement::ColumnDeclaredType(int aColumn) const
     return QString::fromUtf8(sqlite3_column_decltype(fStatement, aColumn));
 }
 
+TSqliteStatement::TColumnType TSqliteStatement::ColumnType(int aColumn) const
+{
+    switch (sqlite3_column_type(fStatement, aColumn)) {
+    case SQLITE_INTEGER: return TColumnType::Integer;
+    case SQLITE_FLOAT: return TColumnType::Float;
+    case SQLITE_TEXT: return TColumnType::Text;
+    case SQLITE_BLOB: return TColumnType::Blob;
+    default: return TColumnType::Null;
+    }
+}
+
 bool TSqliteStatement::ColumnIsNull(int aColumn) const
 {
     return sqlite3_column_type(fStatement, aColumn) == SQLITE_NULL;
@@ -216,6 +227,11 @@ bool TSqliteDatabase::TableExists(const QString& aTable) const
         Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1"));
     statement.Bind(1, aTable);
     return statement.Step();
+}
+
+qint64 TSqliteDatabase::LastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(fDb);
 }
 
 void TSqliteDatabase::BeginTransaction()

@@ -39,8 +39,12 @@ public:
     // Ready to run again; the bindings stay.
     void Reset();
 
+    // The storage classes of a column's value in the current row.
+    enum class TColumnType { Integer, Float, Text, Blob, Null };
+
     // Columns count from 0. A NULL reads as the empty text, 0 or no bytes.
     int ColumnCount() const;
+    TColumnType ColumnType(int aColumn) const;
     QString ColumnName(int aColumn) const;
     // The type the table declares for a result column that is a plain column; empty otherwise.
     QString ColumnDeclaredType(int aColumn) const;
@@ -81,6 +85,8 @@ public:
     // Runs every statement of a script, in order; stops at the first failure.
     void ExecuteScript(const QString& aSql);
     bool TableExists(const QString& aTable) const;
+    // The rowid of the last row inserted on this connection.
+    qint64 LastInsertRowId() const;
 
     void BeginTransaction();
     void Commit();

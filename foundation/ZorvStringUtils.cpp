@@ -545,12 +545,12 @@ QString TZorvStringUtils::GetTextFileContents(const QString& aFileName)
 
 void TZorvStringUtils::SetTextFileContents(const QString& aFileName, const QString& s)
 {
-    TZorvFileUtils::SaveBytesAtomically(aFileName, TZorvTextEncoding::ToAnsi(linesWithCrLf(TZorvStringUtils::SplitLines(s))));
+    TZorvFileUtils::SaveFileAtomically(aFileName, TZorvTextEncoding::ToAnsi(linesWithCrLf(TZorvStringUtils::SplitLines(s))));
 }
 
 void TZorvStringUtils::SaveAsUTF8(const QStringList& aLines, const QString& aFileName)
 {
-    TZorvFileUtils::SaveBytesAtomically(aFileName, QByteArray("\xEF\xBB\xBF") + linesWithCrLf(aLines).toUtf8());
+    TZorvFileUtils::SaveFileAtomically(aFileName, QByteArray("\xEF\xBB\xBF") + linesWithCrLf(aLines).toUtf8());
 }
 
 void TZorvStringUtils::SaveAsUTF8(const QString& aText, const QString& aFileName)

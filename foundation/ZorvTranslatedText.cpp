@@ -148,12 +148,12 @@ void TZorvRtfDocItem::LoadRtfFromFile(const QString& aFileName)
 
 void TZorvRtfDocItem::SaveRtfToFile(const QString& aFileName) const
 {
-    TZorvFileUtils::SaveBytesAtomically(aFileName, fRTF);
+    TZorvFileUtils::SaveFileAtomically(aFileName, fRTF);
 }
 
 void TZorvRtfDocItem::SaveTextToFile(const QString& aFileName) const
 {
-    TZorvFileUtils::SaveBytesAtomically(aFileName, TZorvTextEncoding::ToAnsi(withCrLfLines(fText)));
+    TZorvFileUtils::SaveFileAtomically(aFileName, TZorvTextEncoding::ToAnsi(withCrLfLines(fText)));
 }
 
 TZorvRtfDocItem& TZorvTranslatedRtfDocItem::GetTranslationDocItem(const QString& aLang)

@@ -17,6 +17,7 @@
 class DArgNode;
 class DKnowledgeBase;
 class DProxyNode;
+class TDbLinkInfo;
 
 class DBossNode : public DNode {
 public:
@@ -135,6 +136,13 @@ public:
     int GetHierarchyLevel();
     void FlattenNetwork(DNodeList& aChildrenList) const;
 
+    // The topic's data link (DBossNodeDbLink.cpp), made on first use; a link
+    // never asked for behaves exactly as a new one.
+    TDbLinkInfo* DbLink() const;
+    bool HasDbLinkObject() const { return fDbLink != nullptr; }
+    // Clears the link; a link left as new is freed again.
+    void ClearDbLink();
+
     // Knowledge-base ties
     void SetKnowledgeBase(DKnowledgeBase* aKB);
     void SeverKnowledgeBaseTies(DKnowledgeBase* aKB);
@@ -153,6 +161,8 @@ protected:
     // The gates of the ordered walks: false when the topic is skipped.
     bool EntersWalk(int anOrder, bool includeIgnored, const DWalk& aWalk);
     bool EntersWalk(const DWalk& aWalk);
+    // The data link's part of the topic's teardown.
+    void ReleaseDbLink();
 
     bool fForced = false;
 
@@ -173,4 +183,5 @@ private:
     bool fIgnore = false;
     bool fRequire = false;
     qint32 fID = 0;
+    mutable std::unique_ptr<TDbLinkInfo> fDbLink;
 };

@@ -4,6 +4,7 @@
 #include "engine/core/DGoalNode.h"
 #include "engine/core/DProxyNode.h"
 #include "engine/core/DVarNode.h"
+#include "engine/uKVEng_DbConfiguration.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "engine/uKVEng_Security.h"
 #include "engine/uKVEng_Session.h"
@@ -39,6 +40,7 @@ DKnowledgeBase::~DKnowledgeBase()
     fHush = true;
     fTrackChanges = false;
     DSession::RemoveKB(this);
+    CloseDbSources();
     FreeTopics();
     fHush = false;
     DSession::fFreedKnowledgeBases.Remove(this);
@@ -306,6 +308,8 @@ bool DKnowledgeBase::SetConstant(const QString& key, double x)
 
 bool DKnowledgeBase::HasData() const
 {
+    if (DbTableCount() > 0)
+        return true;
     return std::any_of(fTopicsByID.begin(), fTopicsByID.end(),
                        [](const auto& entry) { return entry.second->HasRawData(); });
 }

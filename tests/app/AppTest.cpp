@@ -10,6 +10,7 @@
 #include "foundation/ZorvStream.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <zlib.h>
 
@@ -122,6 +123,12 @@ QByteArray IconBlob(const QList<QPair<double, QByteArray>>& anEntries)
     return blob.Data();
 }
 
+QByteArray FileBytes(const QString& aPath)
+{
+    QFile file(aPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray CompressedKb(DKnowledgeBase& aKB)
 {
     TMemoryStream plain;
@@ -186,7 +193,7 @@ DKalvorinApp& TAppTest::Open()
 
 QString TAppTest::UserDb(const QString& aSql) const
 {
-    return SqliteCommandLine(DKalvorinApp::UserDbFileName(), aSql);
+    return Sqlite3(DKalvorinApp::UserDbFileName(), aSql).trimmed();
 }
 
 QStringList TAppTest::LogRows() const

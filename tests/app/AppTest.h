@@ -11,6 +11,7 @@
 #include "engine/core/DVarNode.h"
 #include "foundation/ZorvSqlite.h"
 #include "tests/foundation/TempUserFolders.h"
+#include "tests/support/ExternalTools.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
@@ -56,6 +57,8 @@ private:
 QByteArray PngBytes(int aWidth, int aHeight);
 // An icon blob of one PNG per scale.
 QByteArray IconBlob(const QList<QPair<double, QByteArray>>& anEntries);
+// The whole content of a file.
+QByteArray FileBytes(const QString& aPath);
 // The knowledge-base stream of aKB, zlib-compressed.
 QByteArray CompressedKb(DKnowledgeBase& aKB);
 

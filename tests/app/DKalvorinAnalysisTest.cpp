@@ -52,7 +52,7 @@ protected:
 
     DKalvorinAnalysis& Analysis(const QString& aDefinition, const QString& anId = "analysis.test")
     {
-        SqliteCommandLine(ContentFile(), QStringLiteral("DELETE FROM appsettings WHERE id = '%1';").arg(anId));
+        Sqlite3(ContentFile(), QStringLiteral("DELETE FROM appsettings WHERE id = '%1';").arg(anId));
         fContent->AppSetting(anId, aDefinition);
         Close();
         return *Open().GetAnalysis(anId);
@@ -268,7 +268,7 @@ TEST_F(DKalvorinAnalysisTest, TopicNamesEnterTheSetUpScriptAsLiterals)
     TKbBuilder kb;
     for (const char* name : {"say \"hi\"", "back\\slash", "line\nbreak", "end\"); alert('x'); (\"", "sep\u2028arator"})
         kb.Goal(name, {{kb.Data(QStringLiteral("data of %1").arg(kb.KB().GoalCount())), 1}});
-    SqliteCommandLine(ContentFile(), "DELETE FROM kbs;");
+    Sqlite3(ContentFile(), "DELETE FROM kbs;");
     fContent->KnowledgeBase(kb.Compressed());
     DKalvorinAnalysis& analysis = Analysis("");
     EXPECT_EQ(analysis.RunScript({"for (var k in topics) println(k + '=' + topics[k].Name);"}),

@@ -124,7 +124,7 @@ TEST_F(DKalvorinAppLanguagesTest, TheLanguageMenusListEveryLineAndMarkTheCurrent
                              "SetLanguage('en')|English|plain\n")
         << parsed.errors.toStdString();
 
-    SqliteCommandLine(ContentFile(), "DELETE FROM appsettings WHERE id = 'app.languages';");
+    Sqlite3(ContentFile(), "DELETE FROM appsettings WHERE id = 'app.languages';");
     Close();
     EXPECT_EQ(Open().GetAppSetting("html_language_menu_horizontal"), "");
     EXPECT_EQ(fApp->GetAppSetting("html_language_menu_vertical"), "<ul>\r\n</ul>\r\n");

@@ -4,7 +4,6 @@
 #include "foundation/ZorvStream.h"
 #include "tests/app/AppTest.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -131,7 +130,7 @@ TEST_F(DKalvorinAppMediaTest, DocumentsAreListedWithTheirTitles)
 
     const QString extracted = fContentDir.File("out/sub/guide.rtf");
     app.ExtractDocument("guide.rtf", extracted);
-    EXPECT_EQ(FileHash(extracted), QCryptographicHash::hash("{\\rtf1 guide}", QCryptographicHash::Sha256));
+    EXPECT_EQ(FileBytes(extracted), QByteArray("{\\rtf1 guide}"));
 }
 
 TEST_F(DKalvorinAppMediaTest, TheKnowledgeBaseIsReadOnceFromItsCompressedStream)
@@ -149,7 +148,7 @@ TEST_F(DKalvorinAppMediaTest, TheKnowledgeBaseIsReadOnceFromItsCompressedStream)
     DKnowledgeBase* loaded = app.GetKnowledgeBase();
     ASSERT_NE(loaded, nullptr);
     EXPECT_NE(loaded->GetNamedObject("A"), nullptr);
-    SqliteCommandLine(ContentFile(), "DELETE FROM kbs;");
+    Sqlite3(ContentFile(), "DELETE FROM kbs;");
     EXPECT_EQ(app.GetKnowledgeBase(), loaded) << "read once, kept to the end";
 }
 
@@ -167,7 +166,7 @@ TEST_F(DKalvorinAppMediaTest, ABadKnowledgeBaseLeavesTheProgramUsable)
 
     TKbBuilder kb;
     kb.Data("A");
-    SqliteCommandLine(ContentFile(), "DELETE FROM kbs;");
+    Sqlite3(ContentFile(), "DELETE FROM kbs;");
     fContent->KnowledgeBase(kb.Compressed());
     EXPECT_NE(app.GetKnowledgeBase(), nullptr);
 }
@@ -184,7 +183,7 @@ TEST_F(DKalvorinAppMediaTest, WebFilesLandUnderTheWebFolderAndNowhereElse)
     Open();
     const QString www = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/www";
     EXPECT_TRUE(www.startsWith(fFolders.Folder("HOME")));
-    EXPECT_EQ(FileHash(www + "/css/site.css"), QCryptographicHash::hash(css, QCryptographicHash::Sha256));
+    EXPECT_EQ(FileBytes(www + "/css/site.css"), css) << "byte for byte";
     EXPECT_TRUE(QFile::exists(www + "/index.html"));
     EXPECT_FALSE(QFile::exists(fFolders.Folder("HOME") + "/Documents/escape.txt"));
     EXPECT_FALSE(QFile::exists(fFolders.Folder("HOME") + "/escape.txt"));
@@ -202,7 +201,7 @@ TEST_F(DKalvorinAppMediaTest, WebFilesLandUnderTheWebFolderAndNowhereElse)
     Open();
     EXPECT_FALSE(QFile::exists(www + "/index.html")) << "the content is not newer than the extraction";
     Close();
-    SqliteCommandLine(ContentFile(), "UPDATE appsettings SET appsetting = '9999-01-01 00:00:00' WHERE id = 'meta.compiled_datetime';");
+    Sqlite3(ContentFile(), "UPDATE appsettings SET appsetting = '9999-01-01 00:00:00' WHERE id = 'meta.compiled_datetime';");
     Open();
     EXPECT_TRUE(QFile::exists(www + "/index.html")) << "a newer content is extracted again";
 }

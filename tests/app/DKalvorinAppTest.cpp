@@ -14,7 +14,7 @@ using DKalvorinAppTest = TAppTest;
 
 TEST_F(DKalvorinAppTest, FirstStartCreatesTheUserDatabaseAndLogsStartAndShutdown)
 {
-    const QByteArray contentHash = FileHash(ContentFile());
+    const QByteArray contentHash = Sha256(ContentFile());
     Open();
     EXPECT_EQ(UserDb("PRAGMA encoding;"), "UTF-16le");
     EXPECT_EQ(UserDb("SELECT setting FROM settings WHERE id = 'LastLaunch';"),
@@ -24,7 +24,7 @@ TEST_F(DKalvorinAppTest, FirstStartCreatesTheUserDatabaseAndLogsStartAndShutdown
     Close();
     EXPECT_EQ(LogRows(), (QStringList{"app|started", "app|shutdown", "app|started", "app|shutdown"}));
     EXPECT_EQ(UserDb("SELECT count(*) FROM settings WHERE id = 'LastLaunch';"), "1") << "updated, not added";
-    EXPECT_EQ(FileHash(ContentFile()), contentHash) << "the content is never written";
+    EXPECT_EQ(Sha256(ContentFile()), contentHash) << "the content is never written";
 }
 
 // With the current language de: the de row, else the row for every language
@@ -132,7 +132,7 @@ TEST_F(DKalvorinAppTest, TheStartFailsOnAContentItCannotUse)
         TTempDir folder;
         const QString file = folder.File("kvapp.dat");
         QFile::copy(ContentFile(), file);
-        SqliteCommandLine(file, c.sql);
+        Sqlite3(file, c.sql);
         EXPECT_THROW(DKalvorinApp{file}, Exception) << c.what;
     }
     EXPECT_THROW(DKalvorinApp{fContentDir.File("missing.dat")}, ESqliteError);
@@ -145,7 +145,7 @@ TEST_F(DKalvorinAppTest, TheDefaultLanguageIsTheFirstLinesCodeInLowerCase)
         {"IT=Italiano", "it"}, {"English", ""},
     };
     for (const auto& [languages, expected] : cases) {
-        SqliteCommandLine(ContentFile(), "DELETE FROM appsettings WHERE id = 'app.languages';");
+        Sqlite3(ContentFile(), "DELETE FROM appsettings WHERE id = 'app.languages';");
         fContent->AppSetting("app.languages", languages);
         EXPECT_EQ(Open().DefaultLang(), expected) << languages.toStdString();
         Close();

@@ -32,7 +32,7 @@ protected:
 
 TEST_F(TDemoContentRunTest, AnAnalysisRunsFromItsIntroductionToItsResults)
 {
-    const QByteArray contentHash = FileHash(QUENLAR_DEMO_CONTENT);
+    const QByteArray contentHash = Sha256(QUENLAR_DEMO_CONTENT);
     DKalvorinApp& app = OpenDemo();
     app.SetUserSetting("font_size_factor", "1.0");
     EXPECT_EQ(app.LangCode(), "en");
@@ -95,7 +95,7 @@ TEST_F(TDemoContentRunTest, AnAnalysisRunsFromItsIntroductionToItsResults)
     Close();
 
     EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n---\n").toStdString();
-    EXPECT_EQ(FileHash(QUENLAR_DEMO_CONTENT), contentHash);
+    EXPECT_EQ(Sha256(QUENLAR_DEMO_CONTENT), contentHash);
 }
 
 }  // namespace

@@ -1,18 +1,40 @@
 #include "foundation/ZorvSqlite.h"
-#include "tests/support/Oracle.h"
 #include "tests/support/TempDir.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+namespace {
+
+// The sqlite3 command line, as an outside reader and writer of our files.
+QString sqliteCli(const QString& aPath, const QString& aSql)
+{
+    QProcess cli;
+    cli.start(QStringLiteral("sqlite3"), {aPath, aSql});
+    cli.waitForFinished();
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+}
+
+QByteArray fileHash(const QString& aPath)
+{
+    QFile file(aPath);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+}  // namespace
 
 TEST(TSqliteDatabase, ReadOnlyReadsTextAndBlobsAndNeverWrites)
 {
     TTempDir dir;
     const QString path = dir.File("content.dat");
-    SqliteCommandLine(path, "CREATE TABLE texts (id TEXT, lang TEXT, text TEXT, icon BLOB);"
+    sqliteCli(path, "CREATE TABLE texts (id TEXT, lang TEXT, text TEXT, icon BLOB);"
                     "INSERT INTO texts VALUES ('hello', 'de', 'Grüß dich', x'00ff10');"
                     "INSERT INTO texts VALUES ('hello', '', 'Hello', NULL);");
-    const QByteArray before = FileHash(path);
+    const QByteArray before = fileHash(path);
     {
         TSqliteDatabase db(path, TSqliteDatabase::TOpenMode::ReadOnly);
         TSqliteStatement lookup = db.Prepare("SELECT text, icon FROM texts WHERE id = ?1 AND lang = ?2");
@@ -34,7 +56,7 @@ TEST(TSqliteDatabase, ReadOnlyReadsTextAndBlobsAndNeverWrites)
         EXPECT_FALSE(db.TableExists("icons"));
         EXPECT_THROW(db.ExecuteScript("INSERT INTO texts VALUES ('x', '', 'y', NULL)"), ESqliteError);
     }
-    EXPECT_EQ(FileHash(path), before);
+    EXPECT_EQ(fileHash(path), before);
 }
 
 TEST(TSqliteDatabase, BoundTextIsNeverSql)
@@ -48,7 +70,7 @@ TEST(TSqliteDatabase, BoundTextIsNeverSql)
     insert.Bind(1, hostile);
     insert.Bind(2, QStringLiteral("1"));
     EXPECT_FALSE(insert.Step());
-    EXPECT_EQ(SqliteCommandLine(path, "SELECT id FROM settings;"), hostile);
+    EXPECT_EQ(sqliteCli(path, "SELECT id FROM settings;"), hostile);
 }
 
 TEST(TSqliteDatabase, PrepareTakesExactlyOneStatement)
@@ -79,7 +101,7 @@ TEST(TSqliteDatabase, NewFileIsUtf16AndColumnsKeepTheirDeclaredTypes)
         EXPECT_EQ(read.ColumnInt64(1), 7);
         EXPECT_EQ(read.ColumnDouble(2), 2.5);
     }
-    EXPECT_EQ(SqliteCommandLine(path, "PRAGMA encoding;"), QStringLiteral("UTF-16le"));
+    EXPECT_EQ(sqliteCli(path, "PRAGMA encoding;"), QStringLiteral("UTF-16le"));
     // Opening it again keeps what it holds.
     TSqliteDatabase again(path, TSqliteDatabase::TOpenMode::CreateUtf16);
     EXPECT_TRUE(again.TableExists("eventlog"));
@@ -102,7 +124,7 @@ TEST(TSqliteDatabase, TransactionRollsBackUnlessCommitted)
         db.ExecuteScript("INSERT INTO t VALUES (2);");
         transaction.Commit();
     }
-    EXPECT_EQ(SqliteCommandLine(path, "SELECT group_concat(a) FROM t;"), QStringLiteral("2"));
+    EXPECT_EQ(sqliteCli(path, "SELECT group_concat(a) FROM t;"), QStringLiteral("2"));
 }
 
 TEST(TSqliteDatabase, OpenFailuresNameTheFile)

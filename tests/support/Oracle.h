@@ -17,13 +17,6 @@ struct TOracleResult {
 // Runs tests/oracles/<aScript> with the arguments, feeding aInput on stdin.
 TOracleResult RunOracle(const QString& aScript, const QStringList& aArguments, const QByteArray& aInput = {});
 
-// Runs aSql with the sqlite3 command line on the database aPath and returns
-// its output, trimmed; a failure of the command fails the test.
-QString SqliteCommandLine(const QString& aPath, const QString& aSql);
-
-// The SHA-256 of a file's bytes.
-QByteArray FileHash(const QString& aPath);
-
 // Decodes aBytes with records.py against a layout such as "i S d ?" and
 // returns one line per field (see records.py).
 QStringList DecodeRecord(const QByteArray& aBytes, const QString& aLayout);

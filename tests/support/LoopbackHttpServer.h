@@ -1,0 +1,29 @@
+#pragma once
+// A scripted HTTP server on 127.0.0.1 for the tests (tests/oracles/
+// http_server.py): each reply answers one request in order, the last one the
+// rest ("200:OK", "500:down", "slow:3:late", "drop"). It records every
+// request, with multipart bodies parsed by Python's email package, and stops
+// when the object goes or Requests() is called (by itself after 60 s).
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class TLoopbackHttpServer {
+public:
+    explicit TLoopbackHttpServer(const QStringList& aReplies);
+    ~TLoopbackHttpServer();
+
+    int Port() const { return fPort; }
+    // "http://127.0.0.1:<port>/" followed by aPath.
+    QString Url(const QString& aPath = QString()) const;
+    // Stops the server: one object per request it saw, in order.
+    QJsonArray Requests();
+
+private:
+    QProcess fProcess;
+    int fPort = 0;
+    QJsonArray fRequests;
+    bool fStopped = false;
+};
