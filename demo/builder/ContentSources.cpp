@@ -74,8 +74,8 @@ void addValues(TContentDatabase& aDb, const QString& aTable, const QString& aFol
 {
     const QString list = aFolder + u'/' + aTable + QStringLiteral(".txt");
     if (QFileInfo::exists(list)) {
-        for (const auto& [id, value] : readPairs(list))
-            From(list, [&] { aDb.AddText(aTable, id, aLang, value); });
+        for (const auto& pair : readPairs(list))
+            From(list, [&] { aDb.AddText(aTable, pair.first, aLang, pair.second); });
     }
     for (const QString& file : files(aFolder + u'/' + aTable)) {
         const QString id = QFileInfo(file).completeBaseName();
@@ -150,10 +150,11 @@ void addIcons(TContentDatabase& aDb, const QString& aFolder)
         From(file, [&] { aDb.AddBlob(QStringLiteral("icons"), id, QString(), IconBlob(ReadSourceFile(file), id)); });
     }
     const QString aliases = aFolder + QStringLiteral("/aliases.txt");
-    for (const auto& [alias, icon] : readPairs(aliases)) {
+    for (const auto& pair : readPairs(aliases)) {
+        const QString& icon = pair.second;
         const QString file = aFolder + u'/' + icon + QStringLiteral(".svg");
         From(aliases,
-             [&] { aDb.AddBlob(QStringLiteral("icons"), alias, QString(), IconBlob(ReadSourceFile(file), icon)); });
+             [&] { aDb.AddBlob(QStringLiteral("icons"), pair.first, QString(), IconBlob(ReadSourceFile(file), icon)); });
     }
 }
 

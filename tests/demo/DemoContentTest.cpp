@@ -8,7 +8,8 @@
 #include "tests/support/Oracle.h"
 #include "tests/support/TempDir.h"
 
-#include <duktape.h>
+#include "app/ZorvBesenEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -202,14 +203,13 @@ TEST(DemoContentScripts, EveryScriptCompiles)
 {
     const auto scripts = Scripts();
     EXPECT_GE(scripts.size(), 7);
-    duk_context* ctx = duk_create_heap_default();
+    TBesenEngine engine;
     for (const auto& [name, source] : scripts) {
-        const QByteArray utf8 = source.toUtf8();
-        const bool failed = duk_pcompile_lstring(ctx, 0, utf8.constData(), utf8.size()) != 0;
-        EXPECT_FALSE(failed) << name.toStdString() << ": " << duk_safe_to_string(ctx, -1);
-        duk_pop(ctx);
+        // Inside a function that is never called, the script is compiled and none of it runs.
+        const std::optional<TBesenScriptError> error = engine.Execute("(function () {\n" + source + "\n});");
+        EXPECT_FALSE(error) << name.toStdString() << ": " << error->Name.toStdString() << ": "
+                            << error->Message.toStdString() << " on line " << error->Line - 1;
     }
-    duk_destroy_heap(ctx);
 }
 
 TEST(DemoContentPictures, EveryIconImageAndThumbnailDecodes)

@@ -161,6 +161,20 @@ TEST_P(TDemoKnowledgeBaseTest, TheFirstStepIsTheWeakestArea)
     EXPECT_DOUBLE_EQ(Value("First step"), 3);
 }
 
+// Restored session data holds a text answer as its words, in the language it
+// was given in; it counts the same in every other language.
+TEST_P(TDemoKnowledgeBaseTest, AnAnswerKeptAsWordsCountsInEveryLanguage)
+{
+    Answer("Heating system", "heat pump");
+    const double picked = Value("Heating runs efficiently");
+    auto* system = static_cast<DSimpleVarNode*>(Topic("Heating system"));
+    for (const char* words : {"heat pump", "Wärmepumpe", "משאבת חום"}) {
+        const DChoiceItem restored(QString::fromUtf8(words), QString(), QString(), false, KV_ArgumentOperators::EQ, false);
+        system->SetValue(&restored);
+        EXPECT_DOUBLE_EQ(Value("Heating runs efficiently"), picked) << words;
+    }
+}
+
 TEST_P(TDemoKnowledgeBaseTest, PartialAnswersGiveAPartialResult)
 {
     Answer("Wall insulation", "fully insulated");
