@@ -9,9 +9,7 @@
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvStream.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <zlib.h>
 
 const QString kUserDbSchema = QStringLiteral(
@@ -98,17 +96,6 @@ TContentBuilder& TContentBuilder::TranslationStream(const QByteArray& aStream)
     insert.BindBlob(1, aStream);
     insert.Step();
     return *this;
-}
-
-QByteArray PngBytes(int aWidth, int aHeight)
-{
-    QImage image(aWidth, aHeight, QImage::Format_ARGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QByteArray IconBlob(const QList<QPair<double, QByteArray>>& anEntries)

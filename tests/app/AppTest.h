@@ -13,6 +13,7 @@
 #include "tests/foundation/TempUserFolders.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/Oracle.h"
+#include "tests/support/PngBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
@@ -53,8 +54,6 @@ private:
     TSqliteDatabase fDb;
 };
 
-// "picture" as a PNG file of the given size.
-QByteArray PngBytes(int aWidth, int aHeight);
 // An icon blob of one PNG per scale.
 QByteArray IconBlob(const QList<QPair<double, QByteArray>>& anEntries);
 // The whole content of a file.
