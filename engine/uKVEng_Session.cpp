@@ -81,6 +81,7 @@ qint32 DSession::gBooleanColorScheme = 2;
 qint32 DSession::gBooleanMiddleClassPercent = 50;
 quint64 DSession::gLastWalk = 0;
 quint64 DSession::gStateEpoch = 1;
+quint64 DSession::gNoticeCount = 0;
 
 void DSession::Init()
 {

@@ -156,6 +156,10 @@ public:
     static quint64 gStateEpoch;
     static void StateChanged() { ++gStateEpoch; }
 
+    // Counts the change notices started (of every type, outside reading); it
+    // never goes back, so a count names one notice for the whole run.
+    static quint64 gNoticeCount;
+
 private:
     static quint64 gLastWalk;
 };

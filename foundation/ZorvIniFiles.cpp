@@ -16,26 +16,6 @@
 
 namespace {
 
-
-// A line ends at CR LF, CR or LF; a break at the very end opens no further line.
-QStringList splitLines(const QString& aText)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < aText.size(); ++i) {
-        const QChar c = aText[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(aText.mid(start, i - start));
-        if (c == u'\r' && i + 1 < aText.size() && aText[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < aText.size())
-        lines.append(aText.mid(start));
-    return lines;
-}
-
 QByteArray encodedWithMark(const QString& aText, TZorvIniEncoding aEncoding)
 {
     if (aEncoding == TZorvIniEncoding::Utf8)
@@ -214,7 +194,7 @@ void TZorvMemIniFile::SetFilename(const QString& aFilename)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(aFilename, file.errorString()));
-    SetStrings(splitLines(TZorvTextEncoding::DecodeText(bytes)));
+    SetStrings(TZorvStringUtils::SplitLines(TZorvTextEncoding::DecodeText(bytes)));
 }
 
 void TZorvMemIniFile::SetAutoSave(bool aAutoSave)
@@ -242,7 +222,7 @@ QString TZorvMemIniFile::AsString() const
 
 void TZorvMemIniFile::SetAsString(const QString& aText)
 {
-    SetStrings(splitLines(aText));
+    SetStrings(TZorvStringUtils::SplitLines(aText));
 }
 
 void TZorvMemIniFile::UpdateFile() const

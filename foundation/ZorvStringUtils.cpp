@@ -121,26 +121,6 @@ double roundToDecimals(double x, int aPlaces)
     return value;
 }
 
-// Splits at CR LF, CR or LF; a line end at the very end adds no empty line.
-QStringList splitLines(const QString& aText)
-{
-    QStringList lines;
-    const qsizetype n = aText.size();
-    qsizetype at = 0;
-    while (at < n) {
-        qsizetype end = at;
-        while (end < n && aText[end] != u'\r' && aText[end] != u'\n')
-            ++end;
-        lines.append(aText.mid(at, end - at));
-        if (end < n && aText[end] == u'\r')
-            ++end;
-        if (end < n && aText[end] == u'\n')
-            ++end;
-        at = end;
-    }
-    return lines;
-}
-
 QString linesWithCrLf(const QStringList& aLines)
 {
     qsizetype size = 0;
@@ -239,6 +219,25 @@ QString TZorvStringUtils::Trim(const QString& s)
     while (to > from && s[to - 1].unicode() <= u' ')
         --to;
     return s.mid(from, to - from);
+}
+
+QStringList TZorvStringUtils::SplitLines(const QString& aText)
+{
+    QStringList lines;
+    const qsizetype n = aText.size();
+    qsizetype at = 0;
+    while (at < n) {
+        qsizetype end = at;
+        while (end < n && aText[end] != u'\r' && aText[end] != u'\n')
+            ++end;
+        lines.append(aText.mid(at, end - at));
+        if (end < n && aText[end] == u'\r')
+            ++end;
+        if (end < n && aText[end] == u'\n')
+            ++end;
+        at = end;
+    }
+    return lines;
 }
 
 QString TZorvStringUtils::StripQuotes(const QString& s)
@@ -536,17 +535,17 @@ QString TZorvStringUtils::FileToCommaText(const QString& aFileName)
 {
     if (!QFileInfo(aFileName).isFile())
         return QString();
-    return splitLines(readTextFile(aFileName)).join(u',');
+    return TZorvStringUtils::SplitLines(readTextFile(aFileName)).join(u',');
 }
 
 QString TZorvStringUtils::GetTextFileContents(const QString& aFileName)
 {
-    return linesWithCrLf(splitLines(readTextFile(aFileName)));
+    return linesWithCrLf(TZorvStringUtils::SplitLines(readTextFile(aFileName)));
 }
 
 void TZorvStringUtils::SetTextFileContents(const QString& aFileName, const QString& s)
 {
-    TZorvFileUtils::SaveFileAtomically(aFileName, TZorvTextEncoding::ToAnsi(linesWithCrLf(splitLines(s))));
+    TZorvFileUtils::SaveFileAtomically(aFileName, TZorvTextEncoding::ToAnsi(linesWithCrLf(TZorvStringUtils::SplitLines(s))));
 }
 
 void TZorvStringUtils::SaveAsUTF8(const QStringList& aLines, const QString& aFileName)
@@ -556,7 +555,7 @@ void TZorvStringUtils::SaveAsUTF8(const QStringList& aLines, const QString& aFil
 
 void TZorvStringUtils::SaveAsUTF8(const QString& aText, const QString& aFileName)
 {
-    SaveAsUTF8(splitLines(aText), aFileName);
+    SaveAsUTF8(TZorvStringUtils::SplitLines(aText), aFileName);
 }
 
 QString TZorvStringUtils::Utf8StreamToString(TStream& aStream)

@@ -12,6 +12,8 @@
 #include "engine/core/DNode.h"
 #include "foundation/ZorvTranslatedText.h"
 
+#include <vector>
+
 class DArgNode;
 class DKnowledgeBase;
 class DProxyNode;
@@ -84,6 +86,14 @@ public:
     // smallest impact first. When the session's list of data changes was
     // empty before, it is empty afterwards.
     virtual void CollectAntecedentImpact(DBossNodeList& theSorted);
+    // Leaves the network as CollectAntecedentImpact does (every antecedent
+    // stamped, this topic evaluated, every antecedent asked whether it has
+    // data) without ranking; theAntecedents receives the antecedents, this
+    // topic left out. The impacts read afterwards are those after the ranking.
+    void PrepareImpacts(DBossNodeList& theAntecedents);
+    // The impact of each of theTopics on this topic, each as its
+    // GetImpact(this) gives it, in one pass over the paths they share.
+    void CollectImpacts(const DBossNodeList& theTopics, std::vector<double>& theImpacts);
     // The required ones among CollectAntecedentImpact's; sortByImpact has no effect.
     virtual void CollectRequiredMissingData(DBossNodeList& aList, bool sortByImpact);
     // The impact of this topic's proxies on aNode (its parents do not count).
@@ -145,6 +155,9 @@ protected:
     // Stamps every topic of aTopics and everything above them in one walk,
     // without counting a change: the same stamps as one notice per topic.
     static void PropagateDataChange(const DBossNodeList& aTopics);
+    // Stamps the antecedents (added to theAntecedents, this topic left out)
+    // and everything above them, then evaluates this topic.
+    void RestampAntecedents(DBossNodeList& theAntecedents);
     // The gates of the ordered walks: false when the topic is skipped.
     bool EntersWalk(int anOrder, bool includeIgnored, const DWalk& aWalk);
     bool EntersWalk(const DWalk& aWalk);

@@ -29,6 +29,7 @@ void DHierarchicalObject::Changed(KV_ChangeType aChangeType)
     DSession::StateChanged();
     if (DSession::gReading)
         return;
+    ++DSession::gNoticeCount;
     if (aChangeType == KV_ChangeType::changed_data)
         ++DSession::gLastDirt;
     PropagateChange(aChangeType);

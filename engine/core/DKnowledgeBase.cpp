@@ -66,6 +66,8 @@ void DKnowledgeBase::SetName(const QString& aName)
 
 void DKnowledgeBase::Changed(KV_ChangeType aChangeType)
 {
+    // A notice that starts here counts like one that starts at a topic.
+    fNoticeMark = ++DSession::gNoticeCount;
     if (fHush || DSession::gReading)
         return;
     fIsDirty = true;
@@ -75,6 +77,7 @@ void DKnowledgeBase::Changed(KV_ChangeType aChangeType)
 
 void DKnowledgeBase::ObjectChanged(DBossNode* aNode, KV_ChangeType aChangeType)
 {
+    fNoticeMark = DSession::gNoticeCount;
     if (fHush || DSession::gReading)
         return;
     if (aChangeType == KV_ChangeType::changed_data)

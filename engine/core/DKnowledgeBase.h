@@ -191,6 +191,11 @@ public:
 
     // Called by every topic at the end of a change notice.
     void ObjectChanged(DBossNode* aNode, KV_ChangeType aChangeType);
+    // The session's notice count when a notice last reached the knowledge
+    // base. It moves with every change of its data or structure (and may move
+    // without one, when the impact operations stamp its topics), so anything
+    // formed from the knowledge base's data is current while it stays.
+    quint64 NoticeMark() const { return fNoticeMark; }
 
     // Database configuration (DKnowledgeBaseDbCfg.cpp): the databases,
     // tables and joins the topics' data links draw on, which the knowledge
@@ -246,6 +251,7 @@ private:
 
     bool fHush = false;
     bool fTrackChanges = false;
+    quint64 fNoticeMark = 0;
     DConstantList fConstants;
     TZorvTranslatedString fDisplayName;
     bool fDirtyData = false;

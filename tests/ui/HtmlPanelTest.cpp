@@ -1,28 +1,16 @@
 #include "app/ui/uExternalWebView.h"
 #include "app/ui/uHtmlPanel.h"
+#include "tests/support/PngBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/WebTestTools.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QSignalSpy>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray PngOfSize(int aWidth, int aHeight)
-{
-    QImage image(aWidth, aHeight, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A shown panel that records every image name and click it passes on.
 class HtmlPanelTest : public ::testing::Test {
@@ -33,7 +21,7 @@ protected:
         fPanel.show();
         fPanel.SetImageHandler([this](const QString& aName) {
             fImageNames << aName;
-            return aName.endsWith(QLatin1String(".kv")) ? PngOfSize(210, 24) : QByteArray();
+            return aName.endsWith(QLatin1String(".kv")) ? PngBytes(210, 24, Qt::red) : QByteArray();
         });
         fPanel.SetClickHandler([this](const QString& aId) { fClicks << aId; });
     }
