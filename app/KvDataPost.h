@@ -26,7 +26,6 @@
 class DKalvorinAnalysis;
 class DKalvorinApp;
 class QTemporaryFile;
-class TZorvWebServerInfo;
 struct TZorvMailAccount;
 
 // The waits of the posts and the mail, in milliseconds; 0 means none.

@@ -5,6 +5,7 @@
 
 #include "app/KvDataPost.h"
 #include "app/KvFixedFormat.h"
+#include "engine/uKVEng_Session.h"
 #include "foundation/ZorvFormatSettings.h"
 #include "foundation/ZorvProtectedStore.h"
 #include "tests/app/AppTest.h"
@@ -154,6 +155,22 @@ TEST_F(KvDataPostTest, CredentialsForAnotherMachineOverPlainHttpAreRefusedWithAC
     TKvDataPost& post = OpenPost("http://data.example.invalid/api");
     EXPECT_FALSE(post.Login("ann", "pw"));
     EXPECT_EQ(fMessages, QStringList{kNotPrivate});
+}
+
+TEST_F(KvDataPostTest, PostsGoThroughTheEngineSessionsProxy)
+{
+    TLoopbackHttpServer proxy({"200:success"});
+    DSession::gProxyUse = true;
+    DSession::gProxyHost = "127.0.0.1";
+    DSession::gProxyPort = proxy.Port();
+    DSession::gProxyUser = "pu";
+    DSession::gProxyPwd = "pp";
+    TKvDataPost& post = OpenPost("http://data.example.invalid/api");
+    EXPECT_TRUE(post.Login("", ""));
+    const QJsonArray requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0][u"path"].toString(), "http://data.example.invalid/api/" + kGuid + "/login");
+    EXPECT_EQ(requests[0][u"headers"][u"proxy-authorization"].toString(), "Basic cHU6cHA=");
 }
 
 // ---- session post ----------------------------------------------------------
