@@ -26,14 +26,12 @@ import sys
 import tempfile
 import threading
 
+import system_python
+
 try:
     from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 except ImportError:
-    # aiosmtpd comes as the Debian package python3-aiosmtpd, installed for the
-    # system's interpreter, which may not be the first python3 on the path.
-    SYSTEM_PYTHON = "/usr/bin/python3"
-    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    system_python.rerun()
     raise
 
 LIFETIME = 60
