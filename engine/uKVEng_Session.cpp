@@ -80,6 +80,7 @@ ZorvColorArray DSession::gClassColors;
 qint32 DSession::gBooleanColorScheme = 2;
 qint32 DSession::gBooleanMiddleClassPercent = 50;
 quint64 DSession::gLastWalk = 0;
+quint64 DSession::gNoticeCount = 0;
 
 void DSession::Init()
 {

@@ -150,6 +150,10 @@ public:
     // A new walk of change propagation; see DHierarchicalObject.
     static quint64 NextWalk() { return ++gLastWalk; }
 
+    // Counts the change notices started (of every type, outside reading); it
+    // never goes back, so a count names one notice for the whole run.
+    static quint64 gNoticeCount;
+
 private:
     static quint64 gLastWalk;
 };

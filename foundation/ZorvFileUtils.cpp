@@ -112,7 +112,9 @@ QString lostAndFoundFileName()
     return TZorvFileUtils::GetLocalAppDataPath() + QStringLiteral("LostAndFoundPaths.txt");
 }
 
-void saveAtomically(const QString& aFileName, const QByteArray& aBytes)
+}  // namespace
+
+void TZorvFileUtils::SaveFileAtomically(const QString& aFileName, const QByteArray& aBytes)
 {
     QSaveFile file(aFileName);
     if (!file.open(QIODevice::WriteOnly))
@@ -120,8 +122,6 @@ void saveAtomically(const QString& aFileName, const QByteArray& aBytes)
     if (file.write(aBytes) != aBytes.size() || !file.commit())
         throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(aFileName, file.errorString()));
 }
-
-}  // namespace
 
 void TZorvFileUtils::ClassInit()
 {
@@ -326,7 +326,7 @@ void TZorvFileUtils::SaveLostAndFoundFilePath(const QString& aLostFn, const QStr
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
-    saveAtomically(lostAndFoundFileName(), text.toUtf8());
+    SaveFileAtomically(lostAndFoundFileName(), text.toUtf8());
 }
 
 bool TZorvFileUtils::AskForMissingFile(const QString& aOriginalFn, QString& aNewFn, bool aSaveToLostAndFound)

@@ -9,6 +9,7 @@
 // data, and /opt for the program files folders. The class variables are set
 // up by ClassInit at start-up and released by ClassDone at exit.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,10 @@ public:
     static QString GetProgramFilesPath();
     static QString GetProgramFilesX86Path();
     static QString GetLocalAppDataPath();
+
+    // Replaces the file only once every byte is written, so a failure leaves
+    // the old file as it was; raises EFOpenError or EWriteError.
+    static void SaveFileAtomically(const QString& aFileName, const QByteArray& aBytes);
 
     static void RegisterMovedFile(const QString& aFn, const QString& aNewPath);
 

@@ -1,6 +1,7 @@
 #include "foundation/ZorvIniFiles.h"
 
 #include "foundation/ZorvExceptions.h"
+#include "foundation/ZorvFileUtils.h"
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvMathUtils.h"
 #include "foundation/ZorvTextCompare.h"
@@ -9,32 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace {
-
-
-// A line ends at CR LF, CR or LF; a break at the very end opens no further line.
-QStringList splitLines(const QString& aText)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < aText.size(); ++i) {
-        const QChar c = aText[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(aText.mid(start, i - start));
-        if (c == u'\r' && i + 1 < aText.size() && aText[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < aText.size())
-        lines.append(aText.mid(start));
-    return lines;
-}
 
 QByteArray encodedWithMark(const QString& aText, TZorvIniEncoding aEncoding)
 {
@@ -214,7 +194,7 @@ void TZorvMemIniFile::SetFilename(const QString& aFilename)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(aFilename, file.errorString()));
-    SetStrings(splitLines(TZorvTextEncoding::DecodeText(bytes)));
+    SetStrings(TZorvStringUtils::SplitLines(TZorvTextEncoding::DecodeText(bytes)));
 }
 
 void TZorvMemIniFile::SetAutoSave(bool aAutoSave)
@@ -242,19 +222,14 @@ QString TZorvMemIniFile::AsString() const
 
 void TZorvMemIniFile::SetAsString(const QString& aText)
 {
-    SetStrings(splitLines(aText));
+    SetStrings(TZorvStringUtils::SplitLines(aText));
 }
 
 void TZorvMemIniFile::UpdateFile() const
 {
     if (fFilename.isEmpty())
         return;
-    QSaveFile file(fFilename);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(fFilename, file.errorString()));
-    const QByteArray bytes = encodedWithMark(AsString(), fEncoding);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(fFilename, file.errorString()));
+    TZorvFileUtils::SaveFileAtomically(fFilename, encodedWithMark(AsString(), fEncoding));
 }
 
 void TZorvMemIniFile::GetStrings(QStringList& aLines) const

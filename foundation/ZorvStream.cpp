@@ -159,6 +159,15 @@ double TStream::ReadDouble()
 
 QByteArray TStream::ReadTBytes(qint32 n) { return ReadCounted(n, 1); }
 
+qint32 TStream::ReadCount(qint64 aMinItemBytes)
+{
+    const qint32 count = ReadInt();
+    const qint64 left = BytesLeft();
+    if (count < 0 || (left >= 0 && count > left / aMinItemBytes))
+        throw EReadError();
+    return count;
+}
+
 qint32 TStream::CopyFrom(TStream& aSource, qint32 n)
 {
     if (n == 0) {

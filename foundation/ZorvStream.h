@@ -70,6 +70,9 @@ public:
     bool ReadBool() { return ReadByte() != 0; }
     double ReadDouble();
     QByteArray ReadTBytes(qint32 n);
+    // A count of items that take at least aMinItemBytes each: EReadError when
+    // it is negative or the bytes left (where known) cannot hold that many.
+    qint32 ReadCount(qint64 aMinItemBytes);
 
     // Copies n bytes from the source's position; n == 0 rewinds the source and
     // copies all of it. Returns the number of bytes copied.

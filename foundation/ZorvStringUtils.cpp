@@ -1,6 +1,7 @@
 #include "foundation/ZorvStringUtils.h"
 
 #include "foundation/ZorvExceptions.h"
+#include "foundation/ZorvFileUtils.h"
 #include "foundation/ZorvMathUtils.h"
 #include "foundation/ZorvStream.h"
 #include "foundation/ZorvTextCompare.h"
@@ -8,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QLatin1StringView>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
@@ -121,26 +121,6 @@ double roundToDecimals(double x, int aPlaces)
     return value;
 }
 
-// Splits at CR LF, CR or LF; a line end at the very end adds no empty line.
-QStringList splitLines(const QString& aText)
-{
-    QStringList lines;
-    const qsizetype n = aText.size();
-    qsizetype at = 0;
-    while (at < n) {
-        qsizetype end = at;
-        while (end < n && aText[end] != u'\r' && aText[end] != u'\n')
-            ++end;
-        lines.append(aText.mid(at, end - at));
-        if (end < n && aText[end] == u'\r')
-            ++end;
-        if (end < n && aText[end] == u'\n')
-            ++end;
-        at = end;
-    }
-    return lines;
-}
-
 QString linesWithCrLf(const QStringList& aLines)
 {
     qsizetype size = 0;
@@ -161,17 +141,6 @@ QString readTextFile(const QString& aFileName)
     QByteArray bytes(stream.Size(), Qt::Uninitialized);
     stream.ReadBuffer(bytes.data(), bytes.size());
     return TZorvTextEncoding::DecodeText(bytes);
-}
-
-// Replaces the file only once every byte is written, so a failure leaves the
-// old file as it was.
-void saveFileAtomically(const QString& aFileName, const QByteArray& aBytes)
-{
-    QSaveFile file(aFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(aFileName, file.errorString()));
-    if (file.write(aBytes) != aBytes.size() || !file.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(aFileName, file.errorString()));
 }
 
 // The text after the first "=" of the first item named aName; empty when
@@ -250,6 +219,25 @@ QString TZorvStringUtils::Trim(const QString& s)
     while (to > from && s[to - 1].unicode() <= u' ')
         --to;
     return s.mid(from, to - from);
+}
+
+QStringList TZorvStringUtils::SplitLines(const QString& aText)
+{
+    QStringList lines;
+    const qsizetype n = aText.size();
+    qsizetype at = 0;
+    while (at < n) {
+        qsizetype end = at;
+        while (end < n && aText[end] != u'\r' && aText[end] != u'\n')
+            ++end;
+        lines.append(aText.mid(at, end - at));
+        if (end < n && aText[end] == u'\r')
+            ++end;
+        if (end < n && aText[end] == u'\n')
+            ++end;
+        at = end;
+    }
+    return lines;
 }
 
 QString TZorvStringUtils::StripQuotes(const QString& s)
@@ -547,27 +535,27 @@ QString TZorvStringUtils::FileToCommaText(const QString& aFileName)
 {
     if (!QFileInfo(aFileName).isFile())
         return QString();
-    return splitLines(readTextFile(aFileName)).join(u',');
+    return TZorvStringUtils::SplitLines(readTextFile(aFileName)).join(u',');
 }
 
 QString TZorvStringUtils::GetTextFileContents(const QString& aFileName)
 {
-    return linesWithCrLf(splitLines(readTextFile(aFileName)));
+    return linesWithCrLf(TZorvStringUtils::SplitLines(readTextFile(aFileName)));
 }
 
 void TZorvStringUtils::SetTextFileContents(const QString& aFileName, const QString& s)
 {
-    saveFileAtomically(aFileName, TZorvTextEncoding::ToAnsi(linesWithCrLf(splitLines(s))));
+    TZorvFileUtils::SaveFileAtomically(aFileName, TZorvTextEncoding::ToAnsi(linesWithCrLf(TZorvStringUtils::SplitLines(s))));
 }
 
 void TZorvStringUtils::SaveAsUTF8(const QStringList& aLines, const QString& aFileName)
 {
-    saveFileAtomically(aFileName, QByteArray("\xEF\xBB\xBF") + linesWithCrLf(aLines).toUtf8());
+    TZorvFileUtils::SaveFileAtomically(aFileName, QByteArray("\xEF\xBB\xBF") + linesWithCrLf(aLines).toUtf8());
 }
 
 void TZorvStringUtils::SaveAsUTF8(const QString& aText, const QString& aFileName)
 {
-    SaveAsUTF8(splitLines(aText), aFileName);
+    SaveAsUTF8(TZorvStringUtils::SplitLines(aText), aFileName);
 }
 
 QString TZorvStringUtils::Utf8StreamToString(TStream& aStream)

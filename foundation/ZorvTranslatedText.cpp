@@ -1,11 +1,11 @@
 #include "foundation/ZorvTranslatedText.h"
 
 #include "foundation/ZorvExceptions.h"
+#include "foundation/ZorvFileUtils.h"
 #include "foundation/ZorvStream.h"
 #include "foundation/ZorvTextEncoding.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtEndian>
 
 QString TZorvTranslatedText::fCurrentLangCode;
@@ -14,15 +14,6 @@ namespace {
 
 constexpr qint32 kStringVersion = 0;
 constexpr qint32 kDocVersion = 0;
-
-void writeFile(const QString& aFileName, const QByteArray& aBytes)
-{
-    QSaveFile file(aFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(aFileName, file.errorString()));
-    if (file.write(aBytes) != aBytes.size() || !file.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(aFileName, file.errorString()));
-}
 
 // Lines split at CR, LF or CR LF, each ended by CR LF; a final line break
 // ends the last line rather than starting an empty one.
@@ -163,12 +154,12 @@ void TZorvRtfDocItem::LoadRtfFromFile(const QString& aFileName)
 
 void TZorvRtfDocItem::SaveRtfToFile(const QString& aFileName) const
 {
-    writeFile(aFileName, fRTF);
+    TZorvFileUtils::SaveFileAtomically(aFileName, fRTF);
 }
 
 void TZorvRtfDocItem::SaveTextToFile(const QString& aFileName) const
 {
-    writeFile(aFileName, TZorvTextEncoding::ToAnsi(withCrLfLines(fText)));
+    TZorvFileUtils::SaveFileAtomically(aFileName, TZorvTextEncoding::ToAnsi(withCrLfLines(fText)));
 }
 
 TZorvRtfDocItem& TZorvTranslatedRtfDocItem::GetTranslationDocItem(const QString& aLang)

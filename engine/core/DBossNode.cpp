@@ -2,6 +2,7 @@
 
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/core/DProxyNode.h"
+#include "engine/uKVEng_DbLink.h"
 #include "engine/uKVEng_Exceptions.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "foundation/ZorvMathUtils.h"
@@ -26,6 +27,7 @@ void DBossNode::BeforeDestruction()
     Changed(KV_ChangeType::changed_delete);
     for (int i = fProxies.Count() - 1; i >= 0; --i)
         fProxies[i]->SetItsBoss(nullptr);
+    ReleaseDbLink();
     DNode::BeforeDestruction();
 }
 
@@ -119,7 +121,7 @@ qint32 DBossNode::GetID()
 
 TDbLinkInfo* DBossNode::NearestDbLink() const
 {
-    return nullptr;
+    return DbLink();
 }
 
 // Flags

@@ -12,9 +12,12 @@
 #include "engine/core/DNode.h"
 #include "foundation/ZorvTranslatedText.h"
 
+#include <vector>
+
 class DArgNode;
 class DKnowledgeBase;
 class DProxyNode;
+class TDbLinkInfo;
 
 class DBossNode : public DNode {
 public:
@@ -83,6 +86,14 @@ public:
     // smallest impact first. When the session's list of data changes was
     // empty before, it is empty afterwards.
     virtual void CollectAntecedentImpact(DBossNodeList& theSorted);
+    // Leaves the network as CollectAntecedentImpact does (every antecedent
+    // stamped, this topic evaluated, every antecedent asked whether it has
+    // data) without ranking; theAntecedents receives the antecedents, this
+    // topic left out. The impacts read afterwards are those after the ranking.
+    void PrepareImpacts(DBossNodeList& theAntecedents);
+    // The impact of each of theTopics on this topic, each as its
+    // GetImpact(this) gives it, in one pass over the paths they share.
+    void CollectImpacts(const DBossNodeList& theTopics, std::vector<double>& theImpacts);
     // The required ones among CollectAntecedentImpact's; sortByImpact has no effect.
     virtual void CollectRequiredMissingData(DBossNodeList& aList, bool sortByImpact);
     // The impact of this topic's proxies on aNode (its parents do not count).
@@ -125,6 +136,13 @@ public:
     int GetHierarchyLevel();
     void FlattenNetwork(DNodeList& aChildrenList) const;
 
+    // The topic's data link (DBossNodeDbLink.cpp), made on first use; a link
+    // never asked for behaves exactly as a new one.
+    TDbLinkInfo* DbLink() const;
+    bool HasDbLinkObject() const { return fDbLink != nullptr; }
+    // Clears the link; a link left as new is freed again.
+    void ClearDbLink();
+
     // Knowledge-base ties
     void SetKnowledgeBase(DKnowledgeBase* aKB);
     void SeverKnowledgeBaseTies(DKnowledgeBase* aKB);
@@ -138,12 +156,17 @@ protected:
     // Stamps every topic of aTopics and everything above them in one walk,
     // without counting a change: the same stamps as one notice per topic.
     static void PropagateDataChange(const DBossNodeList& aTopics);
+    // Stamps the antecedents (added to theAntecedents, this topic left out)
+    // and everything above them, then evaluates this topic.
+    void RestampAntecedents(DBossNodeList& theAntecedents);
     // The gates of the ordered walks: false when the topic is skipped.
     bool EntersWalk(int anOrder, bool includeIgnored, const DWalk& aWalk);
     bool EntersWalk(const DWalk& aWalk);
     // Takes aStep to every proxy, then every parent, on a fresh stack when needed.
     template <typename Step>
     void WalkUpward(Step aStep);
+    // The data link's part of the topic's teardown.
+    void ReleaseDbLink();
 
     bool fForced = false;
 
@@ -179,4 +202,5 @@ private:
     quint32 fModifiedDate;
     TNodeLinks<DProxyNode> fProxies;
     DKnowledgeBase* fKnowledgeBase;
+    mutable std::unique_ptr<TDbLinkInfo> fDbLink;
 };

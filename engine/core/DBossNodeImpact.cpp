@@ -8,6 +8,8 @@
 #include "engine/uKVEng_NodeCodes.h"
 #include "engine/uKVEng_Session.h"
 
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,11 +28,16 @@ public:
 
     double Of(DNode* aNode)
     {
-        const auto [at, isNew] = fImpacts.emplace(aNode, 0.0);
-        if (!isNew)
+        const auto [at, isNew] = fImpacts.emplace(aNode, kOpen);
+        if (!isNew) {
+            // A node met again while its own impact is being formed lies on a
+            // cycle and counts 0 there: the plain rule would never end.
+            if (std::isnan(at->second)) {
+                fCycleCut = true;
+                return 0;
+            }
             return at->second;
-        // A node met again while its own impact is being formed lies on a
-        // cycle and counts 0 there: the plain rule would never end.
+        }
         const double impact = TDeepCall::Run([&] {
             return aNode->IsTopic() ? TopicImpact(static_cast<DBossNode*>(aNode)) : NodeImpact(aNode);
         });
@@ -40,6 +47,10 @@ public:
 
     // After an evaluation that may have cleaned nodes.
     void Forget() { fImpacts.clear(); }
+
+    // Whether a cycle was cut: the impacts formed then depend on where the
+    // walk entered the cycle, so they hold only for the node asked first.
+    bool CycleCut() const { return fCycleCut; }
 
 private:
     double TopicImpact(DBossNode* aTopic)
@@ -71,8 +82,12 @@ private:
         return Of(static_cast<DNode*>(aNode->GetParent(0))) * influencability * aNode->Topology();
     }
 
+    // Marks a node whose impact is being formed.
+    static constexpr double kOpen = std::numeric_limits<double>::quiet_NaN();
+
     const DNode* fTop;
     std::unordered_map<const DNode*, double> fImpacts;
+    bool fCycleCut = false;
 };
 
 // Whether aTopic has data. Asking may evaluate it (a calculated variable
@@ -116,6 +131,19 @@ double DBossNode::GetImpact(const DNode* aTopNode)
     return memo.Of(this);
 }
 
+void DBossNode::CollectImpacts(const DBossNodeList& theTopics, std::vector<double>& theImpacts)
+{
+    theImpacts.clear();
+    theImpacts.reserve(static_cast<std::size_t>(theTopics.Count()));
+    TImpactMemo shared(this);
+    for (DBossNode* topic : theTopics)
+        theImpacts.push_back(shared.Of(topic));
+    if (!shared.CycleCut())
+        return;
+    for (std::size_t i = 0; i < theImpacts.size(); ++i)
+        theImpacts[i] = TImpactMemo(this).Of(theTopics[static_cast<int>(i)]);
+}
+
 double DBossNode::DataDissatisfaction()
 {
     if (fForced)
@@ -123,15 +151,29 @@ double DBossNode::DataDissatisfaction()
     return DNode::DataDissatisfaction();
 }
 
+void DBossNode::RestampAntecedents(DBossNodeList& theAntecedents)
+{
+    CollectAntecedents(theAntecedents);
+    theAntecedents.Remove(this);
+    PropagateDataChange(theAntecedents);
+    Evaluate();
+}
+
+void DBossNode::PrepareImpacts(DBossNodeList& theAntecedents)
+{
+    const TDataChangeTrace trace;
+    theAntecedents.Clear();
+    RestampAntecedents(theAntecedents);
+    for (DBossNode* antecedent : theAntecedents)
+        antecedent->HasData();
+}
+
 void DBossNode::CollectAntecedentImpact(DBossNodeList& theSorted)
 {
     const TDataChangeTrace trace;
     theSorted.Clear();
     DBossNodeList antecedents(false);
-    CollectAntecedents(antecedents);
-    antecedents.Remove(this);
-    PropagateDataChange(antecedents);
-    Evaluate();
+    RestampAntecedents(antecedents);
 
     TImpactMemo memo(this);
     TZorvPairList<DBossNode> ranking(true);

@@ -28,6 +28,7 @@ void DHierarchicalObject::Changed(KV_ChangeType aChangeType)
 {
     if (DSession::gReading)
         return;
+    ++DSession::gNoticeCount;
     if (aChangeType == KV_ChangeType::changed_data)
         ++DSession::gLastDirt;
     DHierarchicalObject* const starts[] = {this};

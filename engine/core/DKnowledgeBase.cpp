@@ -5,6 +5,7 @@
 #include "engine/core/DNodeArena.h"
 #include "engine/core/DProxyNode.h"
 #include "engine/core/DVarNode.h"
+#include "engine/uKVEng_DbConfiguration.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "engine/uKVEng_Security.h"
 #include "engine/uKVEng_Session.h"
@@ -62,6 +63,7 @@ DKnowledgeBase::~DKnowledgeBase()
     fHush = true;
     fTrackChanges = false;
     DSession::RemoveKB(this);
+    CloseDbSources();
     if (fArena)
         fArena->BeginBulkRelease();
     FreeTopics();
@@ -91,6 +93,8 @@ void DKnowledgeBase::SetName(const QString& aName)
 
 void DKnowledgeBase::Changed(KV_ChangeType aChangeType)
 {
+    // A notice that starts here counts like one that starts at a topic.
+    fNoticeMark = ++DSession::gNoticeCount;
     if (fHush || DSession::gReading)
         return;
     fIsDirty = true;
@@ -100,6 +104,7 @@ void DKnowledgeBase::Changed(KV_ChangeType aChangeType)
 
 void DKnowledgeBase::ObjectChanged(DBossNode* aNode, KV_ChangeType aChangeType)
 {
+    fNoticeMark = DSession::gNoticeCount;
     if (fHush || DSession::gReading)
         return;
     if (aChangeType == KV_ChangeType::changed_data)
@@ -328,6 +333,8 @@ bool DKnowledgeBase::SetConstant(const QString& key, double x)
 
 bool DKnowledgeBase::HasData() const
 {
+    if (DbTableCount() > 0)
+        return true;
     bool any = false;
     fTopicsByID.ForEach([&any](const DBossNode* topic) { any = any || topic->HasRawData(); });
     return any;

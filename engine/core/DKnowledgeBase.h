@@ -20,6 +20,7 @@
 
 #include "engine/core/DConstantList.h"
 #include "engine/core/DDocuObject.h"
+#include "engine/core/DKnowledgeBaseExports.h"
 #include "engine/core/DLists.h"
 #include "engine/core/DTopicTable.h"
 #include "engine/uKVEng_GUID.h"
@@ -28,12 +29,18 @@
 
 #include <QHash>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class DBossNode;
+class TDbInfo;
+class TDbTableInfo;
+class TDbTableJoinInfo;
 class TNodeArena;
+class TZorvMemIniFile;
 class TZorvTranslatedRtfDocItem;
+struct TDbConfiguration;
 
 // A document listed by its key; the document stays with its object.
 struct TDocListEntry {
@@ -135,6 +142,29 @@ public:
     void AddConstant(const QString& key) { fConstants.AddConstant(key); }
     bool SetConstant(const QString& key, double x);
 
+    // Exports and imports of the current state (DKnowledgeBaseExports.cpp).
+    // Tables visit the simple variables, calculated variables and goals,
+    // each list in name order. Numbers carry the user's decimal separator,
+    // JSON the en-US point. Files are replaced atomically; a file that
+    // cannot be read or written raises EFOpenError or EWriteError.
+    void ExportConstants(const QString& fn) const;
+    // Sets the registered constants the file's name=value lines name; the
+    // file is read whole first, so a failed read changes nothing.
+    void ImportConstants(const QString& fn);
+    // The titles are not used.
+    QString CurrentDataAsTSV(const QString& aTitle);
+    QString CurrentDataAsCSV(const QString& aTitle);
+    // Declared UTF-16: save it with TZorvXmlNode::SaveDocumentToFile.
+    QString CurrentDataAsXml(const QString& aTitle);
+    void ExportValuesToTabText(const QString& fn);
+    QString ExportValuesToJSON(KV_JsonOutputOptionsSet someOptions);
+    // Data, nulls and constants, compact.
+    QString GetDataAsJSON();
+    // A text the JSON reader refuses changes nothing. A string where a
+    // number is needed raises EConvertError, and what was applied before it
+    // stays applied.
+    void SetDataAsJSON(const QString& aJson);
+
     // Texts and documents
     TZorvTranslatedString& DisplayName() { return fDisplayName; }
     DDocuObject& Meta() { return fMeta; }
@@ -163,6 +193,41 @@ public:
 
     // Called by every topic at the end of a change notice.
     void ObjectChanged(DBossNode* aNode, KV_ChangeType aChangeType);
+    // The session's notice count when a notice last reached the knowledge
+    // base. It moves with every change of its data or structure (and may move
+    // without one, when the impact operations stamp its topics), so anything
+    // formed from the knowledge base's data is current while it stays.
+    quint64 NoticeMark() const { return fNoticeMark; }
+
+    // Database configuration (DKnowledgeBaseDbCfg.cpp): the databases,
+    // tables and joins the topics' data links draw on, which the knowledge
+    // base owns. An index outside a list raises the list's index error.
+    int DbCount() const;
+    TDbInfo* GetDb(int anIndex) const;
+    // The database that would open aFileName, else a new one; null, and
+    // nothing kept, when it cannot be opened.
+    TDbInfo* AddDb(const QString& aFileName, bool suppressLogin);
+    void RemoveDb(TDbInfo* aDB);
+    int DbTableCount() const;
+    TDbTableInfo* GetDbTable(int anIndex) const;
+    // The first table with that name, without regard to case.
+    TDbTableInfo* GetDbTable(const QString& aName) const;
+    TDbTableInfo* AddDbTable(TDbInfo* aDb, const QString& aTableName);
+    void RemoveDbTable(TDbTableInfo* aTable);
+    void ReleaseDbTable(TDbTableInfo* aTable);
+    int DbTableJoinCount() const;
+    TDbTableJoinInfo* GetDbTableJoin(int anIndex) const;
+    // Takes the join over when it is accepted; a refused join stays the caller's.
+    bool AddDbTableJoin(TDbTableJoinInfo* aJoin);
+    void RemoveDbTableJoin(TDbTableJoinInfo* aJoin);
+    void MakeAliases();
+    void ResetDbs();
+    void CloseDbCfg();
+    void LoadDbData();
+    bool DbCfgIsDirty() const;
+    void SaveDbCfgToStream(TStream& aStream, TZorvMemIniFile* anIni);
+    // From aStream when given, else from anIni; adds to what is there.
+    void LoadDbCfgFromStream(TStream* aStream, bool useNodeID, TZorvMemIniFile* anIni);
 
     bool showDevDocs = false;
     bool showPrivateDocs = false;
@@ -178,9 +243,17 @@ private:
     void ReadTopicsBin(TStream& aStream);
     void RegisterReadTopic(DBossNode* aTopic);
     void WriteKnowledgeBase(TStream& aStream);
+    // The configuration's lists, made on first use; CloseDbSources frees
+    // every database, table and join.
+    TDbConfiguration& DbCfg() const;
+    void CloseDbSources();
+    void LoadDbSources(TStream* aStream, TZorvMemIniFile* anIni);
+    int LoadDbLinks(TStream* aStream, bool useNodeID, TZorvMemIniFile* anIni, int& aMatched);
+    void LoadDbJoins(TStream* aStream, TZorvMemIniFile* anIni);
 
     bool fHush = false;
     bool fTrackChanges = false;
+    quint64 fNoticeMark = 0;
     DConstantList fConstants;
     TZorvTranslatedString fDisplayName;
     bool fDirtyData = false;
@@ -205,4 +278,5 @@ private:
     QString fSecurityLock;
     // Where the nodes read with the knowledge base lie; null until a read.
     TNodeArena* fArena = nullptr;
+    mutable std::unique_ptr<TDbConfiguration> fDbCfg;
 };

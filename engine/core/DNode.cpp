@@ -3,6 +3,7 @@
 #include "engine/core/DBossNode.h"
 #include "engine/uKVEng_Colors.h"
 #include "engine/uKVEng_CreateNode.h"
+#include "engine/uKVEng_DbLink.h"
 #include "engine/uKVEng_Exceptions.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "foundation/ZorvMathUtils.h"
@@ -473,6 +474,9 @@ quint32 DNode::Color(double x, double dd)
     case KvColors::kvcs_FromLegend:
     case KvColors::kvcs_FromLegendWDD: {
         const double fade = DSession::gBooleanColorScheme == KvColors::kvcs_FromLegend ? 0 : dd;
+        const TDbLinkInfo* link = NearestDbLink();
+        if (link && (!truthValue || !link->colors.empty()))
+            return KvColors::Legend(x, fade, link->colors, link->breaks);
         if (truthValue && !DSession::gClassColors.empty())
             return KvColors::Legend(x, fade, DSession::gClassColors, DSession::gClassBreaks);
         return KvColors::BW();

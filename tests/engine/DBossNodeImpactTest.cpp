@@ -9,6 +9,7 @@
 #include "tests/engine/EngineTest.h"
 #include "tests/engine/TestNodes.h"
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -91,6 +92,43 @@ protected:
         for (const DBossNode* topic : aList)
             names << topic->GetName();
         return names;
+    }
+
+    // Six layers of five topics (the last one variables), each topic's
+    // network holding eight random topics of lower layers, as children or
+    // through proxies; one variable required, one answered.
+    std::vector<std::vector<DBossNode*>> RandomLayers()
+    {
+        std::mt19937 random(20240611);
+        std::uniform_real_distribution<double> weight(0.1, 3.0);
+        std::vector<std::vector<DBossNode*>> layers(6);
+        for (int layer = 0; layer < 6; ++layer) {
+            for (int i = 0; i < 5; ++i) {
+                const QString name = QStringLiteral("t%1.%2").arg(layer).arg(i);
+                layers[layer].push_back(layer == 5 ? static_cast<DBossNode*>(Var(name)) : Topic(name));
+            }
+        }
+        for (int layer = 0; layer < 5; ++layer) {
+            for (DBossNode* topic : layers[layer]) {
+                auto* mean = new TMeanNode(topic);
+                auto* choice = new TFirstChildNode(mean);
+                new TLeafNode(choice, 0.5);
+                for (int k = 0; k < 8; ++k) {
+                    const auto& lower = layers[layer + 1 + random() % (5 - layer)];
+                    DBossNode* target = lower[random() % lower.size()];
+                    DNode* at = k >= 6 ? static_cast<DNode*>(choice) : mean;
+                    if (random() % 3 == 0 && !at->IsChild(target)) {
+                        at->Bond(target);
+                        target->SetWeight(weight(random));
+                    } else {
+                        Proxy(target, at, weight(random));
+                    }
+                }
+            }
+        }
+        static_cast<DSimpleVarNode*>(layers[5][1])->SetRequired(true);
+        Answer(static_cast<DSimpleVarNode*>(layers[5][2]), 1);
+        return layers;
     }
 
     // goal -> first -> mean(a 5, b 2, d 3 answered) and, untaken, c.
@@ -226,6 +264,57 @@ TEST_F(DBossNodeImpactTest, KeptIgnoreStatesLeaveTheNextQuestionAsItWas)
     EXPECT_EQ(s->GetImpact(g), 1.0);
 }
 
+// The preparation alone leaves the impacts the ranking leaves, and the
+// session's list of data changes as it found it.
+TEST_F(DBossNodeImpactTest, PreparedImpactsAreThoseAfterTheRanking)
+{
+    const std::vector<std::vector<DBossNode*>> layers = RandomLayers();
+    kb->SetTrackChanges(true);
+    DSession::ClearPendingChangeNotices();
+    for (DBossNode* top : layers[0]) {
+        DBossNodeList antecedents(false);
+        top->PrepareImpacts(antecedents);
+        DBossNodeList topics(false);
+        for (int layer = 1; layer < 6; ++layer) {
+            for (DBossNode* topic : layers[layer])
+                topics.Add(topic);
+        }
+        std::vector<double> prepared;
+        top->CollectImpacts(topics, prepared);
+        DBossNodeList ranked(false);
+        top->CollectAntecedentImpact(ranked);
+        for (int i = 0; i < topics.Count(); ++i)
+            EXPECT_EQ(prepared[static_cast<std::size_t>(i)], topics[i]->GetImpact(top)) << topics[i]->GetName().toStdString();
+        for (DBossNode* topic : ranked)
+            EXPECT_TRUE(antecedents.Includes(topic)) << "every ranked topic is an antecedent";
+        EXPECT_FALSE(antecedents.Includes(top));
+    }
+    EXPECT_FALSE(DSession::HasChanges(KV_ChangeType::changed_data));
+}
+
+TEST_F(DBossNodeImpactTest, TheNoticeMarkMovesWithEveryChangeButNotWithTheImpactRanking)
+{
+    TRanked r = Ranked();
+    DSimpleVarNode* spare = Var(QStringLiteral("spare"));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"an answer", [&] { Answer(r.a, 2); }},
+        {"a cleared value", [&] { r.a->ClearValue(); }},
+        {"an ignore", [&] { r.c->SetIgnore(true); }},
+        {"a required flag", [&] { r.b->SetRequired(true); }},
+        {"a removed topic", [&] { kb->RemoveTopic(spare); }},
+    };
+    DBossNodeList ranked(false);
+    for (const auto& [what, change] : changes) {
+        r.goal->CollectAntecedentImpact(ranked);
+        const quint64 settled = kb->NoticeMark();
+        r.goal->CollectAntecedentImpact(ranked);
+        r.goal->NextQuestion(nullptr, false);
+        EXPECT_EQ(kb->NoticeMark(), settled) << "ranking after " << what;
+        change();
+        EXPECT_NE(kb->NoticeMark(), settled) << what;
+    }
+}
+
 // Twenty levels of diamonds: the bottom topic reaches the top by 2^20 paths.
 TEST_F(DBossNodeImpactTest, SharedNetworksCostOneVisitPerNode)
 {
@@ -253,36 +342,7 @@ TEST_F(DBossNodeImpactTest, SharedNetworksCostOneVisitPerNode)
 // proxies: the memo gives the plain rule's numbers to the bit.
 TEST_F(DBossNodeImpactTest, TheMemoGivesThePlainRulesResultsExactly)
 {
-    std::mt19937 random(20240611);
-    std::uniform_real_distribution<double> weight(0.1, 3.0);
-    std::vector<std::vector<DBossNode*>> layers(6);
-    for (int layer = 0; layer < 6; ++layer) {
-        for (int i = 0; i < 5; ++i) {
-            const QString name = QStringLiteral("t%1.%2").arg(layer).arg(i);
-            layers[layer].push_back(layer == 5 ? static_cast<DBossNode*>(Var(name)) : Topic(name));
-        }
-    }
-    for (int layer = 0; layer < 5; ++layer) {
-        for (DBossNode* topic : layers[layer]) {
-            auto* mean = new TMeanNode(topic);
-            auto* choice = new TFirstChildNode(mean);
-            new TLeafNode(choice, 0.5);
-            for (int k = 0; k < 8; ++k) {
-                const auto& lower = layers[layer + 1 + random() % (5 - layer)];
-                DBossNode* target = lower[random() % lower.size()];
-                DNode* at = k >= 6 ? static_cast<DNode*>(choice) : mean;
-                if (random() % 3 == 0 && !at->IsChild(target)) {
-                    at->Bond(target);
-                    target->SetWeight(weight(random));
-                } else {
-                    Proxy(target, at, weight(random));
-                }
-            }
-        }
-    }
-    static_cast<DSimpleVarNode*>(layers[5][1])->SetRequired(true);
-    Answer(static_cast<DSimpleVarNode*>(layers[5][2]), 1);
-
+    const std::vector<std::vector<DBossNode*>> layers = RandomLayers();
     for (DBossNode* top : layers[0]) {
         DBossNodeList ranked(false);
         top->CollectAntecedentImpact(ranked);
@@ -302,6 +362,34 @@ TEST_F(DBossNodeImpactTest, TheMemoGivesThePlainRulesResultsExactly)
             EXPECT_GE(impact, previous);
             previous = impact;
         }
+    }
+}
+
+// Collected in one pass, every topic's impact is the one it gives alone:
+// on shared networks, and on a cycle, where the walk's entry decides.
+TEST_F(DBossNodeImpactTest, CollectedImpactsAreThoseOfEachTopicAlone)
+{
+    std::vector<std::vector<DBossNode*>> layers = RandomLayers();
+    DBossNode* loop = layers[2][0];
+    Proxy(layers[0][1], static_cast<DNode*>(loop->GetChild(0)), 2);
+    for (int cyclic = 0; cyclic < 2; ++cyclic) {
+        for (DBossNode* top : layers[0]) {
+            DBossNodeList topics(false);
+            for (int layer = 1; layer < 6; ++layer) {
+                for (DBossNode* topic : layers[layer])
+                    topics.Add(topic);
+            }
+            topics.Add(layers[0][1]);
+            DBossNodeList ranked(false);
+            top->CollectAntecedentImpact(ranked);
+            std::vector<double> impacts;
+            top->CollectImpacts(topics, impacts);
+            ASSERT_EQ(impacts.size(), static_cast<std::size_t>(topics.Count()));
+            for (int i = 0; i < topics.Count(); ++i)
+                EXPECT_EQ(impacts[static_cast<std::size_t>(i)], topics[i]->GetImpact(top))
+                    << topics[i]->GetName().toStdString() << (cyclic ? " on the cycle" : "");
+        }
+        Proxy(layers[1][0], static_cast<DNode*>(layers[4][0]->GetChild(0)), 1.5);
     }
 }
 

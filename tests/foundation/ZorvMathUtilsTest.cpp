@@ -20,6 +20,8 @@ TEST_P(ZorvValUnderLocale, ReadsNumbersTypedWithAPointOrAComma)
         {"abc", false, 0},    {"1,234.5", false, 0}, {"", false, 0},        {"inf", false, 0},
         {"nan", false, 0},    {"0x1p3", false, 0},   {"1e400", false, 0},   {"1e", false, 0},
         {"1e-400", true, 0},  {"12ab", false, 0},    {"2 5", false, 0},     {"-", false, 0},
+        // The written text of the largest double lies above the double range.
+        {"1.79769313486232E308", false, 0}, {"-1,79769313486232E308", false, 0},
     };
     for (const Case& c : cases) {
         double value = -99;

@@ -1,25 +1,11 @@
 #include "tests/support/Oracle.h"
 
-#include <QProcess>
+#include "tests/support/ExternalTools.h"
 
 TOracleResult RunOracle(const QString& aScript, const QStringList& aArguments, const QByteArray& aInput)
 {
-    QProcess process;
-    QStringList arguments{QStringLiteral(QUENLAR_ORACLES_DIR "/") + aScript};
-    arguments += aArguments;
-    process.start(QStringLiteral(QUENLAR_PYTHON), arguments);
-    TOracleResult result;
-    if (!process.waitForStarted(10000)) {
-        result.errors = process.errorString();
-        return result;
-    }
-    process.write(aInput);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromUtf8(process.readAllStandardOutput());
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return RunTool(QStringLiteral(QUENLAR_PYTHON), QStringList{QStringLiteral(QUENLAR_ORACLES_DIR "/") + aScript} + aArguments,
+                   aInput);
 }
 
 QStringList DecodeRecord(const QByteArray& aBytes, const QString& aLayout)

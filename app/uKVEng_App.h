@@ -1,0 +1,192 @@
+#pragma once
+// DKalvorinApp: the application object, made once by the main window at
+// start-up and freed at shutdown. It opens the read-only content database
+// that holds everything particular to one deployment and the per-user
+// database of the user's settings and event log, and answers every lookup of
+// settings, texts, pictures, documents and the knowledge base for the rest of
+// the application. It keeps the current language with what depends on it
+// (documents, glossary, picture caches, analyses), expands the template tags
+// of visible texts, and turns the user's answers into session data and back.
+//
+// Where the files are: the content is "kvapp.dat" in the executable's folder
+// (another file can be named when the object is made); the user database is
+// "user.db" in the per-user folder (the user's data folder joined with the
+// executable's name). Web files of the content go to "www" in the user's
+// documents folder.
+//
+// Ownership: the object owns both database connections, the knowledge base
+// (loaded on first use and kept to the end), the analyses and the caches; the
+// current analysis is one of its analyses. The engine session must be set up
+// (DSession::Init) before the object is made and torn down after it is freed.
+// Message boxes go through TKvMessageBox.
+//
+// The operations are spread over files by concern: uKVEng_App.cpp (databases,
+// settings, log, templates), uKVEng_AppLanguages.cpp, uKVEng_AppMedia.cpp and
+// uKVEng_AppAnalyses.cpp (analyses and session data).
+
+#include "app/KvBitmaps.h"
+#include "app/KvContentDb.h"
+#include "app/KvGlossary.h"
+#include "app/KvLanguagePack.h"
+#include "app/KvTemplates.h"
+#include "app/KvUserDb.h"
+#include "app/uKVEng_BesenObjects.h"
+#include "foundation/ZorvFormatSettings.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QMap>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+
+class DKalvorinAnalysis;
+class DKnowledgeBase;
+
+using TKvAnalyses = std::map<QString, std::unique_ptr<DKalvorinAnalysis>>;
+
+class DKalvorinApp : private TKvTemplateSource {
+public:
+    // Opens both databases, applies the user-database schema, logs the start,
+    // registers the translations, restores the user's language (which builds
+    // the analyses), records the launch date and extracts the web files when
+    // the content is newer than they are. Raises when the content or the user
+    // database cannot be opened or lacks a table it must have.
+    explicit DKalvorinApp(const QString& aContentFileName = DefaultContentFileName());
+    // Logs the shutdown, then frees everything.
+    ~DKalvorinApp() override;
+    DKalvorinApp(const DKalvorinApp&) = delete;
+    DKalvorinApp& operator=(const DKalvorinApp&) = delete;
+
+    static QString DefaultContentFileName();
+    static QString UserDbFileName();
+    static QString WebFolder();
+
+    // The fixed format of numbers and dates in user settings.
+    const TFormatSettings& FormatSettings() const;
+
+    // Event log
+    void Log(const QString& anEvent, const QString& aMessage) override;
+
+    // App settings, texts and options: the row of the current language, else
+    // the row for every language; the empty text when neither exists. App
+    // settings fall back to run-time settings, then to the two generated
+    // language menus; texts are expanded, app settings and options are not.
+    QString GetAppSetting(const QString& anId);
+    qint32 GetAppSettingAsInt(const QString& anId);
+    double GetAppSettingAsDouble(const QString& anId);
+    // Run-time settings live in memory and never override a content row.
+    void SetAppSetting(const QString& anId, const QString& aValue);
+    QString GetText(const QString& anId);
+    QString GetOption(const QString& anId);
+
+    // User settings, exact ids. The typed getters raise EConvertError on an
+    // empty or malformed text; the typed setters write the fixed format.
+    QString GetUserSetting(const QString& anId);
+    void SetUserSetting(const QString& anId, const QString& aValue);
+    qint32 GetUserSettingAsInt(const QString& anId);
+    double GetUserSettingAsDouble(const QString& anId);
+    void SetUserSettingAsInt(const QString& anId, qint32 aValue);
+    void SetUserSettingAsDouble(const QString& anId, double aValue);
+    void SetUserSettingAsDate(const QString& anId, const QDate& aValue);
+    void SetUserSettingAsDateTime(const QString& anId, const QDateTime& aValue);
+
+    void ClearUserDb();
+    // Clears every topic's value, or skipped flag, when a knowledge base is loaded.
+    void ClearData();
+    void UnskipAll();
+    // The style sheet: the css.* app settings joined, expanded.
+    QString GetCSS();
+
+    // Languages (uKVEng_AppLanguages.cpp)
+    const QString& LangCode() const { return fLangCode; }
+    // Switches to an installed language and rebuilds what depends on it;
+    // the current code again, or a code not installed, changes nothing.
+    void SetLangCode(const QString& aLang);
+    bool UsingRtlLanguage() const { return fUsingRtlLanguage; }
+    const QString& DefaultLang() const { return fDefaultLang; }
+    const QMap<QString, TKvInstalledLanguage>& LangsInstalled() const { return fLangsInstalled; }
+
+    // Pictures, documents, knowledge base, web files (uKVEng_AppMedia.cpp).
+    // A picture that fails to load shows a message and logs it, is not
+    // cached, and gives nothing.
+    std::optional<TMultiResBitmap> GetIcon(const QString& anId);
+    QImage GetImage(const QString& anId);
+    QImage GetThumb(const QString& anId);
+    // The pictures whose id matches aPattern ("*" any text; "_" only itself).
+    TBitmapList GetImages(const QString& aPattern);
+    TBitmapList GetThumbs(const QString& aPattern);
+    void UpdateDocumentDictionary();
+    // Document id to display title; "." in a title separates library folders.
+    const QMap<QString, QString>& Documents() const { return fDocuments; }
+    std::optional<QByteArray> GetDocument(const QString& anId);
+    void ExtractDocument(const QString& anId, const QString& aFileName);
+    // Loaded on first use; null when the content has none. A knowledge base
+    // that cannot be read raises, and the next call tries again.
+    DKnowledgeBase* GetKnowledgeBase();
+    void ExtractWWWFiles();
+
+    // Templates and glossary
+    QString Parse(const QString& s);
+    QString GetDefinition(const QString& anId) const { return fGlossary.GetDefinition(anId); }
+    QString AddGlossaryLinks(const QString& aText) const { return fGlossary.AddGlossaryLinks(aText); }
+
+    // Analyses (uKVEng_AppAnalyses.cpp)
+    // The analysis of any app-setting id, made on demand.
+    DKalvorinAnalysis* GetAnalysis(const QString& anId);
+    DKalvorinAnalysis* RunAnalysis(const QString& anId);
+    void ClearAnalyses();
+    void UpdateAnalysesStatsData();
+    DKalvorinAnalysis* CurrentAnalysis() const { return fCurrentAnalysis; }
+    const TKvAnalyses& Analyses() const { return fAnalyses; }
+    // The handles by which every analysis's scripts name the knowledge base
+    // and its topics.
+    TBesenHandleRegistry& Handles() { return fHandles; }
+
+    // Session data (uKVEng_AppAnalyses.cpp, with uKVEng_SessionData)
+    QString GetSessionData();
+    // Parses the whole text first and applies it only when all of it reads;
+    // a malformed text shows one message, is logged, and changes nothing.
+    bool SetSessionData(const QString& s);
+    QString GetPhoneHomeData(bool aIgnoreMissingData);
+
+private:
+    // TKvTemplateSource
+    QString UserSetting(const QString& anId) override { return GetUserSetting(anId); }
+    QString AppSetting(const QString& anId) override { return GetAppSetting(anId); }
+    QString StoredText(const QString& anId) override;
+
+    void RegisterTranslations();
+    void DetermineDefaultLang();
+    bool WebFilesOutdated();
+    void RebuildAnalyses();
+    QString LanguageMenu(bool aVertical);
+    // A picture of the content, from its cache or decoded and cached.
+    QImage GetBitmap(TKvContentTable aTable, TBitmapCache& aCache, const QString& anId);
+    TBitmapList GetBitmaps(TKvContentTable aTable, TBitmapCache& aCache, const QString& aPattern);
+    // Shows a failed load and logs it as an eaten exception.
+    void ReportFailedLoad(const QString& aWhat, const QString& anId);
+    void WriteWebFile(const QString& aFolder, const QString& anId, const QByteArray& aBytes);
+
+    DKalvorinAnalysis* fCurrentAnalysis = nullptr;
+    QString fLangCode;
+    bool fUsingRtlLanguage = false;
+    QString fDefaultLang;
+    QMap<QString, TKvInstalledLanguage> fLangsInstalled;
+    TBesenHandleRegistry fHandles;
+    std::unique_ptr<DKnowledgeBase> fKB;
+    TKvAnalyses fAnalyses;
+    TMultiResBitmapCache fIconCache;
+    TBitmapCache fImageCache;
+    TBitmapCache fThumbCache;
+    QMap<QString, QString> fDocuments;
+    TKvGlossary fGlossary;
+    std::unique_ptr<TKvContentDb> fAppDb;
+    std::unique_ptr<TKvUserDb> fUserDb;
+    QHash<QString, QString> fDynamicAppSettings;
+    TKvTemplateExpander fExpander{*this};
+};

@@ -1,0 +1,99 @@
+// The application object's analyses and session data.
+
+#include "app/uKVEng_App.h"
+
+#include "app/KvMessageBox.h"
+#include "app/uKVEng_Analysis.h"
+#include "app/uKVEng_SessionData.h"
+#include "engine/core/DKnowledgeBase.h"
+#include "foundation/ZorvStringUtils.h"
+
+namespace {
+
+const QString kEatenEvent = QStringLiteral("eaten exception");
+
+}  // namespace
+
+void DKalvorinApp::RebuildAnalyses()
+{
+    const QString currentID = fCurrentAnalysis ? fCurrentAnalysis->ID() : QString();
+    fCurrentAnalysis = nullptr;
+    QHash<QString, DSimpleVarNode*> currentTopics;
+    for (const auto& [id, analysis] : fAnalyses)
+        currentTopics.insert(id, analysis->CurrentDataTopic());
+    fAnalyses.clear();
+    try {
+        GetKnowledgeBase();
+    } catch (const Exception& e) {
+        // Without its knowledge base no analysis can be offered; the rest of
+        // the program goes on.
+        const QString message = QStringLiteral("Unable to load the knowledge base: %1").arg(e.Message());
+        TKvMessageBox::ShowMessage(message);
+        Log(kEatenEvent, message);
+        return;
+    }
+    for (const QString& row : fAppDb->AnalysisIds()) {
+        const QString id = TZorvStringUtils::Trim(row);
+        if (id.isEmpty() || fAnalyses.count(id) > 0)
+            continue;
+        auto analysis = std::make_unique<DKalvorinAnalysis>(*this, id);
+        if (const auto topic = currentTopics.constFind(id); topic != currentTopics.constEnd())
+            analysis->SetCurrentDataTopic(*topic);
+        if (id == currentID)
+            fCurrentAnalysis = analysis.get();
+        fAnalyses.emplace(id, std::move(analysis));
+    }
+}
+
+DKalvorinAnalysis* DKalvorinApp::GetAnalysis(const QString& anId)
+{
+    if (const auto found = fAnalyses.find(anId); found != fAnalyses.end())
+        return found->second.get();
+    auto analysis = std::make_unique<DKalvorinAnalysis>(*this, anId);
+    return fAnalyses.emplace(anId, std::move(analysis)).first->second.get();
+}
+
+DKalvorinAnalysis* DKalvorinApp::RunAnalysis(const QString& anId)
+{
+    fCurrentAnalysis = GetAnalysis(anId);
+    return fCurrentAnalysis;
+}
+
+void DKalvorinApp::ClearAnalyses()
+{
+    fCurrentAnalysis = nullptr;
+    fAnalyses.clear();
+}
+
+void DKalvorinApp::UpdateAnalysesStatsData()
+{
+    for (const auto& [id, analysis] : fAnalyses) {
+        if (analysis->AutoCalcStats())
+            analysis->UpdateStatsData();
+    }
+}
+
+QString DKalvorinApp::GetSessionData()
+{
+    return fKB ? TKvSessionData::GetSessionData(*fKB) : QString();
+}
+
+bool DKalvorinApp::SetSessionData(const QString& s)
+{
+    if (!fKB)
+        return true;
+    try {
+        TKvSessionData::SetSessionData(*fKB, s);
+        return true;
+    } catch (const EConvertError& e) {
+        const QString message = QStringLiteral("The saved answers cannot be restored: %1").arg(e.Message());
+        TKvMessageBox::ShowMessage(message);
+        Log(kEatenEvent, message);
+        return false;
+    }
+}
+
+QString DKalvorinApp::GetPhoneHomeData(bool aIgnoreMissingData)
+{
+    return TKvSessionData::GetPhoneHomeData(fKB.get(), GetAppSetting(QStringLiteral("app.guid")), aIgnoreMissingData);
+}

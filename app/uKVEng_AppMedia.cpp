@@ -1,0 +1,215 @@
+// The application object's media: icons, images and thumbnails with their
+// caches, the document list, the knowledge base and the web files.
+
+#include "app/uKVEng_App.h"
+
+#include "app/KvMessageBox.h"
+#include "engine/core/DKnowledgeBase.h"
+#include "engine/uKVEng_Session.h"
+#include "foundation/ZorvFileUtils.h"
+#include "foundation/ZorvStream.h"
+#include "foundation/ZorvStringUtils.h"
+#include "foundation/ZorvTextEncoding.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kAliases = QStringLiteral("aliases.dict");
+const QString kWebEvent = QStringLiteral("WWW extractions");
+
+// Writes aBytes to aFileName atomically, making its folder first.
+void writeFile(const QString& aFileName, const QByteArray& aBytes)
+{
+    QDir().mkpath(QFileInfo(aFileName).absolutePath());
+    TZorvFileUtils::SaveFileAtomically(aFileName, aBytes);
+}
+
+// A web file's id names a file below the web folder: relative, made of
+// plain names only.
+bool isPlainRelativePath(const QString& anId)
+{
+    if (anId.isEmpty() || QDir::isAbsolutePath(anId))
+        return false;
+    for (const QString& part : anId.split(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        for (const QChar c : part) {
+            if (c.unicode() < 0x20)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The first fourteen digits of a date-time text (year to second), padded
+// with zeros, so that texts with different separators compare by their time.
+QString timeDigits(const QString& aDateTime)
+{
+    QString digits;
+    for (const QChar c : aDateTime) {
+        if (c.isDigit() && digits.size() < 14)
+            digits += c;
+    }
+    return digits.leftJustified(14, u'0');
+}
+
+QString withoutExtension(const QString& aName)
+{
+    const qsizetype dot = aName.lastIndexOf(u'.');
+    return dot > aName.lastIndexOf(u'/') ? aName.left(dot) : aName;
+}
+
+}  // namespace
+
+void DKalvorinApp::ReportFailedLoad(const QString& aWhat, const QString& anId)
+{
+    TKvMessageBox::ShowMessage(QStringLiteral("Unable to load %1 \"%2\".").arg(aWhat, anId));
+    Log(QStringLiteral("eaten exception"), QStringLiteral("unable to load %1 \"%2\"").arg(aWhat, anId));
+}
+
+std::optional<TMultiResBitmap> DKalvorinApp::GetIcon(const QString& anId)
+{
+    if (const auto cached = fIconCache.constFind(anId); cached != fIconCache.constEnd())
+        return *cached;
+    try {
+        const std::optional<QByteArray> blob = fAppDb->BlobOf(TKvContentTable::icons, anId, fLangCode);
+        if (!blob)
+            return std::nullopt;
+        const TMultiResBitmap icon = TMultiResBitmap::FromIconBlob(*blob);
+        fIconCache.insert(anId, icon);
+        return icon;
+    } catch (const Exception&) {
+        ReportFailedLoad(QStringLiteral("icon"), anId);
+        return std::nullopt;
+    }
+}
+
+QImage DKalvorinApp::GetBitmap(TKvContentTable aTable, TBitmapCache& aCache, const QString& anId)
+{
+    if (const auto cached = aCache.constFind(anId); cached != aCache.constEnd())
+        return *cached;
+    try {
+        const std::optional<QByteArray> blob = fAppDb->BlobOf(aTable, anId, fLangCode);
+        if (!blob)
+            return QImage();
+        const QImage bitmap = DecodeBitmap(*blob);
+        aCache.insert(anId, bitmap);
+        return bitmap;
+    } catch (const Exception&) {
+        ReportFailedLoad(QStringLiteral("image"), anId);
+        return QImage();
+    }
+}
+
+QImage DKalvorinApp::GetImage(const QString& anId)
+{
+    return GetBitmap(TKvContentTable::images, fImageCache, anId);
+}
+
+QImage DKalvorinApp::GetThumb(const QString& anId)
+{
+    return GetBitmap(TKvContentTable::thumbs, fThumbCache, anId);
+}
+
+TBitmapList DKalvorinApp::GetBitmaps(TKvContentTable aTable, TBitmapCache& aCache, const QString& aPattern)
+{
+    QString like = aPattern;
+    like.replace(u'_', QStringLiteral("\\_")).replace(u'*', u'%');
+    TBitmapList bitmaps;
+    for (const QString& id : fAppDb->IdsLike(aTable, like, fLangCode)) {
+        if (const QImage bitmap = GetBitmap(aTable, aCache, id); !bitmap.isNull())
+            bitmaps.append(bitmap);
+    }
+    return bitmaps;
+}
+
+TBitmapList DKalvorinApp::GetImages(const QString& aPattern)
+{
+    return GetBitmaps(TKvContentTable::images, fImageCache, aPattern);
+}
+
+TBitmapList DKalvorinApp::GetThumbs(const QString& aPattern)
+{
+    return GetBitmaps(TKvContentTable::thumbs, fThumbCache, aPattern);
+}
+
+void DKalvorinApp::UpdateDocumentDictionary()
+{
+    fDocuments.clear();
+    const QList<TKvDocumentRow> rows = fAppDb->DocumentRows(fLangCode);
+    QHash<QString, QString> aliases;
+    if (!rows.isEmpty()) {
+        if (const std::optional<QByteArray> dictionary = GetDocument(kAliases)) {
+            for (const QString& line : TZorvStringUtils::SplitLines(TZorvTextEncoding::DecodeText(*dictionary))) {
+                const qsizetype equals = line.indexOf(u'=');
+                const QString name = line.left(equals).toLower();
+                if (equals > 0 && !aliases.contains(name))
+                    aliases.insert(name, line.mid(equals + 1));
+            }
+        }
+    }
+    const bool translated = !fLangCode.isEmpty() && fLangCode != fDefaultLang;
+    const QString originals = translated ? GetText(QStringLiteral("vocab.gui.originaldocuments")) + u'.' : QString();
+    for (const TKvDocumentRow& row : rows) {
+        if (row.id == kAliases)
+            continue;
+        const qsizetype brace = row.id.indexOf(u'}');
+        const QString key = row.id.startsWith(u'{') && brace > 0 ? row.id.mid(brace + 1) : row.id;
+        const QString title = aliases.value(key.toLower(), withoutExtension(key));
+        fDocuments.insert(row.id, (row.lang.isEmpty() ? originals : QString()) + title);
+    }
+}
+
+std::optional<QByteArray> DKalvorinApp::GetDocument(const QString& anId)
+{
+    return fAppDb->BlobOf(TKvContentTable::documents, anId, fLangCode);
+}
+
+void DKalvorinApp::ExtractDocument(const QString& anId, const QString& aFileName)
+{
+    if (const std::optional<QByteArray> document = GetDocument(anId))
+        writeFile(aFileName, *document);
+}
+
+DKnowledgeBase* DKalvorinApp::GetKnowledgeBase()
+{
+    if (fKB)
+        return fKB.get();
+    const std::optional<QByteArray> blob = fAppDb->FirstKnowledgeBase();
+    if (!blob)
+        return nullptr;
+    fKB = DSession::OpenKnowledgeBaseFromCompressedStream(std::make_unique<TMemoryStream>(*blob));
+    return fKB.get();
+}
+
+bool DKalvorinApp::WebFilesOutdated()
+{
+    const QString compiled = GetAppSetting(QStringLiteral("meta.compiled_datetime"));
+    const QString extracted = GetUserSetting(QStringLiteral("meta.www_files_extracted"));
+    if (compiled.isEmpty())
+        return false;
+    return extracted.isEmpty() || timeDigits(extracted) < timeDigits(compiled);
+}
+
+void DKalvorinApp::ExtractWWWFiles()
+{
+    Log(kWebEvent, QStringLiteral("start"));
+    const QString folder = WebFolder();
+    fAppDb->ForEachWebFile([&](const QString& anId, const QByteArray& aBytes) { WriteWebFile(folder, anId, aBytes); });
+    SetUserSettingAsDateTime(QStringLiteral("meta.www_files_extracted"), QDateTime::currentDateTime());
+    Log(kWebEvent, QStringLiteral("finish"));
+}
+
+void DKalvorinApp::WriteWebFile(const QString& aFolder, const QString& anId, const QByteArray& aBytes)
+{
+    const QString root = QDir::cleanPath(aFolder) + u'/';
+    const QString target = QDir::cleanPath(root + anId);
+    // An id with ".." or an absolute path would write outside the web folder.
+    if (!isPlainRelativePath(anId) || !target.startsWith(root)) {
+        Log(kWebEvent, QStringLiteral("refused \"%1\": not a file below the web folder").arg(anId));
+        return;
+    }
+    writeFile(target, aBytes);
+}

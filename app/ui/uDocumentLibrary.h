@@ -1,0 +1,42 @@
+#pragma once
+// TDocumentLibrary: the library tab's tree of documents and the addresses
+// and captions of the documents it opens.
+//
+// A display title's dots place a document in branches: "Guides.Install"
+// shows as Install inside the branch Guides, and "A.B.C" as C in branch B
+// inside branch A. Documents are placed in the order of their ids (locale
+// collation, case ignored), so branches appear where their first document
+// does. Branch items show a blank before their name; document items carry
+// their id under DocumentIdRole.
+
+#include <QIcon>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TDocumentLibrary {
+public:
+    static constexpr int DocumentIdRole = Qt::UserRole;
+
+    // aDocuments: (document id, display title) pairs. The tree is cleared first.
+    static void UpdateDocumentTree(QTreeWidget& aTree, const QList<QPair<QString, QString>>& aDocuments,
+                                   const QIcon& aBranchIcon, const QIcon& aDocumentIcon);
+    // The document id of a tree item; empty for a branch.
+    static QString DocumentId(const QTreeWidgetItem& aItem);
+
+    // Documents whose id ends ".html" (case ignored) are web pages.
+    static bool IsHtmlDocument(const QString& aId);
+    // The address of an HTML document: the "file://" address of the page its
+    // stored text names, or else its id, under the web files folder. A text
+    // holding "://" is a full address and stays as it is. A page name that
+    // leads out of the folder gives an empty address.
+    static QUrl HtmlDocumentAddress(const QString& aWwwFolder, const std::optional<QString>& aStoredText,
+                                    const QString& aId);
+    // The viewer's caption for an RTF document: the file-name part of its id.
+    static QString RtfCaption(const QString& aId);
+};

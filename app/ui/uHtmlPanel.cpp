@@ -1,0 +1,384 @@
+#include "app/ui/uHtmlPanel.h"
+
+#include "app/ui/uWebWait.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <exception>
+
+namespace {
+
+// Runs in an isolated script world, so page scripts never see the channel;
+// only trusted (user) clicks on links count.
+constexpr char cClickListener[] = R"JS(
+(function () {
+  'use strict';
+  if (window.location.protocol !== 'quenlar:')
+    return;
+  var panel = null;
+  var pending = [];
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    panel = channel.objects.panel;
+    pending.forEach(function (id) { panel.linkClicked(id); });
+    pending = [];
+  });
+  document.addEventListener('click', function (event) {
+    if (!event.isTrusted || event.button !== 0)
+      return;
+    var target = event.target;
+    if (target && !(target instanceof Element))
+      target = target.parentElement;
+    var link = target ? target.closest('a, area') : null;
+    if (!link)
+      return;
+    var href = link.getAttribute('href');
+    if (!href || href.charAt(0) !== '#')
+      event.preventDefault();
+    if (panel)
+      panel.linkClicked(link.id);
+    else
+      pending.push(link.id);
+  }, true);
+})();
+)JS";
+
+QString PanelHost(quint32 aSerial)
+{
+    return QStringLiteral("p%1").arg(aSerial);
+}
+
+// The image name as the page wrote it: the panel's base and the leading "/"
+// stripped, percent-encoding undone, and a "?" or "#" in the name restored.
+QString ImageName(const QUrl& aUrl)
+{
+    QString name = aUrl.path(QUrl::FullyDecoded).mid(1);
+    if (aUrl.hasQuery())
+        name += QLatin1Char('?') + aUrl.query(QUrl::FullyDecoded);
+    if (aUrl.hasFragment())
+        name += QLatin1Char('#') + aUrl.fragment(QUrl::FullyDecoded);
+    return name;
+}
+
+QByteArray ImageMimeType(const QByteArray& aBytes)
+{
+    if (aBytes.startsWith("\x89PNG"))
+        return QByteArrayLiteral("image/png");
+    if (aBytes.startsWith("\xFF\xD8"))
+        return QByteArrayLiteral("image/jpeg");
+    if (aBytes.startsWith("GIF8"))
+        return QByteArrayLiteral("image/gif");
+    return QByteArrayLiteral("application/octet-stream");
+}
+
+// Page HTML with the panel's style sheet in front; a leading document type
+// declaration must stay first.
+QString ComposePage(const QString& aHtml, const QString& aCss)
+{
+    const QString head = QStringLiteral("<meta charset=\"utf-8\"><style>") + aCss + QStringLiteral("</style>");
+    qsizetype insertAt = 0;
+    const QString start = aHtml.left(64).trimmed();
+    if (start.startsWith(QLatin1String("<!doctype"), Qt::CaseInsensitive)) {
+        const qsizetype end = aHtml.indexOf(QLatin1Char('>'));
+        insertAt = end < 0 ? aHtml.size() : end + 1;
+    }
+    QString page = aHtml;
+    page.insert(insertAt, head);
+    return page;
+}
+
+}  // namespace
+
+// Serves the panels' pages and images; a request names its panel by host.
+class TPanelSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void Add(THtmlPanel* aPanel) { fPanels.insert(PanelHost(aPanel->fSerial), aPanel); }
+    void Remove(THtmlPanel* aPanel) { fPanels.remove(PanelHost(aPanel->fSerial)); }
+
+    void requestStarted(QWebEngineUrlRequestJob* aJob) override
+    {
+        try {
+            const QUrl url = aJob->requestUrl();
+            THtmlPanel* panel = fPanels.value(url.host());
+            if (!panel) {
+                aJob->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            const bool isPage = url.path() == QLatin1String("/") && QUrlQuery(url).hasQueryItem(QStringLiteral("v"));
+            const QByteArray bytes = isPage ? panel->ServePage() : panel->ServeImage(ImageName(url));
+            if (bytes.isEmpty()) {
+                aJob->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            auto* buffer = new QBuffer(aJob);
+            buffer->setData(bytes);
+            aJob->reply(isPage ? QByteArrayLiteral("text/html") : ImageMimeType(bytes), buffer);
+        } catch (const std::exception& e) {
+            qWarning("HTML panel: a request failed: %s", e.what());
+            aJob->fail(QWebEngineUrlRequestJob::RequestFailed);
+        }
+    }
+
+private:
+    QHash<QString, THtmlPanel*> fPanels;
+};
+
+// The one object a panel's page may call: it reports link clicks.
+class TPanelBridge : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TPanelBridge(THtmlPanel* aPanel) : QObject(aPanel), fPanel(aPanel) {}
+
+    Q_INVOKABLE void linkClicked(const QString& aElementId)
+    {
+        const QUrl shown = fPanel->fView->page()->url();
+        if (shown.scheme() == QLatin1String(THtmlPanel::cSchemeName) && shown.host() == PanelHost(fPanel->fSerial))
+            fPanel->DeliverClick(aElementId);
+    }
+
+private:
+    THtmlPanel* fPanel;
+};
+
+namespace {
+
+// Loads nothing but its own panel's page: links, forms, scripts and dropped
+// files cannot take a panel to another address.
+class TPanelPage : public QWebEnginePage {
+public:
+    TPanelPage(QWebEngineProfile* aProfile, QString aHost, QObject* aParent)
+        : QWebEnginePage(aProfile, aParent), fHost(std::move(aHost))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& aUrl, NavigationType aType, bool aIsMainFrame) override
+    {
+        if (!aIsMainFrame)
+            return QWebEnginePage::acceptNavigationRequest(aUrl, aType, aIsMainFrame);
+        return aUrl.scheme() == QLatin1String(THtmlPanel::cSchemeName) && aUrl.host() == fHost;
+    }
+
+private:
+    QString fHost;
+};
+
+struct TPanelProfile {
+    QWebEngineProfile* profile;
+    TPanelSchemeHandler* handler;
+};
+
+// The panels' profile, made with the first panel and freed with the
+// application; off the record, so nothing is written to disk.
+TPanelProfile& SharedProfile()
+{
+    static TPanelProfile shared{nullptr, nullptr};
+    static QPointer<QWebEngineProfile> alive;
+    if (!alive) {
+        shared.profile = new QWebEngineProfile(QCoreApplication::instance());
+        shared.handler = new TPanelSchemeHandler(shared.profile);
+        shared.profile->installUrlSchemeHandler(THtmlPanel::cSchemeName, shared.handler);
+        alive = shared.profile;
+    }
+    return shared;
+}
+
+QWebEngineScript ClickListenerScript()
+{
+    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    channelScript.open(QIODevice::ReadOnly);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quenlar-click-listener"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QString::fromUtf8(channelScript.readAll()) + QString::fromUtf8(cClickListener));
+    return script;
+}
+
+quint32 gNextPanelSerial = 1;
+
+}  // namespace
+
+void THtmlPanel::RegisterUrlScheme()
+{
+    QWebEngineUrlScheme scheme(cSchemeName);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Local: pages from the network may not load from it.
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+THtmlPanel::THtmlPanel(QWidget* aParent) : QWidget(aParent), fView(new QWebEngineView(this)), fSerial(gNextPanelSerial++)
+{
+    TPanelProfile& shared = SharedProfile();
+    auto* page = new TPanelPage(shared.profile, PanelHost(fSerial), fView);
+    page->scripts().insert(ClickListenerScript());
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QStringLiteral("panel"), new TPanelBridge(this));
+    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    fView->setPage(page);
+    fView->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(page, &QWebEnginePage::loadingChanged, this, &THtmlPanel::OnLoadingChanged);
+    shared.handler->Add(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fView);
+}
+
+THtmlPanel::~THtmlPanel()
+{
+    SharedProfile().handler->Remove(this);
+    // The page must go before its profile, which may outlive the panel.
+    delete fView;
+}
+
+void THtmlPanel::SetImageHandler(TImageHandler aHandler)
+{
+    fImageHandler = std::move(aHandler);
+}
+
+void THtmlPanel::SetClickHandler(TClickHandler aHandler)
+{
+    fClickHandler = std::move(aHandler);
+}
+
+void THtmlPanel::SetHtml(const QString& aHtml)
+{
+    fHtml = aHtml;
+    ShowPage();
+}
+
+void THtmlPanel::SetCss(const QString& aCss)
+{
+    fCss = aCss;
+    ShowPage();
+}
+
+void THtmlPanel::BeginUpdate()
+{
+    ++fUpdateDepth;
+}
+
+void THtmlPanel::EndUpdate()
+{
+    if (fUpdateDepth > 0 && --fUpdateDepth == 0 && fChangedInUpdate)
+        ShowPage();
+}
+
+void THtmlPanel::ShowPage()
+{
+    if (fUpdateDepth > 0) {
+        fChangedInUpdate = true;
+        return;
+    }
+    fChangedInUpdate = false;
+    ++fGeneration;
+    fView->page()->load(QUrl(QStringLiteral("%1://%2/?v=%3").arg(QLatin1String(cSchemeName), PanelHost(fSerial)).arg(fGeneration)));
+}
+
+void THtmlPanel::OnLoadingChanged(const QWebEngineLoadingInfo& aInfo)
+{
+    if (aInfo.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
+        aInfo.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return;
+    if (QUrlQuery(aInfo.url()).queryItemValue(QStringLiteral("v")).toULongLong() != fGeneration)
+        return;
+    fLoadedGeneration = fGeneration;
+    fLoadFailed = aInfo.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+    Q_EMIT PageLoaded(!fLoadFailed);
+}
+
+bool THtmlPanel::WaitForLoad(int aTimeoutMs)
+{
+    if (fGeneration == 0)
+        return false;
+    TWebWait wait(aTimeoutMs);
+    wait.QuitOn(this, &THtmlPanel::PageLoaded);
+    if (!IsLoaded())
+        wait.Run();
+    return IsLoaded() && !fLoadFailed;
+}
+
+bool THtmlPanel::SaveToPdf(const QString& aFileName, const QPageLayout& aLayout, int aTimeoutMs)
+{
+    QByteArray pdf;
+    bool done = false;
+    TWebWait wait(aTimeoutMs);
+    QPointer<QEventLoop> loop = wait.Loop();
+    fView->page()->printToPdf(
+        [&pdf, &done, loop](const QByteArray& aPdf) {
+            if (!loop)
+                return;
+            pdf = aPdf;
+            done = true;
+            loop->quit();
+        },
+        aLayout);
+    wait.Run();
+    if (!done || pdf.isEmpty())
+        return false;
+    QSaveFile file(aFileName);
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.commit();
+}
+
+bool THtmlPanel::Print(QPrinter& aPrinter, int aTimeoutMs)
+{
+    if (aPrinter.outputFormat() == QPrinter::PdfFormat && !aPrinter.outputFileName().isEmpty())
+        return SaveToPdf(aPrinter.outputFileName(), aPrinter.pageLayout(), aTimeoutMs);
+    bool printed = false;
+    bool done = false;
+    TWebWait wait(aTimeoutMs);
+    connect(fView, &QWebEngineView::printFinished, wait.Loop(), [&printed, &done, &wait](bool aOk) {
+        printed = aOk;
+        done = true;
+        wait.Loop()->quit();
+    });
+    fView->print(&aPrinter);
+    if (!done)
+        wait.Run();
+    return printed;
+}
+
+QByteArray THtmlPanel::ServePage() const
+{
+    return ComposePage(fHtml, fCss).toUtf8();
+}
+
+QByteArray THtmlPanel::ServeImage(const QString& aImageName) const
+{
+    return fImageHandler ? fImageHandler(aImageName) : QByteArray();
+}
+
+void THtmlPanel::DeliverClick(const QString& aElementId)
+{
+    if (!fClickHandler)
+        return;
+    try {
+        fClickHandler(aElementId);
+    } catch (const std::exception& e) {
+        qWarning("HTML panel: a link command failed: %s", e.what());
+    }
+}
+
+#include "uHtmlPanel.moc"

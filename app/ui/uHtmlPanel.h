@@ -1,0 +1,95 @@
+#pragma once
+// THtmlPanel: one of the program's own HTML panels, on Qt WebEngine.
+//
+// The panel shows page HTML given as text, with a style sheet of its own. The
+// page and every image it asks for come through the program's URL scheme: an
+// image request reaches the image handler with the image name as written in
+// the page (base stripped, percent-encoding undone), and the handler answers
+// PNG or JPEG bytes, or nothing. A click on a link reaches the click handler
+// as the id of the clicked link element; only a real user click on a page the
+// panel itself serves counts, never one made by a script or on another page.
+//
+// RegisterUrlScheme must run before the QApplication is made. Panels share
+// one private, off-the-record WebEngine profile that only they use; the
+// external views (TExternalWebView) never see the scheme or the click bridge.
+// Handlers run on the user-interface thread and must not throw; the panel
+// fails an image request and drops a click when one does.
+
+#include <QByteArray>
+#include <QPageLayout>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QPrinter;
+class QWebEngineLoadingInfo;
+class QWebEngineView;
+
+class THtmlPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    using TImageHandler = std::function<QByteArray(const QString& aImageName)>;
+    using TClickHandler = std::function<void(const QString& aElementId)>;
+
+    static constexpr const char* cSchemeName = "quenlar";
+
+    // Registers the URL scheme with WebEngine; call once, before QApplication.
+    static void RegisterUrlScheme();
+
+    explicit THtmlPanel(QWidget* aParent = nullptr);
+    ~THtmlPanel() override;
+
+    void SetImageHandler(TImageHandler aHandler);
+    // An empty handler leaves clicks without effect.
+    void SetClickHandler(TClickHandler aHandler);
+
+    // Each setter shows the page again at once, unless an update is open:
+    // then EndUpdate shows it once with everything set in between.
+    void SetHtml(const QString& aHtml);
+    void SetCss(const QString& aCss);
+    const QString& Html() const { return fHtml; }
+    const QString& Css() const { return fCss; }
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Runs the event loop until the last page given has finished loading,
+    // images included. False when it failed or aTimeoutMs passed first.
+    bool WaitForLoad(int aTimeoutMs);
+    bool IsLoaded() const { return fLoadedGeneration == fGeneration; }
+
+    // Writes the shown page to a PDF file, paged by aLayout (its margins are
+    // the page margins), and waits for the file. False on failure or time-out.
+    bool SaveToPdf(const QString& aFileName, const QPageLayout& aLayout, int aTimeoutMs);
+    // Prints the shown page; a printer that writes PDF gets the page as
+    // vector text through SaveToPdf, other printers get rendered pages.
+    bool Print(QPrinter& aPrinter, int aTimeoutMs);
+
+    QWebEngineView* View() const { return fView; }
+
+Q_SIGNALS:
+    // The last page given has finished loading (aOk false when it failed).
+    void PageLoaded(bool aOk);
+
+private:
+    friend class TPanelSchemeHandler;
+    friend class TPanelBridge;
+
+    QByteArray ServePage() const;
+    QByteArray ServeImage(const QString& aImageName) const;
+    void DeliverClick(const QString& aElementId);
+    void ShowPage();
+    void OnLoadingChanged(const QWebEngineLoadingInfo& aInfo);
+
+    QWebEngineView* fView;
+    QString fHtml;
+    QString fCss;
+    TImageHandler fImageHandler;
+    TClickHandler fClickHandler;
+    quint32 fSerial;
+    quint64 fGeneration = 0;
+    quint64 fLoadedGeneration = 0;
+    bool fLoadFailed = false;
+    int fUpdateDepth = 0;
+    bool fChangedInUpdate = false;
+};

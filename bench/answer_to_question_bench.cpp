@@ -1,0 +1,187 @@
+// The time from setting an answer to having the next question chosen, the
+// question page's HTML built and the impact of every question known for the
+// navigation list beside it, on the demo content and on contents generated
+// around knowledge bases of the three benchmark shapes, beside a floor
+// measured in the same run: setting the same answers and evaluating the
+// analysis's result topics, which any way of choosing the next question needs.
+// One line per content:
+//   answer-to-question <shape> <topics> <ms> ms floor <evaluate ms> ratio <r>
+// Both figures are medians over the answers of one run through the questions.
+//
+// Usage: quenlar_app_bench [TOPICS...]    (default: 10000)
+
+#include "app/uKVEng_Analysis.h"
+#include "app/uKVEng_App.h"
+#include "bench/KbGenerator.h"
+#include "engine/core/DChoiceItem.h"
+#include "engine/core/DKnowledgeBase.h"
+#include "engine/uKVEng_Session.h"
+#include "foundation/ZorvFormatSettings.h"
+#include "foundation/ZorvMathUtils.h"
+#include "foundation/ZorvSqlite.h"
+#include "foundation/ZorvStream.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr int kAnswers = 40;
+
+QString number(double aValue)
+{
+    return TZorvMathUtils::FloatToStrF(aValue, TFloatFormat::ffFixed, 15, 4, TZorvMathUtils::fDotFormatSettings());
+}
+
+double median(std::vector<double> aTimes)
+{
+    std::sort(aTimes.begin(), aTimes.end());
+    return aTimes.empty() ? 0 : aTimes[aTimes.size() / 2];
+}
+
+double elapsedMs(const QElapsedTimer& aTimer)
+{
+    return static_cast<double>(aTimer.nsecsElapsed()) / 1e6;
+}
+
+// A click on the first choice where there are choices, else a number on
+// either side of the arguments' threshold.
+void answer(DSimpleVarNode* aTopic, int aTurn)
+{
+    if (aTopic->ChoicesCount() > 0) {
+        aTopic->SetPersistentValue(aTopic->GetChoice(aTurn % aTopic->ChoicesCount()));
+        return;
+    }
+    const DChoiceItem item(aTurn % 3 ? 10.0 : 90.0, QString(), QString(), KV_ArgumentOperators::EQ);
+    aTopic->SetValue(&item);
+}
+
+int topicCount(DKnowledgeBase& aKB)
+{
+    return aKB.VarCount() + aKB.CalcCount() + aKB.GoalCount() + aKB.GroupCount();
+}
+
+void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalysis)
+{
+    DKalvorinAnalysis* analysis = anApp.RunAnalysis(anAnalysis);
+    std::vector<double> times;
+    std::vector<double> floors;
+    std::vector<DSimpleVarNode*> answered;
+    DSimpleVarNode* current = analysis->GetNextTopic();
+    for (int turn = 0; turn < kAnswers; ++turn) {
+        if (!current) {
+            analysis->ClearData();
+            analysis->SetCurrentDataTopic(nullptr);
+            current = analysis->GetNextTopic();
+        }
+        QElapsedTimer timer;
+        timer.start();
+        answer(current, turn);
+        DSimpleVarNode* next = analysis->GetNextTopic();
+        analysis->SetCurrentDataTopic(next);
+        benchmark::DoNotOptimize(analysis->QuestionPageHtml(false));
+        // The navigation list beside the page shows every question's state.
+        for (DSimpleVarNode* topic : analysis->DataTopics())
+            benchmark::DoNotOptimize(analysis->DataImpact(topic));
+        times.push_back(elapsedMs(timer));
+        answered.push_back(current);
+        current = next;
+    }
+    for (int turn = 0; turn < kAnswers; ++turn) {
+        QElapsedTimer timer;
+        timer.start();
+        answer(answered[static_cast<std::size_t>(turn)], turn + 1);
+        for (DBossNode* result : analysis->Topics())
+            benchmark::DoNotOptimize(result->Evaluate());
+        floors.push_back(elapsedMs(timer));
+    }
+    const double figure = median(times);
+    const double floor = median(floors);
+    const QString line = QStringLiteral("answer-to-question %1 %2 %3 ms floor %4 ratio %5\n")
+                             .arg(aShape)
+                             .arg(topicCount(*anApp.GetKnowledgeBase()))
+                             .arg(number(figure), number(floor), number(floor > 0 ? figure / floor : figure));
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+QByteArray compressed(DKnowledgeBase& aKB)
+{
+    TMemoryStream plain;
+    aKB.SaveKbToStream(plain);
+    QByteArray bytes(static_cast<qsizetype>(compressBound(static_cast<uLong>(plain.Data().size()))), '\0');
+    uLongf size = static_cast<uLongf>(bytes.size());
+    compress2(reinterpret_cast<Bytef*>(bytes.data()), &size, reinterpret_cast<const Bytef*>(plain.Data().constData()),
+              static_cast<uLong>(plain.Data().size()), 9);
+    bytes.truncate(static_cast<qsizetype>(size));
+    return bytes;
+}
+
+// A content around a generated knowledge base: an analysis of the first four
+// goals of the top level in impact order, hints on every question and a
+// glossary, in English.
+void writeContent(const QString& aFileName, TKbShape aShape, qint64 aTopics)
+{
+    const double nodesPerTopic = aShape == TKbShape::tree ? 3.4 : aShape == TKbShape::diamond ? 122.0 / 21 : 44.0 / 7;
+    TGeneratedKb generated = GenerateKb(aShape, static_cast<qint64>(static_cast<double>(aTopics) * nodesPerTopic));
+    for (int i = 0; i < generated.kb->VarCount(); ++i)
+        generated.kb->GetVar(i)->SetHint(QStringLiteral("How much of the energy does %1 use, and how often?").arg(i));
+    TSqliteDatabase db(aFileName, TSqliteDatabase::TOpenMode::CreateUtf16);
+    db.ExecuteScript(QStringLiteral(
+        "CREATE TABLE appsettings (id, lang, appsetting); CREATE TABLE texts (id, lang, text);"
+        "CREATE TABLE options (id, lang, option); CREATE TABLE icons (id, lang, icon);"
+        "CREATE TABLE images (id, lang, image); CREATE TABLE thumbs (id, lang, thumb);"
+        "CREATE TABLE documents (id, lang, document); CREATE TABLE kbs (kb); CREATE TABLE wwws (id, www);"
+        "CREATE TABLE dklangs (dklang);"
+        "INSERT INTO dklangs VALUES (CAST('[language]\nculture=en-US' AS BLOB));"
+        "INSERT INTO appsettings VALUES ('dklang.default', '', 'en');"
+        "INSERT INTO appsettings VALUES ('schema.userdb', '', "
+        "'CREATE TABLE IF NOT EXISTS settings (id, setting); CREATE TABLE IF NOT EXISTS eventlog (eventWhen, event, message);');"
+        "INSERT INTO appsettings VALUES ('analysis.bench', '', '[result topics]\ngoal 0 0\ngoal 0 1\ngoal 0 2\ngoal 0 3\n"
+        "[options]\ndata sort=impact\n');"
+        "INSERT INTO texts VALUES ('app.glossary', '', 'energy=power over time\nheat=warmth\nhouse=a home\n"
+        "often=many times\nuse=consumption\ninsulation=a layer\nboiler=a heater\nwindow=glass\nroof=the top\nmeter=a gauge');"));
+    TSqliteStatement insert = db.Prepare(QStringLiteral("INSERT INTO kbs VALUES (?1);"));
+    insert.BindBlob(1, compressed(*generated.kb));
+    insert.Step();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QList<qint64> sizes;
+    for (int i = 1; i < argc; ++i) {
+        qint32 size = 0;
+        if (TZorvMathUtils::ZorvVal(QString::fromLocal8Bit(argv[i]), size) && size > 0)
+            sizes << size;
+    }
+    if (sizes.isEmpty())
+        sizes = {10000};
+
+    // The user database and the web files go to a home of the run's own.
+    QTemporaryDir home;
+    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qputenv(variable, QFile::encodeName(home.path()));
+    TFormatSettings::InitUser();
+    DSession::Init();
+    {
+        DKalvorinApp demo(QStringLiteral(QUENLAR_DEMO_CONTENT));
+        measure(QStringLiteral("demo"), demo, QStringLiteral("analysis.energy"));
+    }
+    for (const qint64 size : sizes) {
+        for (const TKbShape shape : {TKbShape::tree, TKbShape::diamond, TKbShape::proxy}) {
+            const QString file = home.filePath(QStringLiteral("kvapp-%1.dat").arg(ShapeName(shape)));
+            writeContent(file, shape, size);
+            DKalvorinApp app(file);
+            measure(ShapeName(shape), app, QStringLiteral("analysis.bench"));
+        }
+    }
+    DSession::Finish();
+    return 0;
+}

@@ -1,0 +1,1 @@
+CREATE INDEX IF NOT EXISTS eventlog_by_time ON eventlog (eventWhen);

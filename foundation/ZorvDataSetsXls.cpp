@@ -1,0 +1,150 @@
+// Excel 97-2003 workbooks (.xls) behind the data-access layer, read with
+// freexl, which only reads. A worksheet is a table; its first row names the
+// fields.
+
+#include "foundation/ZorvDataSetsBackEnds.h"
+#include "foundation/ZorvFieldText.h"
+
+#include <QFile>
+#include <freexl.h>
+
+namespace {
+
+struct TXlsCloser {
+    void operator()(const void* aHandle) const { freexl_close(aHandle); }
+};
+
+QVariant cellValue(const FreeXL_CellValue& aCell)
+{
+    switch (aCell.type) {
+    case FREEXL_CELL_INT: return qint64(aCell.value.int_value);
+    case FREEXL_CELL_DOUBLE: return aCell.value.double_value;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT: return QString::fromUtf8(aCell.value.text_value);
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME: {
+        TDateTime when = 0;
+        if (TZorvFieldText::TextToDateTime(QString::fromUtf8(aCell.value.text_value), when))
+            return when;
+        return QVariant();
+    }
+    default: return QVariant();
+    }
+}
+
+// A column of numbers is a float field, of dates a date-time field, and any
+// other column a text field.
+TFieldType columnType(const std::vector<TDataRow>& aRows, int aColumn, const std::vector<bool>& aDateCells)
+{
+    bool anyValue = false, allNumbers = true, allDates = true;
+    for (std::size_t row = 0; row < aRows.size(); ++row) {
+        const QVariant& value = aRows[row][aColumn];
+        if (!value.isValid())
+            continue;
+        anyValue = true;
+        const bool date = aDateCells[row * aRows[row].size() + aColumn];
+        allDates = allDates && date;
+        allNumbers = allNumbers && !date && value.typeId() != QMetaType::QString;
+    }
+    if (!anyValue)
+        return TFieldType::ftWideString;
+    return allDates ? TFieldType::ftDateTime : allNumbers ? TFieldType::ftFloat : TFieldType::ftWideString;
+}
+
+class TXlsSheet : public TDataSet {
+public:
+    TXlsSheet(const void* aWorkbook, const QString& aSheetName) : fWorkbook(aWorkbook), fSheetName(aSheetName) {}
+
+protected:
+    QString Describe() const override { return QStringLiteral("worksheet \"%1\"").arg(fSheetName); }
+
+    void Load(std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows) override
+    {
+        SelectSheet();
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_worksheet_dimensions(fWorkbook, &rows, &columns) != FREEXL_OK)
+            throw EDataSetError(Describe() + QStringLiteral(" cannot be read"));
+        ZorvDataSetsBackEnds::CheckSize(rows, columns, Describe());
+        std::vector<bool> dateCells;
+        for (unsigned int row = 0; row < rows; ++row) {
+            TDataRow values;
+            for (unsigned short column = 0; column < columns; ++column) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(fWorkbook, row, column, &cell) != FREEXL_OK)
+                    throw EDataSetError(Describe() + QStringLiteral(" holds a cell that cannot be read"));
+                values.push_back(cellValue(cell));
+                if (row > 0)
+                    dateCells.push_back(cell.type == FREEXL_CELL_DATE || cell.type == FREEXL_CELL_DATETIME ||
+                                        cell.type == FREEXL_CELL_TIME);
+            }
+            if (row == 0) {
+                for (unsigned short column = 0; column < columns; ++column)
+                    aDefs.push_back({values[column].toString(), TFieldType::ftUnknown, false});
+            } else {
+                aRows.push_back(std::move(values));
+            }
+        }
+        for (int column = 0; column < static_cast<int>(aDefs.size()); ++column)
+            aDefs[column].type = columnType(aRows, column, dateCells);
+    }
+
+private:
+    // Sheets are named as in the workbook, or with the "$" that ODBC adds.
+    void SelectSheet() const
+    {
+        unsigned int count = 0;
+        freexl_get_info(fWorkbook, FREEXL_BIFF_SHEET_COUNT, &count);
+        QString wanted = fSheetName;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (unsigned short index = 0; index < count; ++index) {
+                const char* name = nullptr;
+                if (freexl_get_worksheet_name(fWorkbook, index, &name) == FREEXL_OK && name &&
+                    QString::fromUtf8(name) == wanted) {
+                    freexl_select_active_worksheet(fWorkbook, index);
+                    return;
+                }
+            }
+            if (!wanted.endsWith(u'$'))
+                break;
+            wanted.chop(1);
+        }
+        throw EDataSetError(QStringLiteral("No worksheet \"%1\" in the workbook").arg(fSheetName));
+    }
+
+    const void* fWorkbook;
+    QString fSheetName;
+};
+
+class TXlsConnection : public TDbConnection {
+public:
+    TXlsConnection(const QString& aPath, const void* aWorkbook) : TDbConnection(aPath), fWorkbook(aWorkbook) {}
+
+    std::unique_ptr<TDataSet> NewTable(const QString& aSheetName) override
+    {
+        return std::make_unique<TXlsSheet>(fWorkbook.get(), aSheetName);
+    }
+
+private:
+    std::unique_ptr<const void, TXlsCloser> fWorkbook;
+};
+
+}  // namespace
+
+std::unique_ptr<TDbConnection> ZorvDataSetsBackEnds::OpenXls(const QString& aPath)
+{
+    const void* workbook = nullptr;
+    const int result = freexl_open(QFile::encodeName(aPath).constData(), &workbook);
+    if (result != FREEXL_OK) {
+        if (workbook)
+            freexl_close(workbook);
+        throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook (code %2)").arg(aPath).arg(result));
+    }
+    unsigned int protection = 0;
+    if (freexl_get_info(workbook, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK && protection == FREEXL_BIFF_OBFUSCATED) {
+        freexl_close(workbook);
+        throw EDataSetError(QStringLiteral("\"%1\" is protected by a password").arg(aPath));
+    }
+    return std::make_unique<TXlsConnection>(aPath, workbook);
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The SQLite C API, wrapped once. TSqliteDatabase owns one connection;
+// TSqliteStatement owns one prepared statement and borrows its connection,
+// which must outlive it. Text goes in and out as UTF-16, values are always
+// bound as parameters, and every failure raises ESqliteError with SQLite's
+// own message.
+
+#include "foundation/ZorvExceptions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class ESqliteError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TSqliteStatement {
+public:
+    TSqliteStatement(TSqliteStatement&& aOther) noexcept;
+    TSqliteStatement& operator=(TSqliteStatement&& aOther) noexcept;
+    TSqliteStatement(const TSqliteStatement&) = delete;
+    TSqliteStatement& operator=(const TSqliteStatement&) = delete;
+    ~TSqliteStatement();
+
+    // Parameters count from 1, as in SQL.
+    void Bind(int aIndex, const QString& aText);
+    void Bind(int aIndex, qint64 aValue);
+    void Bind(int aIndex, double aValue);
+    void BindBlob(int aIndex, const QByteArray& aBytes);
+    void BindNull(int aIndex);
+
+    // True while a row is there to read; false once the statement is done.
+    bool Step();
+    // Ready to run again; the bindings stay.
+    void Reset();
+
+    // The storage classes of a column's value in the current row.
+    enum class TColumnType { Integer, Float, Text, Blob, Null };
+
+    // Columns count from 0. A NULL reads as the empty text, 0 or no bytes.
+    int ColumnCount() const;
+    TColumnType ColumnType(int aColumn) const;
+    QString ColumnName(int aColumn) const;
+    // The type the table declares for a result column that is a plain column; empty otherwise.
+    QString ColumnDeclaredType(int aColumn) const;
+    bool ColumnIsNull(int aColumn) const;
+    QString ColumnText(int aColumn) const;
+    qint64 ColumnInt64(int aColumn) const;
+    double ColumnDouble(int aColumn) const;
+    QByteArray ColumnBlob(int aColumn) const;
+
+    // The statement cannot change the database.
+    bool IsReadOnly() const;
+
+private:
+    friend class TSqliteDatabase;
+    TSqliteStatement(sqlite3* aDb, sqlite3_stmt* aStatement) : fDb(aDb), fStatement(aStatement) {}
+    void Check(int aResult) const;
+
+    sqlite3* fDb;
+    sqlite3_stmt* fStatement;
+};
+
+class TSqliteDatabase {
+public:
+    // ReadOnly never writes the file and fails when it does not exist;
+    // CreateUtf16 opens for writing and gives a new file the UTF-16 encoding.
+    enum class TOpenMode { ReadOnly, CreateUtf16 };
+
+    TSqliteDatabase(const QString& aPath, TOpenMode aMode);
+    TSqliteDatabase(const TSqliteDatabase&) = delete;
+    TSqliteDatabase& operator=(const TSqliteDatabase&) = delete;
+    ~TSqliteDatabase();
+
+    const QString& Path() const { return fPath; }
+
+    // Exactly one statement; a second one after it is refused, so a text
+    // can never smuggle in more than the caller asked for.
+    TSqliteStatement Prepare(const QString& aSql) const;
+    // Runs every statement of a script, in order; stops at the first failure.
+    void ExecuteScript(const QString& aSql);
+    bool TableExists(const QString& aTable) const;
+    // The rowid of the last row inserted on this connection.
+    qint64 LastInsertRowId() const;
+
+    void BeginTransaction();
+    void Commit();
+    void Rollback();
+
+private:
+    void Check(int aResult) const;
+
+    QString fPath;
+    sqlite3* fDb = nullptr;
+};
+
+// Rolls back unless committed, so an exception never leaves half a change.
+class TSqliteTransaction {
+public:
+    explicit TSqliteTransaction(TSqliteDatabase& aDb);
+    TSqliteTransaction(const TSqliteTransaction&) = delete;
+    TSqliteTransaction& operator=(const TSqliteTransaction&) = delete;
+    ~TSqliteTransaction();
+
+    void Commit();
+
+private:
+    TSqliteDatabase& fDb;
+    bool fOpen = true;
+};

@@ -1,0 +1,2 @@
+print("\u2028 \ud800 😀 \\ \" \n");
+throw {toString: function () { throw 1; }};

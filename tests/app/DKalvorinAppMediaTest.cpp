@@ -1,0 +1,209 @@
+// Icons, images, thumbnails, documents, the knowledge base and the web files
+// of the content.
+
+#include "foundation/ZorvStream.h"
+#include "tests/app/AppTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+class DKalvorinAppMediaTest : public TAppTest {
+protected:
+    // The content in English (the default) and German, German current.
+    void German()
+    {
+        fContent->Translation("en-US").Translation("de-DE")
+            .AppSetting("app.languages", "en=English\nde=Deutsch")
+            .AppSetting("dklang.default", "de");
+    }
+};
+
+TEST_F(DKalvorinAppMediaTest, IconsAreReadFromTheirBlobsAndOnlyGoodOnesAreKept)
+{
+    const QByteArray png = PngBytes(4, 4);
+    QByteArray cut = IconBlob({{1.0, png}});
+    cut.chop(5);
+    QByteArray huge = IconBlob({{1.0, png}});
+    huge[0] = '\x7f';
+    struct TCase {
+        const char* id;
+        QByteArray blob;
+        int pictures;  // -1: the load fails
+    };
+    const TCase cases[] = {
+        {"empty", IconBlob({}), 0},
+        {"two", IconBlob({{1.0, png}, {2.0, PngBytes(8, 8)}}), 2},
+        {"cut", cut, -1},
+        {"huge count", huge, -1},
+        {"negative count", QByteArray("\xff\xff\xff\xff", 4), -1},
+        {"no picture", IconBlob({{1.0, QByteArray("not a picture")}}), -1},
+        {"no scale", IconBlob({{0.0, png}}), -1},
+        {"short", QByteArray("\x01", 1), -1},
+    };
+    for (const TCase& c : cases)
+        fContent->Blob("icons", c.id, c.blob);
+    DKalvorinApp& app = Open();
+    for (const TCase& c : cases) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            fMessages.clear();
+            const std::optional<TMultiResBitmap> icon = app.GetIcon(c.id);
+            if (c.pictures < 0) {
+                EXPECT_FALSE(icon) << c.id;
+                EXPECT_EQ(fMessages, QStringList{QStringLiteral("Unable to load icon \"%1\".").arg(c.id)}) << c.id;
+                EXPECT_EQ(LogRows().last(), QStringLiteral("eaten exception|unable to load icon \"%1\"").arg(c.id));
+            } else {
+                ASSERT_TRUE(icon) << c.id;
+                EXPECT_EQ(icon->Count(), c.pictures) << c.id;
+                EXPECT_TRUE(fMessages.isEmpty()) << c.id;
+            }
+        }
+    }
+    const std::optional<TMultiResBitmap> two = app.GetIcon("two");
+    EXPECT_EQ(two->BitmapForScale(1.5).width(), 8);
+    EXPECT_EQ(two->BitmapForScale(3).width(), 8);
+    EXPECT_EQ(two->BitmapForScale(1).width(), 4);
+    fMessages.clear();
+    EXPECT_FALSE(app.GetIcon("absent"));
+    EXPECT_TRUE(fMessages.isEmpty()) << "an absent icon is no failure";
+}
+
+TEST_F(DKalvorinAppMediaTest, PicturesMatchTheirPatternInTheCurrentLanguage)
+{
+    German();
+    fContent->Blob("images", "flag_a", PngBytes(1, 1))
+        .Blob("images", "flagXa", PngBytes(2, 2))
+        .Blob("images", "flagb", PngBytes(3, 3), "de")
+        .Blob("images", "flagc", PngBytes(4, 4), "fr")
+        .Blob("images", "FLAGD", PngBytes(5, 5))
+        .Blob("images", "flag_bad", QByteArray("no picture"))
+        .Blob("images", "same", PngBytes(6, 6))
+        .Blob("images", "same", PngBytes(7, 7), "de")
+        .Blob("thumbs", "flag_a", PngBytes(9, 9));
+    DKalvorinApp& app = Open();
+    const auto widths = [](const TBitmapList& aList) {
+        QList<int> result;
+        for (const QImage& image : aList)
+            result << image.width();
+        return result;
+    };
+    EXPECT_EQ(widths(app.GetImages("flag*")), (QList<int>{5, 2, 1, 3})) << "ids in order, ASCII case ignored";
+    EXPECT_EQ(fMessages, QStringList{"Unable to load image \"flag_bad\"."}) << "a bad picture is left out";
+    EXPECT_EQ(widths(app.GetImages("flag_a")), (QList<int>{1})) << "an underscore matches only itself";
+    EXPECT_EQ(widths(app.GetImages("nothing*")), QList<int>{});
+    EXPECT_EQ(app.GetImage("same").width(), 7);
+    EXPECT_EQ(app.GetThumb("flag_a").width(), 9);
+    EXPECT_EQ(widths(app.GetThumbs("*")), (QList<int>{9}));
+    app.SetLangCode("en");
+    EXPECT_EQ(app.GetImage("same").width(), 6) << "the caches belong to the language";
+    EXPECT_EQ(widths(app.GetImages("flag?")), QList<int>{});
+}
+
+TEST_F(DKalvorinAppMediaTest, DocumentsAreListedWithTheirTitles)
+{
+    German();
+    fContent->Text("vocab.gui.originaldocuments", "Originale", "de")
+        .Blob("documents", "aliases.dict", "guide.rtf=Guide\r\nPLAN.pdf=Der Plan\r\n")
+        .Blob("documents", "guide.rtf", "{\\rtf1 guide}")
+        .Blob("documents", "{02}intro.pdf", "%PDF")
+        .Blob("documents", "plan.pdf", "%PDF")
+        .Blob("documents", "report.v2.html", "<p>")
+        .Blob("documents", "anleitung.rtf", "{\\rtf1 de}", "de")
+        .Blob("documents", "guide.rtf", "{\\rtf1 Anleitung}", "de")
+        .Blob("documents", "nur-fr.rtf", "{\\rtf1 fr}", "fr");
+    DKalvorinApp& app = Open();
+    const QMap<QString, QString> german{
+        {"guide.rtf", "Guide"},          {"{02}intro.pdf", "Originale.intro"}, {"plan.pdf", "Originale.Der Plan"},
+        {"report.v2.html", "Originale.report.v2"}, {"anleitung.rtf", "anleitung"},
+    };
+    EXPECT_EQ(app.Documents(), german);
+    EXPECT_EQ(app.GetDocument("guide.rtf"), QByteArray("{\\rtf1 Anleitung}"));
+    EXPECT_FALSE(app.GetDocument("nur-fr.rtf"));
+
+    app.SetLangCode("en");
+    const QMap<QString, QString> english{
+        {"guide.rtf", "Guide"}, {"{02}intro.pdf", "intro"}, {"plan.pdf", "Der Plan"}, {"report.v2.html", "report.v2"},
+    };
+    EXPECT_EQ(app.Documents(), english) << "the default language gets no folder of originals";
+
+    const QString extracted = fContentDir.File("out/sub/guide.rtf");
+    app.ExtractDocument("guide.rtf", extracted);
+    EXPECT_EQ(FileBytes(extracted), QByteArray("{\\rtf1 guide}"));
+}
+
+TEST_F(DKalvorinAppMediaTest, TheKnowledgeBaseIsReadOnceFromItsCompressedStream)
+{
+    TKbBuilder kb;
+    kb.Goal("Goal", {{kb.Data("A"), 1}});
+    TMemoryStream plain;
+    kb.KB().SaveKbToStream(plain);
+    const TOracleResult deflated = RunOracle("zlib_codec.py", {"deflate", "6"}, plain.Data());
+    ASSERT_EQ(deflated.exitCode, 0) << deflated.errors.toStdString();
+    DKalvorinApp& app = Open();
+    EXPECT_EQ(app.GetKnowledgeBase(), nullptr) << "no row, no knowledge base";
+
+    fContent->KnowledgeBase(QByteArray::fromHex(deflated.output.trimmed().toLatin1()));
+    DKnowledgeBase* loaded = app.GetKnowledgeBase();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->GetNamedObject("A"), nullptr);
+    Sqlite3(ContentFile(), "DELETE FROM kbs;");
+    EXPECT_EQ(app.GetKnowledgeBase(), loaded) << "read once, kept to the end";
+}
+
+TEST_F(DKalvorinAppMediaTest, ABadKnowledgeBaseLeavesTheProgramUsable)
+{
+    fContent->KnowledgeBase("not zlib at all").AppSetting("analysis.one", "").Translation("en-US").AppSetting(
+        "dklang.default", "en");
+    DKalvorinApp& app = Open();
+    EXPECT_EQ(app.LangCode(), "en");
+    EXPECT_TRUE(app.Analyses().empty());
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_TRUE(fMessages[0].startsWith("Unable to load the knowledge base: ")) << fMessages[0].toStdString();
+    EXPECT_TRUE(LogRows().contains("eaten exception|" + fMessages[0]));
+    EXPECT_THROW(app.GetKnowledgeBase(), Exception) << "each request tries again";
+
+    TKbBuilder kb;
+    kb.Data("A");
+    Sqlite3(ContentFile(), "DELETE FROM kbs;");
+    fContent->KnowledgeBase(kb.Compressed());
+    EXPECT_NE(app.GetKnowledgeBase(), nullptr);
+}
+
+TEST_F(DKalvorinAppMediaTest, WebFilesLandUnderTheWebFolderAndNowhereElse)
+{
+    const QByteArray css("body { color: #123; }\n\x00\xff", 24);
+    fContent->AppSetting("meta.compiled_datetime", "2024-05-01 10:00:00")
+        .WebFile("css/site.css", css)
+        .WebFile("index.html", "<html/>");
+    for (const char* refused : {"../escape.txt", "/tmp/absolute.txt", "a/../../escape.txt", "", "a//b.txt", "./here.txt",
+                                "a/./b.txt", "css/"})
+        fContent->WebFile(refused, "x");
+    Open();
+    const QString www = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/www";
+    EXPECT_TRUE(www.startsWith(fFolders.Folder("HOME")));
+    EXPECT_EQ(FileBytes(www + "/css/site.css"), css) << "byte for byte";
+    EXPECT_TRUE(QFile::exists(www + "/index.html"));
+    EXPECT_FALSE(QFile::exists(fFolders.Folder("HOME") + "/Documents/escape.txt"));
+    EXPECT_FALSE(QFile::exists(fFolders.Folder("HOME") + "/escape.txt"));
+    EXPECT_EQ(QDir(www).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"css", "index.html"}));
+
+    const QStringList log = LogRows();
+    EXPECT_EQ(log.filter("WWW extractions|refused").size(), 8);
+    EXPECT_EQ(log.filter("WWW extractions|").first(), "WWW extractions|start");
+    EXPECT_EQ(log.filter("WWW extractions|").last(), "WWW extractions|finish");
+    const QString extracted = fApp->GetUserSetting("meta.www_files_extracted");
+    EXPECT_TRUE(extracted.startsWith(QDate::currentDate().toString("yyyy.MM.dd"))) << extracted.toStdString();
+
+    Close();
+    QFile::remove(www + "/index.html");
+    Open();
+    EXPECT_FALSE(QFile::exists(www + "/index.html")) << "the content is not newer than the extraction";
+    Close();
+    Sqlite3(ContentFile(), "UPDATE appsettings SET appsetting = '9999-01-01 00:00:00' WHERE id = 'meta.compiled_datetime';");
+    Open();
+    EXPECT_TRUE(QFile::exists(www + "/index.html")) << "a newer content is extracted again";
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The application object: its databases, lookups, typed user settings, event
+// log and start-up failures.
+
+#include "app/KvContentDb.h"
+#include "app/KvFixedFormat.h"
+#include "foundation/ZorvExceptions.h"
+#include "tests/app/AppTest.h"
+
+#include <QLocale>
+
+namespace {
+
+using DKalvorinAppTest = TAppTest;
+
+TEST_F(DKalvorinAppTest, FirstStartCreatesTheUserDatabaseAndLogsStartAndShutdown)
+{
+    const QByteArray contentHash = Sha256(ContentFile());
+    Open();
+    EXPECT_EQ(UserDb("PRAGMA encoding;"), "UTF-16le");
+    EXPECT_EQ(UserDb("SELECT setting FROM settings WHERE id = 'LastLaunch';"),
+              QDate::currentDate().toString("yyyy.MM.dd"));
+    Close();
+    Open();
+    Close();
+    EXPECT_EQ(LogRows(), (QStringList{"app|started", "app|shutdown", "app|started", "app|shutdown"}));
+    EXPECT_EQ(UserDb("SELECT count(*) FROM settings WHERE id = 'LastLaunch';"), "1") << "updated, not added";
+    EXPECT_EQ(Sha256(ContentFile()), contentHash) << "the content is never written";
+}
+
+// With the current language de: the de row, else the row for every language
+// (lang '', never NULL), matched exactly although the content declares NOCASE.
+TEST_F(DKalvorinAppTest, LookupsTakeTheLanguageRowThenTheNeutralRowExactly)
+{
+    fContent->Translation("de-DE")
+        .AppSetting("app.languages", "de=Deutsch")
+        .AppSetting("dklang.default", "de")
+        .Text("both", "Deutsch", "de")
+        .Text("both", "neutral")
+        .Text("neutral", "neutral only")
+        .Text("french", "français", "fr")
+        .Text("Case", "upper")
+        .Text("upper", "DE-row", "DE")
+        .Text("tagged", "<$app.plain />!")
+        .AppSetting("plain", "<$app.value />")
+        .AppSetting("value", "v")
+        .AppSetting("content", "from the content")
+        .Row("options", "option", "an option");
+    fContent->Execute("INSERT INTO texts VALUES ('nulllang', NULL, 'null row');");
+    DKalvorinApp& app = Open();
+    ASSERT_EQ(app.LangCode(), "de");
+
+    const QList<QPair<QString, QString>> texts{
+        {"both", "Deutsch"}, {"neutral", "neutral only"}, {"french", ""}, {"case", ""},
+        {"Case", "upper"},   {"upper", ""},               {"nulllang", ""}, {"tagged", "v!"},
+    };
+    for (const auto& [id, expected] : texts)
+        EXPECT_EQ(app.GetText(id), expected) << id.toStdString();
+    EXPECT_EQ(app.GetAppSetting("plain"), "<$app.value />") << "app settings are not expanded";
+    EXPECT_EQ(app.GetOption("option"), "an option");
+
+    app.SetAppSetting("content", "at run time");
+    app.SetAppSetting("runtime", "only at run time");
+    EXPECT_EQ(app.GetAppSetting("content"), "from the content");
+    EXPECT_EQ(app.GetAppSetting("runtime"), "only at run time");
+    EXPECT_EQ(app.GetAppSetting("absent"), "");
+}
+
+TEST_F(DKalvorinAppTest, TypedUserSettingsUseTheFixedFormatUnderEveryLocale)
+{
+    const TFormatSettings saved = TFormatSettings::User();
+    TFormatSettings::SetUser(TFormatSettings::ForLocale(QLocale("de_DE")));
+    QLocale::setDefault(QLocale("de_DE"));
+    DKalvorinApp& app = Open();
+
+    app.SetUserSettingAsDouble("half", 1.5);
+    app.SetUserSettingAsInt("count", -42);
+    app.SetUserSettingAsDate("day", QDate(2019, 2, 9));
+    app.SetUserSettingAsDateTime("moment", QDateTime(QDate(2019, 2, 9), QTime(14, 5, 33)));
+    app.SetUserSettingAsDateTime("midnight", QDateTime(QDate(2019, 2, 9), QTime(0, 0)));
+    EXPECT_EQ(UserDb("SELECT group_concat(id || '=' || setting, ';') FROM settings WHERE id NOT IN ('LastLaunch');"),
+              "half=1.5;count=-42;day=2019.02.09;moment=2019.02.09 14.05.33;midnight=2019.02.09");
+    EXPECT_EQ(app.GetUserSettingAsDouble("half"), 1.5);
+    EXPECT_EQ(app.GetUserSettingAsInt("count"), -42);
+    for (const char* bad : {"", "1,5", "abc", "1.5x"}) {
+        app.SetUserSetting("bad", bad);
+        EXPECT_THROW(app.GetUserSettingAsDouble("bad"), EConvertError) << bad;
+        EXPECT_THROW(app.GetUserSettingAsInt("bad"), EConvertError) << bad;
+    }
+    EXPECT_THROW(app.GetAppSettingAsDouble("absent"), EConvertError);
+
+    QLocale::setDefault(QLocale::c());
+    TFormatSettings::SetUser(saved);
+}
+
+TEST_F(DKalvorinAppTest, SettingAUserSettingUpdatesItsFirstRowOnly)
+{
+    DKalvorinApp& app = Open();
+    UserDb("INSERT INTO settings VALUES ('twice', 'one'); INSERT INTO settings VALUES ('twice', 'two');");
+    app.SetUserSetting("twice", "new");
+    app.SetUserSetting("Twice", "other case");
+    EXPECT_EQ(UserDb("SELECT group_concat(id || '=' || setting, ';') FROM settings WHERE id LIKE 'twice';"),
+              "twice=new;twice=two;Twice=other case");
+    EXPECT_EQ(app.GetUserSetting("twice"), "new");
+    EXPECT_EQ(app.GetUserSetting("TWICE"), "");
+}
+
+TEST_F(DKalvorinAppTest, ClearUserDbForgetsEverySettingAndLogsIt)
+{
+    fContent->Translation("de-DE").AppSetting("dklang.default", "de");
+    DKalvorinApp& app = Open();
+    ASSERT_EQ(app.GetUserSetting("lang"), "de");
+    app.ClearUserDb();
+    EXPECT_EQ(app.GetUserSetting("lang"), "");
+    EXPECT_EQ(UserDb("SELECT count(*) FROM settings;"), "0");
+    EXPECT_EQ(LogRows().last(), "user settings|cleared");
+}
+
+TEST_F(DKalvorinAppTest, TheStartFailsOnAContentItCannotUse)
+{
+    struct TCase {
+        const char* what;
+        const char* sql;
+    };
+    const TCase cases[] = {
+        {"a missing texts table", "DROP TABLE texts;"},
+        {"a texts table without its value column", "DROP TABLE texts; CREATE TABLE texts (id, lang, words);"},
+        {"a schema without the event log",
+         "UPDATE appsettings SET appsetting = 'CREATE TABLE IF NOT EXISTS settings (id, setting);';"},
+        {"a schema with an SQL error", "UPDATE appsettings SET appsetting = appsetting || ' CREATE TABLE;';"},
+    };
+    for (const TCase& c : cases) {
+        TTempDir folder;
+        const QString file = folder.File("kvapp.dat");
+        QFile::copy(ContentFile(), file);
+        Sqlite3(file, c.sql);
+        EXPECT_THROW(DKalvorinApp{file}, Exception) << c.what;
+    }
+    EXPECT_THROW(DKalvorinApp{fContentDir.File("missing.dat")}, ESqliteError);
+}
+
+TEST_F(DKalvorinAppTest, TheDefaultLanguageIsTheFirstLinesCodeInLowerCase)
+{
+    const QList<QPair<QString, QString>> cases{
+        {"", "en"}, {"  \r\n ", "en"}, {"EN =English\r\nde=Deutsch", "en"}, {"de=Deutsch\nen=English", "de"},
+        {"IT=Italiano", "it"}, {"English", ""},
+    };
+    for (const auto& [languages, expected] : cases) {
+        Sqlite3(ContentFile(), "DELETE FROM appsettings WHERE id = 'app.languages';");
+        fContent->AppSetting("app.languages", languages);
+        EXPECT_EQ(Open().DefaultLang(), expected) << languages.toStdString();
+        Close();
+    }
+}
+
+TEST_F(DKalvorinAppTest, TheStyleSheetJoinsItsPartsInOrderAndExpandsThem)
+{
+    fContent->AppSetting("css.overrides", "z{}")
+        .AppSetting("css.typography_fontfamily", "a{}")
+        .AppSetting("css.colors", "c{color:<$app.ink />}")
+        .AppSetting("ink", "red")
+        .AppSetting("css.layout", "b{}");
+    EXPECT_EQ(Open().GetCSS(), "a{}b{}c{color:red}z{}");
+}
+
+}  // namespace

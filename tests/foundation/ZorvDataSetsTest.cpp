@@ -1,0 +1,360 @@
+#include "foundation/ZorvDataSets.h"
+#include "foundation/ZorvDataSetsBackEnds.h"
+#include "foundation/ZorvDbUtils.h"
+#include "tests/support/ExternalTools.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <tuple>
+
+namespace {
+
+using enum TDbType;
+
+// A database file made by an outside tool, read by the tests and left
+// byte-identical by each.
+class TDatabaseFileTest : public ::testing::Test {
+protected:
+    void Watch(TDbType aKind, const QString& aPath)
+    {
+        fKind = aKind;
+        fPath = aPath;
+        fHash = Sha256(aPath);
+    }
+    void TearDown() override { EXPECT_EQ(Sha256(fPath), fHash) << fPath.toStdString() << " was written"; }
+
+    // aTable of the watched file, or of aPath of the same kind, open.
+    std::unique_ptr<TDataSet> OpenTable(const QString& aTable, const QString& aPath = {})
+    {
+        connection = TDbConnection::OpenReadOnly(fKind, aPath.isEmpty() ? fPath : aPath);
+        auto table = connection->NewTable(aTable);
+        table->Open();
+        return table;
+    }
+
+    // Every text fails to open as a query of the connection.
+    void ExpectQueriesRefused(std::initializer_list<const char*> aSqlTexts)
+    {
+        for (const char* sql : aSqlTexts) {
+            auto bad = connection->NewQuery();
+            bad->SetSQL(sql);
+            EXPECT_THROW(bad->Open(), EDataSetError) << sql;
+            EXPECT_FALSE(bad->Active());
+        }
+    }
+
+    // Every file fails to open as its kind, with a message that names it and holds the reason.
+    void ExpectOpeningFails(std::initializer_list<std::tuple<TDbType, QString, QString>> aCases)
+    {
+        for (const auto& [kind, name, reason] : aCases) {
+            try {
+                TDbConnection::OpenReadOnly(kind, dir.File(name));
+                ADD_FAILURE() << name.toStdString() << " opened";
+            } catch (const EDataSetError& e) {
+                EXPECT_TRUE(e.Message().contains(reason)) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(name)) << e.Message().toStdString();
+            }
+        }
+    }
+
+    TTempDir dir;
+    std::unique_ptr<TDbConnection> connection;
+
+private:
+    TDbType fKind = dbtUnknown;
+    QString fPath;
+    QByteArray fHash;
+};
+
+// The three towns in order, Bexham without a population, scrolled and
+// located as every table is.
+void ExpectScrollingOverTowns(TDataSet& towns)
+{
+    QStringList seen;
+    towns.AfterScroll = [&seen](TDataSet& d) { seen << (d.Eof() ? "eof" : d.FieldByName("name").AsString()); };
+    towns.First();
+    EXPECT_EQ(towns.MoveBy(5), 2);
+    EXPECT_TRUE(towns.Eof());
+    EXPECT_EQ(towns.RecNo(), 3);
+    towns.Next();
+    EXPECT_EQ(seen, QStringList({"Aberville", "eof"}));
+    EXPECT_EQ(towns.MoveBy(-1), -1);
+    EXPECT_TRUE(towns.Locate("name", "bexham", true));
+    EXPECT_FALSE(towns.Locate("name", "bexham", false));
+    EXPECT_TRUE(towns.FieldByName("pop").IsNull());
+    EXPECT_EQ(seen.last(), "Bexham");
+    EXPECT_TRUE(towns.Locate("id", qint64(3), false));
+    EXPECT_EQ(towns.FieldByName("name").AsString(), "Cordale");
+}
+
+class DataSets : public TDatabaseFileTest {
+protected:
+    void SetUp() override
+    {
+        sqlite = dir.File("survey.sqlite");
+        Sqlite3(sqlite, "CREATE TABLE towns (id INTEGER, name VARCHAR(20), pop REAL, founded DATE, big BOOLEAN, "
+                        "photo BLOB);"
+                        "INSERT INTO towns VALUES (1, 'Aberville', 12000.5, '1850-05-01', 1, x'00');"
+                        "INSERT INTO towns VALUES (2, 'Bexham', NULL, NULL, 0, NULL);"
+                        "INSERT INTO towns VALUES (3, 'Cordale', 780, '1901-01-15 12:00:00', 0, NULL);");
+        Watch(dbtSqlite, sqlite);
+    }
+
+    QString sqlite;
+};
+
+TEST_F(DataSets, SqliteTableFieldsTakeTheirClassesFromDeclaredTypes)
+{
+    auto towns = OpenTable("towns");
+    ASSERT_EQ(towns->FieldCount(), 6);
+    EXPECT_TRUE(TDbUtils::IsIntField(towns->Fields(0)));
+    EXPECT_TRUE(TDbUtils::IsStringField(towns->Fields(1)));
+    EXPECT_TRUE(TDbUtils::IsFloatField(towns->Fields(2)));
+    EXPECT_TRUE(TDbUtils::IsDateTimeField(towns->Fields(3)));
+    EXPECT_TRUE(TDbUtils::IsBoolField(towns->Fields(4)));
+    EXPECT_TRUE(TDbUtils::IsUnusableField(towns->Fields(5)));
+    EXPECT_EQ(towns->FieldByName("NAME").AsString(), "Aberville");
+    EXPECT_DOUBLE_EQ(towns->FieldByName("founded").AsDateTime(), -18140);
+    EXPECT_TRUE(towns->FieldByName("big").AsBoolean());
+    EXPECT_THROW(towns->FieldByName("nothing"), EDataSetError);
+}
+
+TEST_F(DataSets, ScrollingSetsEofPastTheLastRowAndRunsTheEvents)
+{
+    ExpectScrollingOverTowns(*OpenTable("towns"));
+}
+
+TEST_F(DataSets, SqliteQueriesRunOnlyAsOneReadingStatement)
+{
+    OpenTable("towns");
+    auto query = connection->NewQuery();
+    query->SetSQL("select name, pop * 2 AS twice from towns where pop > 1000");
+    query->Open();
+    EXPECT_EQ(query->RecordCount(), 1);
+    EXPECT_TRUE(TDbUtils::IsFloatField(query->FieldByName("twice")));
+    ExpectQueriesRefused({"delete from towns", "select 1; delete from towns", "update towns set id = 5",
+                          "drop table towns", "attach database 'x.db' as x", "select * from nowhere"});
+    EXPECT_FALSE(QFile::exists(dir.File("x.db")));
+}
+
+TEST_F(DataSets, DbaseTablesAreReadWithTheirTypes)
+{
+    const QString dbf = dir.File("roads.dbf");
+    MakeDbf(dbf, {"-s", "NAME", "20", "-n", "LENGTH", "10", "2", "-n", "LANES", "4", "0"},
+            {{"Main street", "12.5", "2"}, {"Byway", "3", "1"}});
+    const QByteArray before = Sha256(dbf);
+    auto roads = NewDbfTable(dir.Path(), "ROADS.DBF");
+    roads->Open();
+    ASSERT_EQ(roads->RecordCount(), 2);
+    EXPECT_TRUE(TDbUtils::IsStringField(roads->Fields(0)));
+    EXPECT_TRUE(TDbUtils::IsFloatField(roads->Fields(1)));
+    EXPECT_TRUE(TDbUtils::IsIntField(roads->Fields(2)));
+    EXPECT_EQ(roads->FieldByName("name").AsString(), "Main street");
+    EXPECT_DOUBLE_EQ(roads->FieldByName("length").AsFloat(), 12.5);
+    roads->Next();
+    EXPECT_EQ(roads->FieldByName("lanes").AsLargeInt(), 1);
+    EXPECT_EQ(Sha256(dbf), before);
+    EXPECT_THROW(NewDbfTable(dir.Path(), "none.dbf")->Open(), EDataSetError);
+}
+
+TEST_F(DataSets, ExcelWorkbooksAreReadSheetBySheet)
+{
+    const QString xls = dir.File("towns.xls");
+    QFile::copy(QStringLiteral(QUENLAR_FIXTURES_DIR "/datalinks/towns.xls"), xls);
+    const QByteArray before = Sha256(xls);
+    auto workbook = TDbConnection::OpenReadOnly(dbtExcel, xls);
+    auto towns = workbook->NewTable("towns$");
+    towns->Open();
+    ASSERT_EQ(towns->RecordCount(), 3);
+    EXPECT_EQ(towns->FieldByName("name").AsString(), "Aberville");
+    EXPECT_TRUE(TDbUtils::IsFloatField(towns->FieldByName("pop")));
+    EXPECT_TRUE(TDbUtils::IsDateTimeField(towns->FieldByName("founded")));
+    EXPECT_DOUBLE_EQ(towns->FieldByName("founded").AsDateTime(), 18384);
+    towns->Next();
+    EXPECT_DOUBLE_EQ(towns->FieldByName("pop").AsFloat(), 3500.5);
+    EXPECT_THROW(workbook->NewTable("missing")->Open(), EDataSetError);
+    EXPECT_THROW(workbook->NewQuery(), EDataSetError);
+    EXPECT_EQ(Sha256(xls), before);
+}
+
+TEST_F(DataSets, KindsWithoutAReaderFailWithAClearMessage)
+{
+    QFile::copy(sqlite, dir.File("book.xlsx"));
+    ExpectOpeningFails({
+        {dbtExcel, "book.xlsx", ".xls"},
+        {dbtFireBird, "survey.sqlite", "cannot be opened as a Firebird database"},
+        {dbtInterbase, "data.gdb", "does not exist"},
+        {dbtXml, "table.xml", "XML"},
+        {dbtUnknown, "file.txt", "cannot be opened"},
+        {dbtAccess, "survey.sqlite", "Access"},
+        {dbtSqlite, "missing.db", "does not exist"},
+        {dbtExcel, "survey.sqlite", "Excel"},
+    });
+}
+
+// Firebird databases made by isql-fb: a table of every kind of field, a
+// selectable procedure that writes, and a trigger that writes on every
+// attachment. Neither may ever change a row through our reads.
+const char* const kFirebirdTowns = R"(
+CREATE TABLE towns (id INTEGER NOT NULL, name VARCHAR(20), pop DOUBLE PRECISION, founded DATE, big BOOLEAN,
+  area NUMERIC(10,2), census TIMESTAMP, code CHAR(5), people BIGINT, seats SMALLINT, share FLOAT, opens TIME,
+  notes BLOB SUB_TYPE TEXT, photo BLOB, label VARCHAR(12) CHARACTER SET WIN1251);
+INSERT INTO towns VALUES (1, 'Aberville', 12000.5, '1850-05-01', TRUE, 12.34, '1901-01-15 12:00:00', 'AB',
+  9000000000, 7, 1.5, '13:30:00', 'Älter als 100 Jahre', x'00FF', 'Москва');
+INSERT INTO towns (id, name, big) VALUES (2, 'Bexham', FALSE);
+INSERT INTO towns (id, name, pop, big) VALUES (3, 'Cordale', 780, FALSE);
+CREATE TABLE "Mixed Case" (n INTEGER);
+INSERT INTO "Mixed Case" VALUES (5);
+CREATE TABLE visits (n INTEGER);
+SET TERM ^ ;
+CREATE PROCEDURE bump RETURNS (n INTEGER) AS BEGIN UPDATE towns SET seats = 99; n = 1; SUSPEND; END^
+CREATE TRIGGER on_attach ACTIVE ON CONNECT AS BEGIN INSERT INTO visits VALUES (1); END^
+SET TERM ; ^
+)";
+
+class FirebirdDataSets : public TDatabaseFileTest {
+protected:
+    void SetUp() override
+    {
+        fdb = dir.File("survey.fbd");
+        MakeFirebird(fdb, kFirebirdTowns, true);
+        Watch(dbtFireBird, fdb);
+    }
+
+    QString fdb;
+};
+
+TEST_F(FirebirdDataSets, FieldsTakeTheirClassesAndValuesFromTheEngine)
+{
+    auto towns = OpenTable("towns");
+    ASSERT_EQ(towns->FieldCount(), 15);
+    ASSERT_EQ(towns->RecordCount(), 3);
+    using Predicate = bool (*)(const TField&);
+    const std::tuple<QString, Predicate, QVariant> cases[] = {
+        {"id", TDbUtils::IsIntField, 1},
+        {"name", TDbUtils::IsStringField, "Aberville"},
+        {"pop", TDbUtils::IsFloatField, 12000.5},
+        {"founded", TDbUtils::IsDateTimeField, -18140.0},
+        {"big", TDbUtils::IsBoolField, true},
+        {"area", TDbUtils::IsFloatField, 12.34},
+        {"census", TDbUtils::IsDateTimeField, 381.5},
+        {"code", TDbUtils::IsStringField, "AB"},
+        {"people", TDbUtils::IsIntField, Q_INT64_C(9000000000)},
+        {"seats", TDbUtils::IsIntField, 7},
+        {"share", TDbUtils::IsFloatField, 1.5},
+        {"opens", TDbUtils::IsDateTimeField, 0.5625},
+        {"notes", TDbUtils::IsStringField, "Älter als 100 Jahre"},
+        {"photo", TDbUtils::IsUnusableField, QByteArray("\x00\xff", 2)},
+        {"label", TDbUtils::IsStringField, "Москва"},
+    };
+    for (const auto& [name, isOfClass, value] : cases) {
+        const TField& field = towns->FieldByName(name);
+        EXPECT_TRUE(isOfClass(field)) << name.toStdString();
+        if (value.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(field.AsFloat(), value.toDouble()) << name.toStdString();
+        else
+            EXPECT_EQ(field.Value(), value) << name.toStdString();
+    }
+    EXPECT_TRUE(towns->FieldByName("id").Required());
+    EXPECT_FALSE(towns->FieldByName("name").Required());
+    EXPECT_EQ(OpenTable("mixed case")->FieldByName("n").AsLargeInt(), 5)
+        << "names match the catalog's without regard to case";
+    EXPECT_THROW(OpenTable("nowhere"), EDataSetError);
+}
+
+TEST_F(FirebirdDataSets, ScrollingAndLocateWorkAsOnEveryTable)
+{
+    ExpectScrollingOverTowns(*OpenTable("TOWNS"));
+}
+
+TEST_F(FirebirdDataSets, QueriesRunOnlyAsOneSelectStatement)
+{
+    connection = TDbConnection::OpenReadOnly(dbtInterbase, fdb);
+    auto query = connection->NewQuery();
+    query->SetSQL("select name, pop * 2 as twice from towns where pop > 1000;\r\n");
+    query->Open();
+    ASSERT_EQ(query->RecordCount(), 1);
+    EXPECT_TRUE(TDbUtils::IsFloatField(query->FieldByName("twice")));
+    EXPECT_DOUBLE_EQ(query->FieldByName("twice").AsFloat(), 24001);
+    ExpectQueriesRefused({"update towns set id = 5", "delete from towns",
+                          "insert into towns (id) values (9) returning id", "execute block as begin end",
+                          "execute procedure bump", "select * from towns for update",
+                          "select 1 from rdb$database; delete from towns", "select * from nowhere"});
+}
+
+TEST_F(FirebirdDataSets, ADatabaseInReadWriteModeKeepsItsRowsAndPages)
+{
+    const QString writable = dir.File("writable.fbd");
+    MakeFirebird(writable, kFirebirdTowns, false);
+    QFile file(writable);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    auto query = TDbConnection::OpenReadOnly(dbtFireBird, writable)->NewQuery();
+    query->SetSQL("select n from bump");
+    EXPECT_THROW(query->Open(), EDataSetError) << "the read-only transaction refuses the procedure's update";
+    EXPECT_EQ(OpenTable("towns", writable)->FieldByName("seats").AsLargeInt(), 7);
+    EXPECT_EQ(OpenTable("visits", writable)->RecordCount(), 0) << "the attachment trigger never ran";
+
+    // Each attachment counts itself in the header page and its transaction
+    // in a transaction page; every other page stays as it was.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    ASSERT_EQ(after.size(), before.size());
+    constexpr int kPageSize = 4096;
+    QSet<int> changedPageTypes;
+    for (qsizetype page = 0; page < after.size(); page += kPageSize) {
+        if (after.mid(page, kPageSize) != before.mid(page, kPageSize))
+            changedPageTypes.insert(after[page]);
+    }
+    constexpr int kHeaderPage = 1, kTransactionPage = 3;
+    EXPECT_EQ(changedPageTypes, QSet<int>({kHeaderPage, kTransactionPage}));
+}
+
+TEST_F(FirebirdDataSets, TheEnginesLockFolderMustBeTheUsersAlone)
+{
+    // A cache folder of this test's own, so that parallel tests keep theirs;
+    // a process whose engine has started already keeps the folder it has.
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.Path()));
+    const QString folder = ZorvDataSetsBackEnds::FirebirdEngineFolder();
+    const QFileDevice::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFile::permissions(folder) & others) << "made for the user alone";
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOther | QFile::ExeOther);
+    QString refusal;
+    try {
+        OpenTable("towns");
+    } catch (const EDataSetError& e) {
+        refusal = e.Message();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_CACHE_HOME", savedCache);
+    EXPECT_TRUE(refusal.contains("open to the user alone")) << refusal.toStdString();
+    EXPECT_EQ(OpenTable("towns")->RecordCount(), 3);
+}
+
+TEST_F(FirebirdDataSets, FilesThatAreNoDatabaseOfThisEngineFailWithTheReason)
+{
+    QFile text(dir.File("notes.fbd"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(8192, 'x'));
+    text.close();
+    // The on-disk structure of an older engine: 11 instead of 12.
+    QFile::copy(fdb, dir.File("old.gdb"));
+    QFile old(dir.File("old.gdb"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    old.seek(18);
+    old.write(QByteArray("\x0b\x80", 2));
+    old.close();
+    ExpectOpeningFails({
+        {dbtFireBird, "notes.fbd", "not a valid database"},
+        {dbtInterbase, "old.gdb", "unsupported on-disk structure"},
+        {dbtFireBird, "gone.fbd", "does not exist"},
+    });
+}
+
+}  // namespace

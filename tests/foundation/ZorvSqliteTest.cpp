@@ -1,0 +1,148 @@
+#include "foundation/ZorvSqlite.h"
+#include "tests/support/TempDir.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The sqlite3 command line, as an outside reader and writer of our files.
+QString sqliteCli(const QString& aPath, const QString& aSql)
+{
+    QProcess cli;
+    cli.start(QStringLiteral("sqlite3"), {aPath, aSql});
+    cli.waitForFinished();
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+}
+
+QByteArray fileHash(const QString& aPath)
+{
+    QFile file(aPath);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+}  // namespace
+
+TEST(TSqliteDatabase, ReadOnlyReadsTextAndBlobsAndNeverWrites)
+{
+    TTempDir dir;
+    const QString path = dir.File("content.dat");
+    sqliteCli(path, "CREATE TABLE texts (id TEXT, lang TEXT, text TEXT, icon BLOB);"
+                    "INSERT INTO texts VALUES ('hello', 'de', 'Grüß dich', x'00ff10');"
+                    "INSERT INTO texts VALUES ('hello', '', 'Hello', NULL);");
+    const QByteArray before = fileHash(path);
+    {
+        TSqliteDatabase db(path, TSqliteDatabase::TOpenMode::ReadOnly);
+        TSqliteStatement lookup = db.Prepare("SELECT text, icon FROM texts WHERE id = ?1 AND lang = ?2");
+        lookup.Bind(1, QStringLiteral("hello"));
+        lookup.Bind(2, QStringLiteral("de"));
+        ASSERT_TRUE(lookup.Step());
+        EXPECT_EQ(lookup.ColumnText(0), QStringLiteral("Grüß dich"));
+        EXPECT_EQ(lookup.ColumnBlob(1), QByteArray("\x00\xff\x10", 3));
+        EXPECT_FALSE(lookup.Step());
+
+        lookup.Reset();
+        lookup.Bind(2, QString());
+        ASSERT_TRUE(lookup.Step());
+        EXPECT_EQ(lookup.ColumnText(0), QStringLiteral("Hello"));
+        EXPECT_TRUE(lookup.ColumnIsNull(1));
+        EXPECT_TRUE(lookup.ColumnBlob(1).isEmpty());
+
+        EXPECT_TRUE(db.TableExists("texts"));
+        EXPECT_FALSE(db.TableExists("icons"));
+        EXPECT_THROW(db.ExecuteScript("INSERT INTO texts VALUES ('x', '', 'y', NULL)"), ESqliteError);
+    }
+    EXPECT_EQ(fileHash(path), before);
+}
+
+TEST(TSqliteDatabase, BoundTextIsNeverSql)
+{
+    TTempDir dir;
+    const QString path = dir.File("user.db");
+    TSqliteDatabase db(path, TSqliteDatabase::TOpenMode::CreateUtf16);
+    db.ExecuteScript("CREATE TABLE settings (id TEXT, setting TEXT);");
+    const QString hostile = QStringLiteral("x'); DROP TABLE settings; --");
+    TSqliteStatement insert = db.Prepare("INSERT INTO settings VALUES (?1, ?2)");
+    insert.Bind(1, hostile);
+    insert.Bind(2, QStringLiteral("1"));
+    EXPECT_FALSE(insert.Step());
+    EXPECT_EQ(sqliteCli(path, "SELECT id FROM settings;"), hostile);
+}
+
+TEST(TSqliteDatabase, PrepareTakesExactlyOneStatement)
+{
+    TTempDir dir;
+    TSqliteDatabase db(dir.File("one.db"), TSqliteDatabase::TOpenMode::CreateUtf16);
+    db.ExecuteScript("CREATE TABLE t (a); INSERT INTO t VALUES (1); -- the end");
+    EXPECT_NO_THROW(db.Prepare("SELECT a FROM t; -- a comment after it"));
+    EXPECT_THROW(db.Prepare("SELECT a FROM t; DELETE FROM t"), ESqliteError);
+    EXPECT_THROW(db.Prepare("  -- nothing"), ESqliteError);
+    EXPECT_THROW(db.Prepare("SELEKT a FROM t"), ESqliteError);
+    EXPECT_TRUE(db.Prepare("SELECT a FROM t").IsReadOnly());
+    EXPECT_FALSE(db.Prepare("DELETE FROM t").IsReadOnly());
+}
+
+TEST(TSqliteDatabase, NewFileIsUtf16AndColumnsKeepTheirDeclaredTypes)
+{
+    TTempDir dir;
+    const QString path = dir.File("user.db");
+    {
+        TSqliteDatabase db(path, TSqliteDatabase::TOpenMode::CreateUtf16);
+        db.ExecuteScript("CREATE TABLE eventlog (eventWhen TEXT, event TEXT, message TEXT, n INTEGER, x REAL);"
+                         "INSERT INTO eventlog VALUES ('2019-02-09', 'app', 'started', 7, 2.5);");
+        TSqliteStatement read = db.Prepare("SELECT event, n, x FROM eventlog");
+        ASSERT_TRUE(read.Step());
+        EXPECT_EQ(read.ColumnName(0), QStringLiteral("event"));
+        EXPECT_EQ(read.ColumnDeclaredType(1), QStringLiteral("INTEGER"));
+        EXPECT_EQ(read.ColumnInt64(1), 7);
+        EXPECT_EQ(read.ColumnDouble(2), 2.5);
+    }
+    EXPECT_EQ(sqliteCli(path, "PRAGMA encoding;"), QStringLiteral("UTF-16le"));
+    // Opening it again keeps what it holds.
+    TSqliteDatabase again(path, TSqliteDatabase::TOpenMode::CreateUtf16);
+    EXPECT_TRUE(again.TableExists("eventlog"));
+}
+
+TEST(TSqliteDatabase, TransactionRollsBackUnlessCommitted)
+{
+    TTempDir dir;
+    const QString path = dir.File("t.db");
+    TSqliteDatabase db(path, TSqliteDatabase::TOpenMode::CreateUtf16);
+    db.ExecuteScript("CREATE TABLE t (a);");
+    try {
+        TSqliteTransaction transaction(db);
+        db.ExecuteScript("INSERT INTO t VALUES (1);");
+        throw ESqliteError("fails half-way");
+    } catch (const ESqliteError&) {
+    }
+    {
+        TSqliteTransaction transaction(db);
+        db.ExecuteScript("INSERT INTO t VALUES (2);");
+        transaction.Commit();
+    }
+    EXPECT_EQ(sqliteCli(path, "SELECT group_concat(a) FROM t;"), QStringLiteral("2"));
+}
+
+TEST(TSqliteDatabase, OpenFailuresNameTheFile)
+{
+    TTempDir dir;
+    const QString missing = dir.File("missing.dat");
+    try {
+        TSqliteDatabase db(missing, TSqliteDatabase::TOpenMode::ReadOnly);
+        FAIL() << "a missing file opened";
+    } catch (const ESqliteError& e) {
+        EXPECT_TRUE(e.Message().contains(missing));
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QString garbage = dir.File("garbage.dat");
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    EXPECT_THROW(TSqliteDatabase(garbage, TSqliteDatabase::TOpenMode::ReadOnly), ESqliteError);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A scripted HTTP server on 127.0.0.1 for the tests (tests/oracles/
+// http_server.py): each reply answers one request in order, the last one the
+// rest ("200:OK", "500:down", "slow:3:late", "drop"). It records every
+// request, with multipart bodies parsed by Python's email package, and stops
+// when the object goes or Requests() is called (by itself after 60 s).
+
+#include "tests/support/OracleServer.h"
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+class TLoopbackHttpServer {
+public:
+    explicit TLoopbackHttpServer(const QStringList& aReplies);
+
+    int Port() const { return fServer.Greeting().value(0).toInt(); }
+    // "http://127.0.0.1:<port>/" followed by aPath.
+    QString Url(const QString& aPath = QString()) const;
+    // Stops the server: one object per request it saw, in order.
+    QJsonArray Requests() { return fServer.Records(); }
+
+private:
+    TOracleServer fServer;
+};

@@ -1,0 +1,176 @@
+#include "app/ui/uExternalWebView.h"
+#include "app/ui/uHtmlPanel.h"
+#include "tests/support/PngBytes.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/WebTestTools.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shown panel that records every image name and click it passes on.
+class HtmlPanelTest : public ::testing::Test {
+protected:
+    HtmlPanelTest()
+    {
+        fPanel.resize(800, 600);
+        fPanel.show();
+        fPanel.SetImageHandler([this](const QString& aName) {
+            fImageNames << aName;
+            return aName.endsWith(QLatin1String(".kv")) ? PngBytes(210, 24, Qt::red) : QByteArray();
+        });
+        fPanel.SetClickHandler([this](const QString& aId) { fClicks << aId; });
+    }
+
+    void Show(const QString& aHtml)
+    {
+        fPanel.SetHtml(aHtml);
+        ASSERT_TRUE(fPanel.WaitForLoad(cWebTimeoutMs));
+    }
+
+    QVariant Script(const QString& aScript) { return RunPageScript(fPanel.View()->page(), aScript); }
+
+    // Clicks the element and waits until aClicks link commands have arrived.
+    void ClickAndWait(const QString& aElementId, qsizetype aClicks)
+    {
+        ASSERT_TRUE(ClickElement(fPanel.View(), aElementId));
+        ASSERT_TRUE(WaitUntil([&] { return fClicks.size() >= aClicks; })) << aElementId.toStdString();
+    }
+
+    THtmlPanel fPanel;
+    QStringList fImageNames;
+    QStringList fClicks;
+};
+
+TEST_F(HtmlPanelTest, ClickOnLinkDeliversTheLinkElementsId)
+{
+    Show(QStringLiteral("<body><a id=\"RunAnalysis('x')\">Run</a><br>"
+                        "<a id=\"ShowDocument(guide.rtf)\"><img id=\"inner\" src=\"none.png\" width=\"30\" height=\"30\"></a><br>"
+                        "<p id=\"text\">plain text</p><a id=\"\" href=\"#\">no id</a><span id=\"noidlink\"></span>"
+                        "<a id=\"sentinel\">end</a></body>"));
+    ClickAndWait(QStringLiteral("RunAnalysis('x')"), 1);
+    ClickAndWait(QStringLiteral("inner"), 2);
+    // A click beside any link is no command; the sentinel shows it was handled.
+    ASSERT_TRUE(ClickElement(fPanel.View(), QStringLiteral("text")));
+    ClickAndWait(QStringLiteral("sentinel"), 3);
+    EXPECT_EQ(fClicks, QStringList({QStringLiteral("RunAnalysis('x')"), QStringLiteral("ShowDocument(guide.rtf)"),
+                                    QStringLiteral("sentinel")}));
+}
+
+TEST_F(HtmlPanelTest, ClicksMadeByPageScriptsAreNoCommands)
+{
+    Show(QStringLiteral("<body><a id=\"ClearUserDb()\">clear</a><a id=\"sentinel\">end</a></body>"));
+    Script(QStringLiteral("document.getElementById('ClearUserDb()').click();"
+                          "document.getElementById('ClearUserDb()').dispatchEvent(new MouseEvent('click', {bubbles: true}));"));
+    ClickAndWait(QStringLiteral("sentinel"), 1);
+    EXPECT_EQ(fClicks, QStringList({QStringLiteral("sentinel")}));
+}
+
+TEST_F(HtmlPanelTest, LinksDoNotTakeThePanelElsewhere)
+{
+    Show(QStringLiteral("<body><a id=\"away\" href=\"http://127.0.0.1:9/\">away</a><a id=\"sentinel\">end</a></body>"));
+    const QUrl shown = fPanel.View()->page()->url();
+    ClickAndWait(QStringLiteral("away"), 1);
+    ClickAndWait(QStringLiteral("sentinel"), 2);
+    EXPECT_EQ(fPanel.View()->page()->url(), shown);
+}
+
+TEST_F(HtmlPanelTest, ImageRequestsReachTheHandlerAsWrittenInThePage)
+{
+    const QStringList names{QStringLiteral("goalbar|stoplight|1|0.kv"), QStringLiteral("goalbar|histogram#ff0000|0|0.kv"),
+                            QStringLiteral("GOALBAR|STOPLIGHT|0.5|0.2.KV"), QStringLiteral("gui_imgGears"),
+                            QStringLiteral("name with spaces.png"), QStringLiteral("a?b.png"),
+                            QStringLiteral("caf\u00E9.png")};
+    QString html = QStringLiteral("<body>");
+    for (qsizetype i = 0; i < names.size(); ++i)
+        html += QStringLiteral("<img id=\"i%1\" src=\"%2\">").arg(i).arg(names[i]);
+    Show(html + QStringLiteral("</body>"));
+    EXPECT_EQ(QStringList(fImageNames).size(), names.size());
+    for (const QString& name : names)
+        EXPECT_TRUE(fImageNames.contains(name)) << name.toStdString() << " in " << fImageNames.join(u' ').toStdString();
+    // The bytes answered are what the page shows; no bytes, no image.
+    EXPECT_EQ(Script(QStringLiteral("document.getElementById('i0').naturalWidth")).toInt(), 210);
+    EXPECT_EQ(Script(QStringLiteral("document.getElementById('i3').naturalWidth")).toInt(), 0);
+}
+
+TEST_F(HtmlPanelTest, StyleSheetAppliesAndAnUpdateLoadsOnce)
+{
+    QSignalSpy loads(&fPanel, &THtmlPanel::PageLoaded);
+    fPanel.BeginUpdate();
+    fPanel.SetCss(QStringLiteral("p { color: rgb(1, 2, 3); }"));
+    fPanel.SetHtml(QStringLiteral("<!DOCTYPE html><html><body><p id=\"p\">styled</p></body></html>"));
+    fPanel.EndUpdate();
+    ASSERT_TRUE(fPanel.WaitForLoad(cWebTimeoutMs));
+    EXPECT_EQ(loads.size(), 1);
+    EXPECT_EQ(Script(QStringLiteral("getComputedStyle(document.getElementById('p')).color")).toString(),
+              QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_EQ(Script(QStringLiteral("document.compatMode")).toString(), QStringLiteral("CSS1Compat"));
+}
+
+// Pages from outside, shown in the external kind of view: their clicks and
+// image requests must never reach a panel, even one that is showing a page.
+class ExternalWebViewTest : public HtmlPanelTest {
+protected:
+    void ShowExternal(const QString& aHtml, const QUrl& aBaseUrl)
+    {
+        fExternal.resize(800, 600);
+        fExternal.show();
+        bool loaded = false;
+        QObject::connect(&fExternal, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
+        fExternal.setHtml(aHtml, aBaseUrl);
+        ASSERT_TRUE(WaitUntil([&loaded] { return loaded; }));
+    }
+
+    QString ExternalScript(const QString& aScript) { return RunPageScript(fExternal.page(), aScript).toString(); }
+
+    // A page that tries both ways into the panel, and notes what happened.
+    QString AttackPage() const
+    {
+        const QString base = QStringLiteral("quenlar://p%1/").arg(PanelSerial());
+        return QStringLiteral("<body><a id=\"RunAnalysis('x')\">run</a>"
+                              "<img src=\"%1goalbar|stoplight|1|0.kv\" onload=\"document.body.dataset.img='loaded'\""
+                              " onerror=\"document.body.dataset.img='error'\">"
+                              "<iframe src=\"%1goalbar|stoplight|0|0.kv\" onload=\"document.body.dataset.frame='done'\"></iframe>"
+                              "<script>document.addEventListener('click', function (e) { document.body.dataset.click = e.target.id; });"
+                              "</script></body>")
+            .arg(base);
+    }
+
+    QString PanelSerial() const { return fPanel.View()->page()->url().host().mid(1); }
+
+    TExternalWebView fExternal;
+};
+
+TEST_F(ExternalWebViewTest, RemoteAndLocalPagesReachNeitherCommandsNorImages)
+{
+    Show(QStringLiteral("<body><img src=\"goalbar|stoplight|1|0.kv\"></body>"));
+    fImageNames.clear();
+    TTempDir folder;
+    for (const QUrl& base : {QUrl(QStringLiteral("http://127.0.0.1:9/")), QUrl::fromLocalFile(folder.File(QStringLiteral("page.html")))}) {
+        SCOPED_TRACE(base.toString().toStdString());
+        ShowExternal(AttackPage(), base);
+        ASSERT_TRUE(ClickElement(&fExternal, QStringLiteral("RunAnalysis('x')")));
+        ASSERT_TRUE(WaitUntil([this] { return ExternalScript(QStringLiteral("document.body.dataset.click || ''")) != QString(); }));
+        ASSERT_TRUE(WaitUntil([this] { return ExternalScript(QStringLiteral("document.body.dataset.img || ''")) != QString(); }));
+        ASSERT_TRUE(WaitUntil([this] { return ExternalScript(QStringLiteral("document.body.dataset.frame || ''")) != QString(); }));
+        EXPECT_EQ(ExternalScript(QStringLiteral("document.body.dataset.img")), QStringLiteral("error"));
+        EXPECT_EQ(ExternalScript(QStringLiteral("typeof qt")), QStringLiteral("undefined"));
+    }
+    EXPECT_TRUE(fClicks.isEmpty());
+    EXPECT_TRUE(fImageNames.isEmpty()) << fImageNames.join(u' ').toStdString();
+}
+
+TEST_F(ExternalWebViewTest, DoesNotGoToTheProgramsScheme)
+{
+    Show(QStringLiteral("<body>panel</body>"));
+    ShowExternal(QStringLiteral("<body>outside</body>"), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    const QUrl before = fExternal.page()->requestedUrl();
+    fExternal.SetAddress(fPanel.View()->page()->url());
+    EXPECT_EQ(fExternal.page()->requestedUrl(), before);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "app/ui/uGoalBars.h"
+#include "app/ui/uPageImages.h"
+#include "app/ui/uResultsPrinting.h"
+#include "tests/support/Oracle.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TPdfFacts {
+    int pages = 0;
+    QSizeF pageSize;
+    QString text;
+    double firstWordX = -1;
+    QList<QSize> images;
+};
+
+// Reads the PDF with poppler's tools, not with Qt.
+TPdfFacts ReadPdf(const QString& aFileName)
+{
+    const TOracleResult result = RunOracle(QStringLiteral("pdf_facts.py"), {aFileName});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const QJsonObject facts = QJsonDocument::fromJson(result.output.toUtf8()).object();
+    TPdfFacts pdf;
+    pdf.pages = facts.value(QStringLiteral("pages")).toInt();
+    const QJsonArray size = facts.value(QStringLiteral("page_size")).toArray();
+    pdf.pageSize = QSizeF(size.at(0).toDouble(), size.at(1).toDouble());
+    pdf.text = facts.value(QStringLiteral("text")).toString();
+    pdf.firstWordX = facts.value(QStringLiteral("first_word_x")).toDouble(-1);
+    for (const QJsonValue& image : facts.value(QStringLiteral("images")).toArray())
+        pdf.images << QSize(image.toArray().at(0).toInt(), image.toArray().at(1).toInt());
+    return pdf;
+}
+
+// Page sizes within a point of each other: the engine rounds to its own units.
+bool SamePageSize(const QSizeF& a, const QSizeF& b)
+{
+    return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+}
+
+// Answers a modal dialog of that kind as soon as it shows.
+template <class TDialog>
+void AnswerDialog(const std::function<void(TDialog&)>& aAnswer)
+{
+    QTimer::singleShot(0, [aAnswer] {
+        if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget()))
+            aAnswer(*dialog);
+    });
+}
+
+void AnswerSaveDialog(const std::function<void(QFileDialog&)>& aAnswer)
+{
+    AnswerDialog<QFileDialog>(aAnswer);
+}
+
+const QString cResultsPage = QStringLiteral(
+    "<body><h1>Results of the analysis</h1><p>Risk stays low.</p><img src=\"goalbar|stoplight|0.62|0.15.kv\"></body>");
+
+class ResultsPrintingTest : public ::testing::Test {
+protected:
+    ResultsPrintingTest()
+        : fImages({[](const QString&) { return QImage(); }, [](const QString&) { return QImage(); },
+                   [](const QString&, const QString&) {}}),
+          fDocument([this](const QString& aName) { return fImages.htmlGetImage(aName); })
+    {
+    }
+
+    TPageImages fImages;
+    TResultsDocument fDocument;
+    TTempDir fFolder;
+};
+
+TEST_F(ResultsPrintingTest, PdfPagesOfTheNamedSizeWithTextMarginsAndGoalBars)
+{
+    fDocument.Load(cResultsPage, QStringLiteral("h1 { color: #123456; }"));
+    const struct {
+        const char* name;
+        QSizeF points;
+    } cases[] = {{"A4", {595.28, 841.89}}, {"letter", {612, 792}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = fFolder.File(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        fDocument.SaveAsPdf(file, fDocument.PdfPageSize(QString::fromLatin1(c.name)));
+        const TPdfFacts pdf = ReadPdf(file);
+        EXPECT_EQ(pdf.pages, 1);
+        EXPECT_TRUE(SamePageSize(pdf.pageSize, c.points)) << pdf.pageSize.width() << " x " << pdf.pageSize.height();
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Results of the analysis"))) << pdf.text.toStdString();
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Risk stays low.")));
+        EXPECT_TRUE(pdf.images.contains(QSize(TGoalBar::cWidth, TGoalBar::cHeight)));
+        // 10 mm (28.3 pt) of page margin, then the body's own 8 pixels (6 pt).
+        EXPECT_NEAR(pdf.firstWordX, 28.35 + 6, 3);
+    }
+}
+
+TEST_F(ResultsPrintingTest, AnUnknownPageSizeNameTakesThePagesOwnSize)
+{
+    fDocument.Load(QStringLiteral("<body style=\"margin: 0\"><div style=\"width: 960px; height: 300px\">wide</div></body>"), QString());
+    const QSizeF size = fDocument.PdfPageSize(QStringLiteral("no such size")).size(QPageSize::Point);
+    // 960 pixels are 720 points, plus 10 mm of margin on either side.
+    EXPECT_NEAR(size.width(), 720 + 2 * 28.35, 1);
+    const QString file = fFolder.File(QStringLiteral("own.pdf"));
+    fDocument.SaveAsPdf(file, fDocument.PdfPageSize(QStringLiteral("no such size")));
+    EXPECT_TRUE(SamePageSize(ReadPdf(file).pageSize, size));
+}
+
+TEST_F(ResultsPrintingTest, PrintingUses200By300MillimetrePages)
+{
+    fDocument.Load(cResultsPage, QString());
+    const QString file = fFolder.File(QStringLiteral("printed.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    fDocument.Print(printer);
+    const TPdfFacts pdf = ReadPdf(file);
+    EXPECT_TRUE(SamePageSize(pdf.pageSize, {566.93, 850.39})) << pdf.pageSize.width() << " x " << pdf.pageSize.height();
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Risk stays low.")));
+    EXPECT_TRUE(pdf.images.contains(QSize(TGoalBar::cWidth, TGoalBar::cHeight)));
+}
+
+TEST_F(ResultsPrintingTest, ACancelledPrintDialogPrintsNothing)
+{
+    fDocument.Load(cResultsPage, QString());
+    bool asked = false;
+    AnswerDialog<QPrintDialog>([&asked](QPrintDialog& aDialog) {
+        asked = true;
+        aDialog.reject();
+    });
+    EXPECT_FALSE(fDocument.PrintWithDialog(nullptr));
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(ResultsPrintingTest, AFailedWriteRaisesAndLeavesNoFile)
+{
+    fDocument.Load(cResultsPage, QString());
+    const QString file = fFolder.File(QStringLiteral("missing folder/results.pdf"));
+    EXPECT_THROW(fDocument.SaveAsPdf(file, QPageSize(QPageSize::A4)), EResultsPrintError);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(ResultsPrinting, PageSizeNamesAndTheProposedFileName)
+{
+    EXPECT_EQ(TResultsDocument::PageSizeByName(QStringLiteral("A4")), QPageSize(QPageSize::A4));
+    EXPECT_EQ(TResultsDocument::PageSizeByName(QStringLiteral("LETTER")), QPageSize(QPageSize::Letter));
+    EXPECT_EQ(TResultsDocument::PageSizeByName(QStringLiteral("Legal")), QPageSize(QPageSize::Legal));
+    EXPECT_FALSE(TResultsDocument::PageSizeByName(QStringLiteral("no such size")));
+    EXPECT_FALSE(TResultsDocument::PageSizeByName(QString()));
+    EXPECT_EQ(TResultsDocument::ProposedPdfName(QStringLiteral("results"), QDate(2019, 2, 9)),
+              QStringLiteral("results_2019.02.09.pdf"));
+}
+
+TEST(ResultsPrinting, TheSaveDialogProposesTheNameAndAddsTheExtension)
+{
+    TTempDir folder;
+    const QString proposed = folder.File(QStringLiteral("results_2019.02.09.pdf"));
+    AnswerSaveDialog([](QFileDialog& aDialog) { aDialog.reject(); });
+    EXPECT_EQ(TResultsDocument::AskPdfFileName(nullptr, proposed), QString());
+
+    AnswerSaveDialog([](QFileDialog& aDialog) { QMetaObject::invokeMethod(&aDialog, "accept"); });
+    EXPECT_EQ(TResultsDocument::AskPdfFileName(nullptr, proposed), proposed);
+
+    AnswerSaveDialog([](QFileDialog& aDialog) {
+        aDialog.selectFile(QStringLiteral("mine"));
+        QMetaObject::invokeMethod(&aDialog, "accept");
+    });
+    EXPECT_EQ(TResultsDocument::AskPdfFileName(nullptr, proposed), folder.File(QStringLiteral("mine.pdf")));
+}
+
+}  // namespace

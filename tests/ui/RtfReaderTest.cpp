@@ -1,0 +1,217 @@
+#include "app/ui/rtf/uRtfReader.h"
+#include "tests/support/Oracle.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Fixture(const QString& aName)
+{
+    QFile file(QStringLiteral(QUENLAR_FIXTURES_DIR "/rtf/") + aName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << aName.toStdString();
+    return file.readAll();
+}
+
+QStringList Words(const QString& aText)
+{
+    return aText.simplified().split(u' ', Qt::SkipEmptyParts);
+}
+
+QString PlainText(const QByteArray& aRtf)
+{
+    QTextDocument document;
+    TRtfReader::Read(aRtf, document);
+    return document.toPlainText();
+}
+
+// The format of the fragment holding aText; a default format when none does.
+QTextCharFormat FormatOf(const QTextDocument& aDocument, const QString& aText)
+{
+    for (QTextBlock block = aDocument.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(aText))
+                return it.fragment().charFormat();
+    ADD_FAILURE() << "no fragment holds " << aText.toStdString();
+    return {};
+}
+
+QTextBlockFormat BlockFormatOf(const QTextDocument& aDocument, const QString& aText)
+{
+    for (QTextBlock block = aDocument.begin(); block.isValid(); block = block.next())
+        if (block.text().contains(aText))
+            return block.blockFormat();
+    ADD_FAILURE() << "no block holds " << aText.toStdString();
+    return {};
+}
+
+TEST(RtfReader, TextEqualsWhatUnrtfReads)
+{
+    for (const QString& name : {QStringLiteral("formatted.rtf"), QStringLiteral("table.rtf")}) {
+        SCOPED_TRACE(name.toStdString());
+        const TOracleResult oracle =
+            RunOracle(QStringLiteral("rtf_words.py"), {QStringLiteral(QUENLAR_FIXTURES_DIR "/rtf/") + name});
+        ASSERT_EQ(oracle.exitCode, 0) << oracle.errors.toStdString();
+        QStringList expected;
+        for (const QJsonValue& word : QJsonDocument::fromJson(oracle.output.toUtf8()).array())
+            expected << word.toString();
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(Words(PlainText(Fixture(name))), expected);
+    }
+}
+
+TEST(RtfReader, CharacterAndParagraphFormats)
+{
+    QTextDocument document;
+    TRtfReader::Read(Fixture(QStringLiteral("formatted.rtf")), document);
+    EXPECT_EQ(FormatOf(document, QStringLiteral("bold")).fontWeight(), QFont::Bold);
+    EXPECT_EQ(FormatOf(document, QStringLiteral("Plain")).fontWeight(), QFont::Normal);
+    EXPECT_TRUE(FormatOf(document, QStringLiteral("italic")).fontItalic());
+    EXPECT_TRUE(FormatOf(document, QStringLiteral("underlined")).fontUnderline());
+    EXPECT_TRUE(FormatOf(document, QStringLiteral("struck")).fontStrikeOut());
+    EXPECT_EQ(FormatOf(document, QStringLiteral("red")).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(FormatOf(document, QStringLiteral("blue")).foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(FormatOf(document, QStringLiteral("Times")).fontFamilies().toStringList(),
+              QStringList({QStringLiteral("Times New Roman")}));
+    EXPECT_EQ(FormatOf(document, QStringLiteral("Courier")).fontFamilies().toStringList(),
+              QStringList({QStringLiteral("Courier New")}));
+    EXPECT_EQ(FormatOf(document, QStringLiteral("Plain")).fontFamilies().toStringList(), QStringList({QStringLiteral("Arial")}));
+    EXPECT_EQ(FormatOf(document, QStringLiteral("Report heading")).fontPointSize(), 16);
+    EXPECT_EQ(FormatOf(document, QStringLiteral("Plain")).fontPointSize(), 12);
+
+    EXPECT_EQ(BlockFormatOf(document, QStringLiteral("Report heading")).alignment(), Qt::AlignHCenter);
+    EXPECT_EQ(BlockFormatOf(document, QStringLiteral("Plain")).alignment(), Qt::AlignLeft);
+    EXPECT_EQ(BlockFormatOf(document, QStringLiteral("costs")).alignment(), Qt::AlignRight);
+    EXPECT_EQ(BlockFormatOf(document, QStringLiteral("skipped")).alignment(), Qt::AlignJustify);
+    EXPECT_EQ(BlockFormatOf(document, QStringLiteral("Colours")).leftMargin(), 48);
+    EXPECT_EQ(BlockFormatOf(document, QStringLiteral("Colours")).textIndent(), -24);
+    // A paragraph's properties end with \pard.
+    EXPECT_EQ(BlockFormatOf(document, QStringLiteral("costs")).leftMargin(), 0);
+}
+
+TEST(RtfReader, TablesKeepTheirRowsAndCells)
+{
+    QTextDocument document;
+    TRtfReader::Read(Fixture(QStringLiteral("table.rtf")), document);
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable*>(frame);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), 2);
+    ASSERT_EQ(table->columns(), 2);
+    const auto cellText = [table](int aRow, int aColumn) {
+        const QTextTableCell cell = table->cellAt(aRow, aColumn);
+        QTextCursor cursor = cell.firstCursorPosition();
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return cursor.selectedText();
+    };
+    EXPECT_EQ(cellText(0, 0), QStringLiteral("Cell one"));
+    EXPECT_EQ(cellText(0, 1), QStringLiteral("Cell two"));
+    EXPECT_EQ(cellText(1, 0), QStringLiteral("Cell three"));
+    EXPECT_EQ(cellText(1, 1), QStringLiteral("Cell four"));
+    EXPECT_TRUE(document.toPlainText().endsWith(QStringLiteral("After the table.\n")));
+}
+
+TEST(RtfReader, CharactersFromCodePagesAndUnicodeEscapes)
+{
+    struct TCase {
+        const char* rtf;
+        const char16_t* text;
+    };
+    const TCase cases[] = {
+        {R"({\rtf1\ansi caf\'e9 \'80 \'93q\'94})", u"café € “q”"},
+        {R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})", u"Привет"},
+        {R"({\rtf1\ansi\ansicpg932 \'82\'a0\'82\'a2})", u"あい"},
+        {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset177 David;}}\f0 a{\f1 \'e0\'e1}b})", u"aאבb"},
+        {R"({\rtf1\ansi\ansicpg1253{\fonttbl{\f0\fcharset0 Arial;}}\f0 \'e1})", u"α"},
+        {R"({\rtf1\ansi \u8364? \u-10179?\u-8704? \u-3913?})", u"€ 😀 \uF0B7"},
+        {R"({\rtf1\ansi {\uc2 x\u225\'e1\'e1 y}\u225? z})", u"xá yá z"},
+        {R"({\rtf1\ansi {\uc0 \u8364\'80}})", u"€€"},
+        {R"({\rtf1\ansi \u-10179?lone})", u"\uFFFDlone"},
+        {R"({\rtf1\ansi a\~b\_c\-d \{\}\\ \emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})", u"a b‑c\u00ADd {}\\ —–•‘’“”"},
+        {R"({\rtf1\ansi one\line two\tab three\par four})", u"one\ntwo\tthree\nfour"},
+        {R"({\rtf1\ansi {\*\fldinst x}{\nonshppict {\pict\wmetafile8 0102}}{\stylesheet{\s0 Normal;}}shown})", u"shown"},
+        {R"({\rtf1 truncated {\b bold)", u"truncated bold"},
+        {R"({\rtf1 end}ignored after the end)", u"end"},
+        {"{\\rtf1 hex\\'zzbad\\'4", u"hexzzbad4"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        EXPECT_EQ(PlainText(QByteArray(c.rtf)), QString::fromUtf16(c.text));
+    }
+}
+
+QByteArray Encoded(const QImage& aImage, const char* aFormat)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    aImage.save(&buffer, aFormat);
+    return bytes;
+}
+
+TEST(RtfReader, PngAndJpegPicturesAreShownOthersSkipped)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QByteArray png = Encoded(image, "PNG");
+    const QByteArray jpeg = Encoded(image, "JPEG");
+    const QByteArray rtf = "{\\rtf1\\ansi a{\\pict\\pngblip\\picwgoal1500\\pichgoal750 " + png.toHex() +
+                           "}b{\\*\\shppict{\\pict\\jpegblip\\picscalex200 " + jpeg.toHex() +
+                           "}}{\\nonshppict{\\pict\\wmetafile8 00}}{\\pict\\pngblip\\bin" + QByteArray::number(png.size()) +
+                           " " + png + "}{\\pict\\emfblip 0102}{\\pict\\pngblip 00ff}c}";
+    QTextDocument document;
+    TRtfReader::Read(rtf, document);
+    QList<QTextImageFormat> images;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                images << it.fragment().charFormat().toImageFormat();
+    ASSERT_EQ(images.size(), 3);
+    EXPECT_EQ(images[0].width(), 100);
+    EXPECT_EQ(images[0].height(), 50);
+    for (const QTextImageFormat& format : images) {
+        const QImage shown = document.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+        EXPECT_EQ(shown.size(), QSize(4, 3));
+    }
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("a\uFFFCb\uFFFC\uFFFCc"));
+}
+
+TEST(RtfReader, HostileInputIsRefusedOrBounded)
+{
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("old"));
+    for (const QByteArray& bad : {QByteArray("plain text"), QByteArray(), QByteArray("{\\rtf1 a\\bin999 b}"),
+                                  QByteArray("{\\rtf1") + QByteArray(300, '{') + "deep"}) {
+        SCOPED_TRACE(bad.left(40).toStdString());
+        EXPECT_THROW(TRtfReader::Read(bad, document), ERtfReadError);
+        EXPECT_TRUE(document.isEmpty());
+    }
+    // The deepest nesting allowed still reads.
+    const int depth = TRtfParser::cMaxGroupDepth - 1;
+    EXPECT_EQ(PlainText("{\\rtf1" + QByteArray(depth, '{') + "deep" + QByteArray(depth + 1, '}')), QStringLiteral("deep"));
+
+    TRtfReader::Read("{\\rtf1 \\fs99999999999999 \\li-99999999999 \\uc99999 big}", document);
+    EXPECT_EQ(FormatOf(document, QStringLiteral("big")).fontPointSize(), 1638);
+    EXPECT_EQ(document.begin().blockFormat().leftMargin(), -2112);
+
+    QByteArray wide = "{\\rtf1\\trowd\\pard\\intbl ";
+    for (int i = 0; i < 100; ++i)
+        wide += "c\\cell ";
+    TRtfReader::Read(wide + "\\row}", document);
+    const auto* table = qobject_cast<QTextTable*>(document.rootFrame()->childFrames().value(0));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->columns(), TRtfReader::cMaxTableColumns);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// main() of the window tests: a real QApplication on the offscreen platform,
+// with WebEngine able to run as root in a container.
+
+#include "app/ui/uHtmlPanel.h"
+#include "foundation/ZorvFormatSettings.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// Chromium inside Qt WebEngine frees some objects through a base of another
+// size and keeps some allocations to the end; neither is ours. Only these
+// libraries are excused, and only in this test program.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6WebEngineCore.so\n"
+           "leak:libfontconfig.so\n";
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    THtmlPanel::RegisterUrlScheme();
+    QApplication application(argc, argv);
+    TFormatSettings::InitUser();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Driving WebEngine pages in tests as a user would: run a script and wait for
+// its answer, click an element with the mouse, wait for a condition. Every
+// wait ends at a time-out; none sleeps a fixed time.
+
+#include <QPoint>
+#include <QString>
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <functional>
+
+// Generous: many WebEngine processes may share the machine during a test run.
+inline constexpr int cWebTimeoutMs = 90000;
+
+inline bool WaitUntil(const std::function<bool()>& aCondition, int aTimeoutMs = cWebTimeoutMs)
+{
+    return QTest::qWaitFor(aCondition, aTimeoutMs);
+}
+
+// The value of a script run in the page's own world; invalid on time-out.
+inline QVariant RunPageScript(QWebEnginePage* aPage, const QString& aScript)
+{
+    QVariant result;
+    bool done = false;
+    aPage->runJavaScript(aScript, [&result, &done](const QVariant& aValue) {
+        result = aValue;
+        done = true;
+    });
+    WaitUntil([&done] { return done; });
+    return result;
+}
+
+// Clicks the middle of the element with that id with the left mouse button.
+inline bool ClickElement(QWebEngineView* aView, const QString& aElementId)
+{
+    const QString script = QStringLiteral(
+                               "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
+                               " return [r.left + r.width / 2, r.top + r.height / 2]; })(%1)")
+                               .arg(QStringLiteral("'") + QString(aElementId).replace(QLatin1String("'"), QLatin1String("\\'")) +
+                                    QStringLiteral("'"));
+    const QVariantList centre = RunPageScript(aView->page(), script).toList();
+    if (centre.size() != 2 || !aView->focusProxy())
+        return false;
+    const QPoint point(int(centre[0].toDouble()), int(centre[1].toDouble()));
+    QTest::mouseClick(aView->focusProxy(), Qt::LeftButton, Qt::NoModifier, point);
+    return true;
+}
