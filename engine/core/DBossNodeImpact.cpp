@@ -3,6 +3,7 @@
 
 #include "engine/core/DBossNode.h"
 
+#include "engine/core/DPointerTable.h"
 #include "engine/core/DProxyNode.h"
 #include "engine/core/DVarNode.h"
 #include "engine/uKVEng_NodeCodes.h"
@@ -10,7 +11,6 @@
 
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -28,25 +28,25 @@ public:
 
     double Of(DNode* aNode)
     {
-        const auto [at, isNew] = fImpacts.emplace(aNode, kOpen);
+        const auto [at, isNew] = fImpacts.Enter(aNode, kOpen);
         if (!isNew) {
             // A node met again while its own impact is being formed lies on a
             // cycle and counts 0 there: the plain rule would never end.
-            if (std::isnan(at->second)) {
+            if (std::isnan(*at)) {
                 fCycleCut = true;
                 return 0;
             }
-            return at->second;
+            return *at;
         }
         const double impact = TDeepCall::Run([&] {
             return aNode->IsTopic() ? TopicImpact(static_cast<DBossNode*>(aNode)) : NodeImpact(aNode);
         });
-        fImpacts[aNode] = impact;
+        *fImpacts.Find(aNode) = impact;
         return impact;
     }
 
     // After an evaluation that may have cleaned nodes.
-    void Forget() { fImpacts.clear(); }
+    void Forget() { fImpacts.Clear(); }
 
     // Whether a cycle was cut: the impacts formed then depend on where the
     // walk entered the cycle, so they hold only for the node asked first.
@@ -86,7 +86,7 @@ private:
     static constexpr double kOpen = std::numeric_limits<double>::quiet_NaN();
 
     const DNode* fTop;
-    std::unordered_map<const DNode*, double> fImpacts;
+    TPointerTable<DNode, double> fImpacts;
     bool fCycleCut = false;
 };
 

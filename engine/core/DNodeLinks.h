@@ -9,13 +9,12 @@
 // list. A short list is searched and shifted as it is, which is cheaper.
 
 #include "engine/core/DNodeArena.h"
+#include "engine/core/DPointerTable.h"
 #include "foundation/ZorvGenericLists.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 template <typename T>
 class TNodeLinks {
@@ -53,7 +52,7 @@ public:
     bool Includes(const T* aNode) const
     {
         if (fIndex)
-            return fIndex->Find(aNode) != nullptr;
+            return fIndex->places.Find(aNode) != nullptr;
         return std::find(fItems, fItems + fCount, aNode) != fItems + fCount;
     }
     // The place of the first link to aNode; -1 when there is none.
@@ -64,7 +63,7 @@ public:
             const auto found = std::find(fItems, fItems + fCount, aNode);
             return found == fItems + fCount ? -1 : static_cast<int>(found - fItems);
         }
-        const TPlace* found = fIndex->Find(aNode);
+        const TPlace* found = fIndex->places.Find(aNode);
         return found ? found->first : -1;
     }
 
@@ -88,7 +87,7 @@ public:
                 RemoveAt(at);
             return at >= 0;
         }
-        const TPlace* found = fIndex->Find(aNode);
+        const TPlace* found = fIndex->places.Find(aNode);
         if (!found)
             return false;
         RemoveAt(found->first);
@@ -115,70 +114,14 @@ private:
     static constexpr int kIndexFrom = 16;
 
     // Where each linked node stands: the place of its first link and how
-    // many links it has, in an open table (one array, no allocation per entry).
+    // many links it has.
     struct TPlace {
-        const T* node = nullptr;
         int first = 0;
         int links = 0;
     };
     struct TIndex {
-        std::vector<TPlace> table;
-        int entries = 0;
+        TPointerTable<T, TPlace> places{4 * static_cast<std::size_t>(kIndexFrom)};
         int holes = 0;
-
-        std::size_t Home(const T* aNode) const
-        {
-            return (reinterpret_cast<std::uintptr_t>(aNode) >> 4) * 0x9E3779B97F4A7C15ull >> 7 & (table.size() - 1);
-        }
-        TPlace* Find(const T* aNode)
-        {
-            for (std::size_t i = Home(aNode);; i = (i + 1) & (table.size() - 1)) {
-                if (table[i].node == aNode)
-                    return &table[i];
-                if (!table[i].node)
-                    return nullptr;
-            }
-        }
-        TPlace& Enter(const T* aNode, int aPlace)
-        {
-            if (2 * (entries + 1) > static_cast<int>(table.size()))
-                Resize(2 * table.size());
-            std::size_t i = Home(aNode);
-            for (; table[i].node && table[i].node != aNode; i = (i + 1) & (table.size() - 1)) {
-            }
-            if (!table[i].node) {
-                table[i] = {aNode, aPlace, 0};
-                ++entries;
-            }
-            return table[i];
-        }
-        // Takes an entry out, shifting back the entries its place displaced.
-        void Erase(TPlace* anEntry)
-        {
-            std::size_t hole = static_cast<std::size_t>(anEntry - table.data());
-            const std::size_t mask = table.size() - 1;
-            for (std::size_t i = (hole + 1) & mask; table[i].node; i = (i + 1) & mask) {
-                const std::size_t home = Home(table[i].node);
-                if (((i - home) & mask) >= ((i - hole) & mask)) {
-                    table[hole] = table[i];
-                    hole = i;
-                }
-            }
-            table[hole] = TPlace();
-            --entries;
-        }
-        void Resize(std::size_t aSize)
-        {
-            std::vector<TPlace> old(aSize);
-            old.swap(table);
-            entries = 0;
-            for (const TPlace& place : old) {
-                if (place.node) {
-                    TPlace& entry = Enter(place.node, place.first);
-                    entry.links = place.links;
-                }
-            }
-        }
     };
 
     // Removes the link at a place counted with holes.
@@ -192,9 +135,9 @@ private:
         T* node = fItems[aPlace];
         fItems[aPlace] = nullptr;
         ++fIndex->holes;
-        TPlace* found = fIndex->Find(node);
+        TPlace* found = fIndex->places.Find(node);
         if (--found->links == 0)
-            fIndex->Erase(found);
+            fIndex->places.Erase(node);
         else if (found->first == aPlace)
             found->first = static_cast<int>(std::find(fItems + aPlace + 1, fItems + fCount, node) - fItems);
         while (fCount > 0 && !fItems[fCount - 1]) {
@@ -212,11 +155,10 @@ private:
         fItems = items;
         fCapacity = capacity;
     }
-    void Note(const T* aNode, int aPlace) { ++fIndex->Enter(aNode, aPlace).links; }
+    void Note(const T* aNode, int aPlace) { ++fIndex->places.Enter(aNode, {aPlace, 0}).first->links; }
     void BuildIndex()
     {
         fIndex = std::make_unique<TIndex>();
-        fIndex->table.resize(4 * static_cast<std::size_t>(kIndexFrom));
         for (int i = 0; i < fCount; ++i)
             Note(fItems[i], i);
     }
@@ -227,10 +169,9 @@ private:
             return;
         fCount = static_cast<int>(std::remove(fItems, fItems + fCount, nullptr) - fItems);
         fIndex->holes = 0;
-        for (TPlace& place : fIndex->table)
-            place.links = 0;
+        fIndex->places.ForEachValue([](TPlace& aPlace) { aPlace.links = 0; });
         for (int i = fCount - 1; i >= 0; --i) {
-            TPlace* place = fIndex->Find(fItems[i]);
+            TPlace* place = fIndex->places.Find(fItems[i]);
             place->first = i;
             ++place->links;
         }
