@@ -320,7 +320,14 @@ void DBossNode::Changed(KV_ChangeType aChangeType)
 
 void DBossNode::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
 {
-    DNode::PropagateStep(aChangeType, aWalk);
+    // A topic shown in several networks reads its parents straight from its list.
+    if (fParents) {
+        StampOnNotice(aChangeType);
+        for (DNode* parent : *fParents)
+            PassChange(parent, aChangeType, aWalk);
+    } else {
+        DNode::PropagateStep(aChangeType, aWalk);
+    }
     for (DProxyNode* proxy : fProxies)
         PassChange(proxy, aChangeType, aWalk);
     if (fKnowledgeBase)

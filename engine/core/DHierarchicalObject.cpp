@@ -76,12 +76,17 @@ DHierarchicalObject::TWalk::~TWalk()
     }
 }
 
-void DHierarchicalObject::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
+void DHierarchicalObject::StampOnNotice(KV_ChangeType aChangeType)
 {
     ForgetOnNotice();
     if ((aChangeType == KV_ChangeType::changed_data || aChangeType == KV_ChangeType::changed_struct) &&
         fDirty < DSession::gLastDirt)
         fDirty = DSession::gLastDirt;
+}
+
+void DHierarchicalObject::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
+{
+    StampOnNotice(aChangeType);
     if (fParent) {
         PassChange(fParent, aChangeType, aWalk);
         return;

@@ -85,6 +85,8 @@ protected:
 
     // One step of a walk: the stamp, then the parents. Topics extend it.
     virtual void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk);
+    // The stamp of that step.
+    void StampOnNotice(KV_ChangeType aChangeType);
     // Passes the walk under way on to aTarget; a target the walk has been at
     // already is passed over when its turn comes.
     static void PassChange(DHierarchicalObject* aTarget, KV_ChangeType, quint64) { Queue(aTarget); }

@@ -78,6 +78,9 @@ bool DNode::GetIgnore() const
             NoteValueRead();
         return (fKeptIgnore & kIgnoreAnswer) == kIgnoreTrue;
     }
+    // A node without children is never ignored for them.
+    if (!fChildren)
+        return false;
     return TDeepCall::Run([this] { return FormIgnore(); });
 }
 
