@@ -184,7 +184,9 @@ const QHash<const DBossNode*, double>& DKalvorinAnalysis::DataImpacts()
     DBossNodeList reached(false);
     std::vector<double> impacts;
     for (DBossNode* result : fTopics) {
-        result->PrepareImpacts(antecedents);
+        // Without required topics nothing outside the part below the result
+        // bears on its impacts, so only that part is stamped.
+        result->PrepareImpacts(antecedents, !anyRequired);
         // Data topics that are no antecedent of the result have no impact on
         // it, unless a required topic lies above them.
         const DBossNodeList* asked = &fDataImpactTopics;

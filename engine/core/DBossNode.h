@@ -90,7 +90,10 @@ public:
     // stamped, this topic evaluated, every antecedent asked whether it has
     // data) without ranking; theAntecedents receives the antecedents, this
     // topic left out. The impacts read afterwards are those after the ranking.
-    void PrepareImpacts(DBossNodeList& theAntecedents);
+    // With onlyBelow, only the nodes below this topic are stamped, and the
+    // rest of the knowledge base keeps its stamps: the impacts on this topic
+    // stay the same as long as no required topic lies outside that part.
+    void PrepareImpacts(DBossNodeList& theAntecedents, bool onlyBelow = false);
     // The impact of each of theTopics on this topic, each as its
     // GetImpact(this) gives it, in one pass over the paths they share.
     void CollectImpacts(const DBossNodeList& theTopics, std::vector<double>& theImpacts);
@@ -157,8 +160,9 @@ protected:
     // without counting a change: the same stamps as one notice per topic.
     static void PropagateDataChange(const DBossNodeList& aTopics);
     // Stamps the antecedents (added to theAntecedents, this topic left out)
-    // and everything above them, then evaluates this topic.
-    void RestampAntecedents(DBossNodeList& theAntecedents);
+    // and everything above them (onlyBelow: up to this topic), then
+    // evaluates this topic.
+    void RestampAntecedents(DBossNodeList& theAntecedents, bool onlyBelow = false);
     // The gates of the ordered walks: false when the topic is skipped.
     bool EntersWalk(int anOrder, bool includeIgnored, const DWalk& aWalk);
     bool EntersWalk(const DWalk& aWalk);

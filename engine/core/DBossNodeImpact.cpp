@@ -46,7 +46,11 @@ public:
     }
 
     // After an evaluation that may have cleaned nodes.
-    void Forget() { fImpacts.Clear(); }
+    void Forget()
+    {
+        fImpacts.Clear();
+        fSubWeights.Clear();
+    }
 
     // Whether a cycle was cut: the impacts formed then depend on where the
     // walk entered the cycle, so they hold only for the node asked first.
@@ -65,7 +69,7 @@ private:
         double sum = 0;
         for (int i = 0; i < aTopic->ParentCount(); ++i) {
             auto* parent = static_cast<DNode*>(aTopic->GetParent(i));
-            sum += Of(parent) * aTopic->Topology(parent);
+            sum += Of(parent) * aTopic->TopologyUnder(SubWeightOf(parent));
         }
         for (int i = 0; i < aTopic->ProxyCount(); ++i)
             sum += Of(aTopic->GetProxy(i));
@@ -79,7 +83,17 @@ private:
         const double influencability = aNode->Influencability();
         if (influencability <= 0)
             return 0;
-        return Of(static_cast<DNode*>(aNode->GetParent(0))) * influencability * aNode->Topology();
+        auto* parent = static_cast<DNode*>(aNode->GetParent(0));
+        return Of(parent) * influencability * aNode->TopologyUnder(SubWeightOf(parent));
+    }
+
+    // A parent's SubWeight, formed once for all its children.
+    double SubWeightOf(const DNode* aParent)
+    {
+        const auto [at, isNew] = fSubWeights.Enter(aParent, 0);
+        if (isNew)
+            *at = aParent->SubWeight();
+        return *at;
     }
 
     // Marks a node whose impact is being formed.
@@ -87,6 +101,7 @@ private:
 
     const DNode* fTop;
     TPointerTable<DNode, double> fImpacts;
+    TPointerTable<DNode, double> fSubWeights;
     bool fCycleCut = false;
 };
 
@@ -151,19 +166,22 @@ double DBossNode::DataDissatisfaction()
     return DNode::DataDissatisfaction();
 }
 
-void DBossNode::RestampAntecedents(DBossNodeList& theAntecedents)
+void DBossNode::RestampAntecedents(DBossNodeList& theAntecedents, bool onlyBelow)
 {
-    CollectAntecedents(theAntecedents);
+    // The collecting walk marks every node below this topic, which bounds
+    // the stamping walk when asked to.
+    DWalk walk(theAntecedents);
+    WalkAntecedents(theAntecedents, walk);
     theAntecedents.Remove(this);
-    PropagateDataChange(theAntecedents);
+    PropagateFrom(theAntecedents, KV_ChangeType::changed_data, true, onlyBelow ? walk.Id() : 0);
     Evaluate();
 }
 
-void DBossNode::PrepareImpacts(DBossNodeList& theAntecedents)
+void DBossNode::PrepareImpacts(DBossNodeList& theAntecedents, bool onlyBelow)
 {
     const TDataChangeTrace trace;
     theAntecedents.Clear();
-    RestampAntecedents(theAntecedents);
+    RestampAntecedents(theAntecedents, onlyBelow);
     for (DBossNode* antecedent : theAntecedents)
         antecedent->HasData();
 }

@@ -88,19 +88,30 @@ protected:
     // The stamp of that step.
     void StampOnNotice(KV_ChangeType aChangeType);
     // Passes the walk under way on to aTarget; a target the walk has been at
-    // already is passed over when its turn comes.
-    static void PassChange(DHierarchicalObject* aTarget, KV_ChangeType, quint64) { Queue(aTarget); }
+    // already is passed over when its turn comes, and so is one outside the
+    // walk's bounds.
+    static void PassChange(DHierarchicalObject* aTarget, KV_ChangeType, quint64)
+    {
+        if (gWithinMark == 0 || aTarget->fWalkMark == gWithinMark)
+            Queue(aTarget);
+    }
     // A notice walk from each of someStarts at once; a value notice or not.
+    // With aWithinMark, the walk passes only to objects that an earlier walk
+    // with that id has marked (and are not marked by another since).
     template <typename Starts>
-    static void PropagateFrom(const Starts& someStarts, KV_ChangeType aChangeType, bool aValuesOnly)
+    static void PropagateFrom(const Starts& someStarts, KV_ChangeType aChangeType, bool aValuesOnly,
+                              quint64 aWithinMark = 0)
     {
         const bool outer = gValueNotice;
+        const quint64 outerMark = gWithinMark;
         gValueNotice = aValuesOnly;
+        gWithinMark = aWithinMark;
         TWalk walk;
         for (DHierarchicalObject* start : someStarts)
             Queue(start);
         walk.Run([aChangeType](DHierarchicalObject* anObject, quint64 anId) { anObject->PropagateStep(aChangeType, anId); });
         gValueNotice = outer;
+        gWithinMark = outerMark;
     }
     // Makes this object and everything a notice from it would reach forget
     // their kept ignore states, without a notice.
@@ -145,6 +156,8 @@ protected:
     static inline std::vector<DHierarchicalObject*>* gWalkQueue = nullptr;
     // Whether the notice under way changes values only.
     static inline bool gValueNotice = false;
+    // The bounds of the walk under way (PropagateFrom); 0 for none.
+    static inline quint64 gWithinMark = 0;
 
     quint32 fDirty = 0;
     // The ignore state a node keeps (DNode::GetIgnore).

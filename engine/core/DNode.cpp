@@ -278,8 +278,7 @@ double DNode::SubWeight() const
 
 double DNode::Topology(const DNode* aParent) const
 {
-    const double subWeight = aParent->SubWeight();
-    return subWeight == 0 ? 0 : fWeight / subWeight;
+    return TopologyUnder(aParent->SubWeight());
 }
 
 double DNode::Topology() const

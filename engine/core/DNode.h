@@ -90,6 +90,11 @@ public:
     virtual double Influencability();
     double Topology() const;
     virtual double Topology(const DNode* aParent) const;
+    // The same, given the parent's SubWeight.
+    double TopologyUnder(double aParentSubWeight) const
+    {
+        return aParentSubWeight == 0 ? 0 : fWeight / aParentSubWeight;
+    }
 
     // Topics are owned by their knowledge base, never by a parent node.
     virtual bool IsTopic() const { return false; }

@@ -292,6 +292,33 @@ TEST_F(DBossNodeImpactTest, PreparedImpactsAreThoseAfterTheRanking)
     EXPECT_FALSE(DSession::HasChanges(KV_ChangeType::changed_data));
 }
 
+// Without required topics only the part below a result bears on its
+// impacts, so stamping that part alone gives the same impacts and leaves the
+// results beside it as they were.
+TEST_F(DBossNodeImpactTest, PreparingOnlyBelowGivesTheSameImpacts)
+{
+    const std::vector<std::vector<DBossNode*>> layers = RandomLayers();
+    static_cast<DSimpleVarNode*>(layers[5][1])->SetRequired(false);
+    DBossNodeList topics(false);
+    for (int layer = 1; layer < 6; ++layer) {
+        for (DBossNode* topic : layers[layer])
+            topics.Add(topic);
+    }
+    for (DBossNode* top : layers[0]) {
+        DBossNodeList antecedents(false);
+        std::vector<double> everywhere;
+        top->PrepareImpacts(antecedents, false);
+        top->CollectImpacts(topics, everywhere);
+        kb->EvaluateAll();
+        std::vector<double> below;
+        top->PrepareImpacts(antecedents, true);
+        top->CollectImpacts(topics, below);
+        EXPECT_EQ(below, everywhere) << top->GetName().toStdString();
+        for (DBossNode* beside : layers[0])
+            EXPECT_FALSE(beside->Dirty()) << beside->GetName().toStdString();
+    }
+}
+
 TEST_F(DBossNodeImpactTest, TheNoticeMarkMovesWithEveryChangeButNotWithTheImpactRanking)
 {
     TRanked r = Ranked();
