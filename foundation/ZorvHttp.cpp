@@ -141,7 +141,8 @@ bool TZorvWebServerInfo::DoPost(const QString& command, TStream& inStream)
     const QString url = BuildUrl(command);
 
     std::optional<QByteArray> reply;
-    if (!CarriesCredentials(form) || fHttp.IsPrivateChannel(url)) {
+    fRefused = CarriesCredentials(form) && !fHttp.IsPrivateChannel(url);
+    if (!fRefused) {
         for (int attempt = 0; attempt < kTries && !reply; ++attempt) {
             try {
                 reply = fHttp.Post(url, form);

@@ -47,6 +47,9 @@ public:
     // fields and files are gone afterwards, whatever the outcome; a one-shot
     // file that cannot be read raises EFOpenError before anything is sent.
     bool DoPost(const QString& command, TStream& inStream);
+    // The last DoPost sent nothing because its credentials would have gone
+    // over a channel that others can read.
+    bool Refused() const { return fRefused; }
 
     // After every post, also a failed one, the stream goes to ShowHtmlDialog
     // as "Diagnostic:".
@@ -88,4 +91,5 @@ private:
     QString fProxyPwd;
     QString fUid;
     QString fPwd;
+    bool fRefused = false;
 };

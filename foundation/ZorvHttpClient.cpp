@@ -1,26 +1,14 @@
 #include "foundation/ZorvHttpClient.h"
 
-#include <curl/curl.h>
+#include "foundation/ZorvCurl.h"
 
 #include <QStringList>
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-template <typename T, void (*Free)(T*)>
-struct TCurlDeleter {
-    void operator()(T* aHandle) const { Free(aHandle); }
-};
-using TMimeHandle = std::unique_ptr<curl_mime, TCurlDeleter<curl_mime, curl_mime_free>>;
-using TUrlHandle = std::unique_ptr<CURLU, TCurlDeleter<CURLU, curl_url_cleanup>>;
-using THeaderList = std::unique_ptr<curl_slist, TCurlDeleter<curl_slist, curl_slist_free_all>>;
+using TMimeHandle = std::unique_ptr<curl_mime, TZorvCurlDeleter<curl_mime, curl_mime_free>>;
+using TUrlHandle = std::unique_ptr<CURLU, TZorvCurlDeleter<CURLU, curl_url_cleanup>>;
 
 struct TReply {
     QByteArray Body;
@@ -84,26 +72,10 @@ bool isLoopbackHost(const QString& aHost)
 
 }  // namespace
 
-struct TZorvHttpClient::TCurl {
-    CURL* Handle;
-    char Error[CURL_ERROR_SIZE];
-
-    TCurl() : Handle((initCurlOnce(), curl_easy_init())), Error{}
-    {
-        if (!Handle)
-            throw EZorvHttpError(QStringLiteral("The HTTP client could not be created."));
-    }
-    ~TCurl() { curl_easy_cleanup(Handle); }
-
-    template <typename T>
-    void Set(CURLoption aOption, T aValue)
-    {
-        curl_easy_setopt(Handle, aOption, aValue);
-    }
-    void SetText(CURLoption aOption, const QString& aText) { Set(aOption, aText.toUtf8().constData()); }
-};
-
-TZorvHttpClient::TZorvHttpClient() : fCurl(std::make_unique<TCurl>()) {}
+TZorvHttpClient::TZorvHttpClient()
+    : fCurl(TZorvCurlEasy::Make<EZorvHttpError>(QStringLiteral("The HTTP client could not be created.")))
+{
+}
 
 TZorvHttpClient::~TZorvHttpClient() = default;
 
@@ -123,7 +95,7 @@ void TZorvHttpClient::SetProxy(const QString& aHost, int aPort, const QString& a
 
 QByteArray TZorvHttpClient::Post(const QString& aUrl, const std::vector<TZorvFormPart>& aParts)
 {
-    curl_easy_reset(fCurl->Handle);
+    fCurl->Reset();
     TMimeHandle mime(curl_mime_init(fCurl->Handle));
     for (const TZorvFormPart& part : aParts) {
         curl_mimepart* mimePart = curl_mime_addpart(mime.get());
@@ -137,28 +109,26 @@ QByteArray TZorvHttpClient::Post(const QString& aUrl, const std::vector<TZorvFor
     }
     fCurl->Set(CURLOPT_MIMEPOST, mime.get());
     const QByteArray reply = Perform(aUrl);
-    curl_easy_reset(fCurl->Handle);  // the handle must not outlive the form in its options
+    fCurl->Reset();  // the handle must not outlive the form in its options
     return reply;
 }
 
 void TZorvHttpClient::Head(const QString& aUrl)
 {
-    curl_easy_reset(fCurl->Handle);
+    fCurl->Reset();
     fCurl->Set(CURLOPT_NOBODY, 1L);
     Perform(aUrl);
 }
 
 QByteArray TZorvHttpClient::Perform(const QString& aUrl)
 {
-    TCurl& curl = *fCurl;
-    curl.Error[0] = '\0';
+    TZorvCurlEasy& curl = *fCurl;
     curl.SetText(CURLOPT_URL, aUrl);
     curl.Set(CURLOPT_DEFAULT_PROTOCOL, "https");
     curl.Set(CURLOPT_PROTOCOLS_STR, "http,https");
     curl.Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl.Set(CURLOPT_NOSIGNAL, 1L);
     curl.Set(CURLOPT_FAILONERROR, 1L);
-    curl.Set(CURLOPT_ERRORBUFFER, curl.Error);
     curl.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(fConnectTimeoutMs));
     curl.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(fTotalTimeoutMs));
     if (fReadTimeoutMs > 0) {
@@ -186,7 +156,7 @@ QByteArray TZorvHttpClient::Perform(const QString& aUrl)
         }
     }
     // Send the body at once rather than waiting for a "100 Continue".
-    THeaderList headers(curl_slist_append(nullptr, "Expect:"));
+    TZorvCurlList headers(curl_slist_append(nullptr, "Expect:"));
     curl.Set(CURLOPT_HTTPHEADER, headers.get());
     TReply reply;
     curl.Set(CURLOPT_WRITEFUNCTION, collectReply);
@@ -199,8 +169,7 @@ QByteArray TZorvHttpClient::Perform(const QString& aUrl)
     if (reply.TooLarge)
         throw EZorvHttpError(QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(aUrl).arg(kMaxReplyBytes));
     if (code != CURLE_OK) {
-        const QString detail = QString::fromUtf8(curl.Error[0] ? curl.Error : curl_easy_strerror(code));
-        throw EZorvHttpError(QStringLiteral("HTTP request to %1 failed: %2").arg(aUrl, detail));
+        throw EZorvHttpError(QStringLiteral("HTTP request to %1 failed: %2").arg(aUrl, curl.ErrorText(code)));
     }
     // A redirect that is not followed is no answer either.
     if (status < 200 || status >= 300)

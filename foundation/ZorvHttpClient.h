@@ -1,5 +1,5 @@
 #pragma once
-// The HTTP client of the library, the one place that speaks to libcurl: a
+// The HTTP client of the library, on libcurl (through TZorvCurlEasy): a
 // multipart form POST and a HEAD request, with connect, read and total
 // time-outs, basic authentication, a proxy and a user agent.
 //
@@ -16,6 +16,8 @@
 #include <QString>
 #include <memory>
 #include <vector>
+
+class TZorvCurlEasy;
 
 class EZorvHttpError : public Exception {
 public:
@@ -72,11 +74,9 @@ public:
     bool IsPrivateChannel(const QString& aUrl) const;
 
 private:
-    struct TCurl;
-
     QByteArray Perform(const QString& aUrl);
 
-    std::unique_ptr<TCurl> fCurl;
+    std::unique_ptr<TZorvCurlEasy> fCurl;
     int fConnectTimeoutMs = 0;
     int fReadTimeoutMs = 0;
     int fTotalTimeoutMs = 0;

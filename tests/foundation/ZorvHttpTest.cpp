@@ -269,6 +269,7 @@ TEST(ZorvHttpPost, CredentialsNeverTravelOverPlainHttpToAnotherMachine)
         c.setUp(poster.info);
         TMemoryStream reply;
         EXPECT_EQ(poster.info.DoPost(QStringLiteral("cmd"), reply), c.sent) << c.what;
+        EXPECT_EQ(poster.info.Refused(), !c.sent) << c.what;
         const QJsonArray requests = proxy.Requests();
         ASSERT_EQ(requests.size(), c.sent ? 1 : 0) << c.what;
         if (c.sent) {

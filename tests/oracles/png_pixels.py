@@ -9,17 +9,14 @@ prints a JSON array with, per image, {"format": ..., "size": [w, h],
 import base64
 import io
 import json
-import os
 import sys
+
+import system_python
 
 try:
     from PIL import Image
 except ImportError:
-    # Pillow comes as the Debian package python3-pil, installed for the
-    # system's interpreter, which may not be the first python3 on the path.
-    SYSTEM_PYTHON = "/usr/bin/python3"
-    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    system_python.rerun()
     raise
 
 

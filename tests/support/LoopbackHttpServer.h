@@ -5,25 +5,22 @@
 // request, with multipart bodies parsed by Python's email package, and stops
 // when the object goes or Requests() is called (by itself after 60 s).
 
+#include "tests/support/OracleServer.h"
+
 #include <QJsonArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 class TLoopbackHttpServer {
 public:
     explicit TLoopbackHttpServer(const QStringList& aReplies);
-    ~TLoopbackHttpServer();
 
-    int Port() const { return fPort; }
+    int Port() const { return fServer.Greeting().value(0).toInt(); }
     // "http://127.0.0.1:<port>/" followed by aPath.
     QString Url(const QString& aPath = QString()) const;
     // Stops the server: one object per request it saw, in order.
-    QJsonArray Requests();
+    QJsonArray Requests() { return fServer.Records(); }
 
 private:
-    QProcess fProcess;
-    int fPort = 0;
-    QJsonArray fRequests;
-    bool fStopped = false;
+    TOracleServer fServer;
 };

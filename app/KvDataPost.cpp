@@ -1,0 +1,333 @@
+#include "app/KvDataPost.h"
+
+#include "app/KvFixedFormat.h"
+#include "app/KvMessageBox.h"
+#include "app/uKVEng_App.h"
+#include "engine/uKVEng_Session.h"
+#include "foundation/ZorvDataServer.h"
+#include "foundation/ZorvFileUtils.h"
+#include "foundation/ZorvFormatSettings.h"
+#include "foundation/ZorvHttp.h"
+#include "foundation/ZorvHttpClient.h"
+#include "foundation/ZorvIniFiles.h"
+#include "foundation/ZorvProtectedStore.h"
+#include "foundation/ZorvSmtp.h"
+#include "foundation/ZorvStream.h"
+#include "foundation/ZorvStringUtils.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+namespace {
+
+const QString kLoginUserAgent = QStringLiteral("KalvorinRuntimeModule");
+const QString kEatenException = QStringLiteral("eaten exception");
+
+// The user settings of this unit.
+const QString kRemember = QStringLiteral("login_remember");
+const QString kUserName = QStringLiteral("login_username");
+const QString kPassword = QStringLiteral("login_password");
+const QString kReported = QStringLiteral("session.reported");
+const QString kLastDataPost = QStringLiteral("analysis.last_data_post");
+const QString kMailPassword = QStringLiteral("mail.password");
+
+// Shown when the form post refuses to send credentials over plain http; the
+// content may word it in every language.
+const QString kNotPrivateText = QStringLiteral("vocab.msg.dataserver_not_private");
+const QString kNotPrivateFallback = QStringLiteral(
+    "The data server is not reached over a secure connection (https), so your user name and password were not sent.");
+
+// A key of a refused reply setting is logged at most this long.
+constexpr qsizetype kLoggedKeyLength = 64;
+
+// Diagnostic replies are shown only while a debugger follows the process.
+bool debuggerAttached()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("TracerPid:"))
+            return line.mid(10).trimmed() != "0";
+    }
+    return false;
+}
+
+// Ends the engine's progress display whatever happens.
+class TProgressGuard {
+public:
+    TProgressGuard() = default;
+    ~TProgressGuard() { DSession::ProgressEnd(); }
+    TProgressGuard(const TProgressGuard&) = delete;
+    TProgressGuard& operator=(const TProgressGuard&) = delete;
+};
+
+}  // namespace
+
+struct TKvDataPost::THttp {
+    TZorvHttpClient Client;
+    TZorvWebServerInfo Info{Client};
+};
+
+const QStringList& TKvDataPost::ServerSettableKeys()
+{
+    static const QStringList keys{QStringLiteral("dataserver.user_name"), QStringLiteral("dataserver.organization"),
+                                  QStringLiteral("dataserver.email"), QStringLiteral("dataserver.message")};
+    return keys;
+}
+
+TKvDataPost::TKvDataPost(DKalvorinApp& anApp) : fApp(anApp) {}
+
+TKvDataPost::~TKvDataPost() = default;
+
+// Remember me
+
+bool TKvDataPost::LoginRemembered()
+{
+    return fApp.GetUserSetting(kRemember) == u"1";
+}
+
+QString TKvDataPost::RememberedUserName()
+{
+    return fApp.GetUserSetting(kUserName);
+}
+
+QString TKvDataPost::RememberedPassword()
+{
+    try {
+        return TZorvProtectedStore::Unprotect(fApp.GetUserSetting(kPassword));
+    } catch (const EProtectedStoreError&) {
+        fApp.Log(kEatenException, QStringLiteral("remembered password"));
+        return {};
+    }
+}
+
+void TKvDataPost::RememberLogin(bool aRemember, const QString& aUserName, const QString& aPassword)
+{
+    fApp.SetUserSetting(kRemember, aRemember ? QStringLiteral("1") : QStringLiteral("0"));
+    fApp.SetUserSetting(kUserName, aRemember ? aUserName : QString());
+    QString stored;
+    if (aRemember) {
+        try {
+            stored = TZorvProtectedStore::Protect(aPassword);
+        } catch (const EProtectedStoreError&) {
+            fApp.Log(kEatenException, QStringLiteral("remembered password"));
+        }
+    }
+    fApp.SetUserSetting(kPassword, stored);
+}
+
+// Posts
+
+std::unique_ptr<TKvDataPost::THttp> TKvDataPost::MakeHttp(const QString& aUserAgent)
+{
+    auto http = std::make_unique<THttp>();
+    http->Client.SetUserAgent(aUserAgent);
+    http->Client.SetConnectTimeout(fTimeouts.ConnectMs);
+    http->Client.SetReadTimeout(fTimeouts.ReadMs);
+    http->Client.SetTotalTimeout(fTimeouts.PostTotalMs);
+    TZorvWebServerInfo& info = http->Info;
+    info.SetDebug(debuggerAttached());
+    info.SetServerURL(fApp.GetAppSetting(QStringLiteral("app.dataserver.url")));
+    if (DSession::gProxyUse) {
+        info.SetProxyServer(DSession::gProxyHost);
+        info.SetProxyPort(DSession::gProxyPort);
+        info.SetProxyUID(DSession::gProxyUser);
+        info.SetProxyPwd(DSession::gProxyPwd);
+    }
+    return http;
+}
+
+bool TKvDataPost::Post(THttp& aHttp, const QString& aCommand, const QString& aFailure, QString& aReply)
+{
+    TMemoryStream reply;
+    if (aHttp.Info.DoPost(fApp.GetAppSetting(QStringLiteral("app.guid")) + aCommand, reply)) {
+        aReply = TZorvStringUtils::Utf8StreamToString(reply);
+        return true;
+    }
+    if (aHttp.Info.Refused()) {
+        const QString text = fApp.GetText(kNotPrivateText);
+        TKvMessageBox::ShowMessage(text.isEmpty() ? kNotPrivateFallback : text);
+    } else {
+        TKvMessageBox::ShowMessage(aFailure);
+    }
+    return false;
+}
+
+bool TKvDataPost::Login(const QString& aUserName, const QString& aPassword)
+{
+    TProgressGuard progress;
+    const std::unique_ptr<THttp> http = MakeHttp(kLoginUserAgent);
+    http->Info.AddPostItem(QStringLiteral("user"), aUserName);
+    http->Info.AddPostItem(QStringLiteral("pwd"), aPassword);
+    DSession::Progress(1.0 / 3);
+    DSession::Progress(2.0 / 3);
+    QString reply;
+    if (!Post(*http, QStringLiteral("/login"), QStringLiteral("Login failed."), reply))
+        return false;
+    DSession::Progress(1);
+    if (!TZorvDataServer::IsSuccessReply(reply)) {
+        TKvMessageBox::ShowMessage(reply);
+        return false;
+    }
+    StoreReplySettings(reply);
+    return true;
+}
+
+void TKvDataPost::StoreReplySettings(const QString& aReply)
+{
+    for (const auto& [key, value] : TZorvDataServer::ReplySettings(aReply)) {
+        if (ServerSettableKeys().contains(key))
+            fApp.SetUserSetting(key, value);
+        else
+            fApp.Log(QStringLiteral("data server"), QStringLiteral("setting refused: ") + key.left(kLoggedKeyLength));
+    }
+}
+
+// Session data
+
+bool TKvDataPost::PhoneHome(const QString& aUserName, const QString& aPassword)
+{
+    fApp.SetUserSetting(kReported, QStringLiteral("0"));
+    const QString data = fApp.GetPhoneHomeData(true);
+    bool sent = false;
+    try {
+        sent = PostSession(aUserName, aPassword, data, MakeReport());
+        const QString address = fApp.GetAppSetting(QStringLiteral("app.session_data_send_to_email_address"));
+        if (!sent && !address.isEmpty())
+            sent = MailSession(address, data);
+    } catch (const std::exception&) {
+        fApp.Log(kEatenException, QStringLiteral("remote data post"));
+    }
+    fApp.SetUserSetting(kReported, sent ? QStringLiteral("1") : QStringLiteral("0"));
+    if (sent) {
+        fApp.SetUserSettingAsDateTime(kLastDataPost, QDateTime::currentDateTime());
+        return true;
+    }
+    WriteDesktopFile(fApp.GetAppSetting(QStringLiteral("app.session_data_send_to_email_address")), data);
+    return false;
+}
+
+std::unique_ptr<QTemporaryFile> TKvDataPost::MakeReport()
+{
+    const QString setting = fApp.GetAppSetting(QStringLiteral("app.phonehomereport"));
+    if (setting.isEmpty() || !fRenderReport)
+        return {};
+    TZorvMemIniFile ini;
+    ini.SetAsString(setting);
+    const QString analysisId = TZorvStringUtils::Trim(ini.ReadString(QStringLiteral("source"), QStringLiteral("analysis"), {}));
+    if (analysisId.isEmpty())
+        return {};
+    // A unique name that only this user may read, named by the time as the
+    // fixed format writes it, digits only.
+    QString stamp = TKvFixedFormat::DateTimeText(QDateTime::currentDateTime());
+    stamp.remove(u' ').remove(u':').remove(u'.');
+    auto report = std::make_unique<QTemporaryFile>(QDir::tempPath() + u'/' + stamp + QStringLiteral("_XXXXXX.pdf"));
+    if (!report->open())
+        return {};
+    report->close();
+    try {
+        fRenderReport(fApp.GetAnalysis(analysisId), report->fileName());
+    } catch (const std::exception&) {
+        fApp.Log(kEatenException, QStringLiteral("remote data post report"));
+        return {};
+    }
+    return report;
+}
+
+bool TKvDataPost::PostSession(const QString& aUserName, const QString& aPassword, const QString& aData,
+                              std::unique_ptr<QTemporaryFile> aReport)
+{
+    const std::unique_ptr<THttp> http = MakeHttp(QString());
+    const QString guid = fApp.GetAppSetting(QStringLiteral("app.guid"));
+    const QString timeStamp =
+        TZorvDataServer::TimeStamp(QDateTime::currentDateTimeUtc(), TFormatSettings::User().TimeSeparator);
+    TZorvWebServerInfo& info = http->Info;
+    info.AddPostItem(QStringLiteral("user"), aUserName);
+    info.AddPostItem(QStringLiteral("pwd"), aPassword);
+    info.AddPostItem(QStringLiteral("PROJECT_GUID"), guid);
+    info.AddPostItem(QStringLiteral("TIMESTAMP"), timeStamp);
+    info.AddPostItem(QStringLiteral("GUID_HASH"), TZorvDataServer::GuidHash(guid, timeStamp));
+    info.AddPostItem(QStringLiteral("SESSION"), aData);
+    if (aReport) {
+        QFile file(aReport->fileName());
+        const QByteArray pdf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        aReport.reset();  // removes the file before anything is sent
+        if (!pdf.isEmpty())
+            info.AddPostItem(QStringLiteral("REPORT"), QString::fromLatin1(pdf.toBase64()));
+    }
+    QString reply;
+    if (!Post(*http, QStringLiteral("/postsession"), QStringLiteral("Post Failed"), reply))
+        return false;
+    if (TZorvDataServer::IsSuccessReply(reply))
+        return true;
+    TKvMessageBox::ShowMessage(reply);
+    return false;
+}
+
+// Fallbacks
+
+TZorvMailAccount TKvDataPost::MailAccount()
+{
+    TZorvMailAccount account;
+    const QString host = TZorvStringUtils::Trim(fApp.GetAppSetting(QStringLiteral("app.mail.host")));
+    const qsizetype colon = host.lastIndexOf(u':');
+    bool portGiven = false;
+    const int port = colon > 0 ? host.mid(colon + 1).toInt(&portGiven) : 0;
+    account.Host = portGiven ? host.left(colon) : host;
+    account.Port = portGiven ? port : TZorvMailAccount::kDefaultPort;
+    account.User = fApp.GetAppSetting(QStringLiteral("app.mail.user"));
+    account.CaFile = fApp.GetAppSetting(QStringLiteral("app.mail.cafile"));
+    // A password provisioned in plain text is sealed the first time it is used.
+    const QString stored = fApp.GetUserSetting(kMailPassword);
+    account.Password = TZorvProtectedStore::Unprotect(stored);
+    if (!stored.isEmpty() && !TZorvProtectedStore::IsProtected(stored))
+        fApp.SetUserSetting(kMailPassword, TZorvProtectedStore::Protect(account.Password));
+    return account;
+}
+
+bool TKvDataPost::MailSession(const QString& anAddress, const QString& aData)
+{
+    try {
+        TZorvSmtpClient smtp;
+        smtp.SetConnectTimeout(fTimeouts.ConnectMs);
+        smtp.SetTotalTimeout(fTimeouts.MailTotalMs);
+        smtp.Send(MailAccount(), {fApp.GetAppSetting(QStringLiteral("app.mail.sender")), anAddress,
+                                  QStringLiteral("Failed Remote Data Post"),
+                                  QStringLiteral("Manually post the following data:\r\n\r\n") + aData});
+        return true;
+    } catch (const std::exception&) {
+        fApp.Log(kEatenException, QStringLiteral("quicksend failed remote data post"));
+        return false;
+    }
+}
+
+QString TKvDataPost::DesktopFileName()
+{
+    const QString desktop = TZorvFileUtils::GetDesktopPath();
+    const QString extension = QStringLiteral(".txt");
+    return desktop +
+           TZorvFileUtils::MakeValidFilename(desktop, fApp.GetAppSetting(QStringLiteral("app.title")) +
+                                                          QStringLiteral("_Data_To_Email"), extension, false) +
+           extension;
+}
+
+void TKvDataPost::WriteDesktopFile(const QString& anAddress, const QString& aData)
+{
+    const QString fileName = DesktopFileName();
+    const QStringList lines{fApp.GetText(QStringLiteral("vocab.msg.emailthisdocument")) + u' ' + anAddress, QString(),
+                            fApp.GetText(QStringLiteral("vocab.msg.manuallypostdata")) + QStringLiteral("\r\n\r\n"),
+                            aData};
+    try {
+        QDir().mkpath(TZorvFileUtils::GetDesktopPath());
+        TZorvStringUtils::SetTextFileContents(fileName, lines.join(QStringLiteral("\r\n")));
+    } catch (const Exception& e) {
+        fApp.Log(kEatenException, QStringLiteral("desktop data file"));
+        TKvMessageBox::ShowMessage(e.Message());
+        return;
+    }
+    TKvMessageBox::ShowMessage(fApp.GetText(QStringLiteral("vocab.msg.datanotsent_emailfile")));
+}

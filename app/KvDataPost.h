@@ -1,0 +1,99 @@
+#pragma once
+// TKvDataPost: the application's side of the data server (README.md, "The
+// data server"), without a window. It logs the user in with a multipart post
+// to <server>/<app.guid>/login, stores the settings a login reply may carry,
+// and sends the session report to <server>/<app.guid>/postsession with the
+// fields user, pwd, PROJECT_GUID, TIMESTAMP, GUID_HASH, SESSION and, when the
+// content names a report analysis, REPORT (its results as PDF in Base64).
+// When that post fails, the report goes by mail through the deployment's
+// SMTP account to "app.session_data_send_to_email_address", and when that
+// fails too, into a text file on the user's desktop.
+//
+// It keeps the user settings "login_remember", "login_username",
+// "login_password" (in protected form only), "session.reported" and
+// "analysis.last_data_post", and shows its messages through TKvMessageBox.
+// Posts and mail run synchronously on the calling thread.
+//
+// Ownership: the application object is borrowed and must outlive this one.
+// The report renderer is the caller's (the main window renders results
+// pages); without one no report is sent.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class DKalvorinAnalysis;
+class DKalvorinApp;
+class QTemporaryFile;
+struct TZorvMailAccount;
+
+// The waits of the posts and the mail, in milliseconds; 0 means none.
+struct TKvDataPostTimeouts {
+    int ConnectMs = 10000;
+    // A post's try ends when the reply stalls this long.
+    int ReadMs = 20000;
+    // A post's try ends after this long in all.
+    int PostTotalMs = 0;
+    int MailTotalMs = 60000;
+};
+
+class TKvDataPost {
+public:
+    // Writes the results page of the analysis as a PDF file of that name;
+    // raises when it cannot.
+    using TReportRenderer = std::function<void(DKalvorinAnalysis* anAnalysis, const QString& aFileName)>;
+
+    // The user settings a login reply may set; any other key in a reply is
+    // left out and logged.
+    static const QStringList& ServerSettableKeys();
+
+    explicit TKvDataPost(DKalvorinApp& anApp);
+    ~TKvDataPost();
+    TKvDataPost(const TKvDataPost&) = delete;
+    TKvDataPost& operator=(const TKvDataPost&) = delete;
+
+    void SetReportRenderer(TReportRenderer aRenderer) { fRenderReport = std::move(aRenderer); }
+    void SetTimeouts(const TKvDataPostTimeouts& aTimeouts) { fTimeouts = aTimeouts; }
+
+    // "Remember me": the stored user name and password, or both cleared.
+    bool LoginRemembered();
+    QString RememberedUserName();
+    // The empty text when none is stored or it cannot be opened.
+    QString RememberedPassword();
+    void RememberLogin(bool aRemember, const QString& aUserName, const QString& aPassword);
+
+    // True when the server answered success; the settings of its reply are
+    // stored. Otherwise the user is told why.
+    bool Login(const QString& aUserName, const QString& aPassword);
+    // True when the session report reached the data server or went by mail;
+    // otherwise it is in the desktop file and the user is told so.
+    bool PhoneHome(const QString& aUserName, const QString& aPassword);
+
+    // The desktop fallback file: <desktop>/<app.title>_Data_To_Email.txt,
+    // the title made a valid file name.
+    QString DesktopFileName();
+
+private:
+    struct THttp;
+
+    // A form poster on a client set up with the server address, the proxy of
+    // the engine session and the time-outs.
+    std::unique_ptr<THttp> MakeHttp(const QString& aUserAgent);
+    // Posts the form; on failure tells the user aFailure, or why nothing was
+    // sent. The reply text when the post succeeded.
+    bool Post(THttp& aHttp, const QString& aCommand, const QString& aFailure, QString& aReply);
+    void StoreReplySettings(const QString& aReply);
+    // The results of the report analysis in a private temporary PDF file;
+    // none when no report is configured or it could not be made.
+    std::unique_ptr<QTemporaryFile> MakeReport();
+    bool PostSession(const QString& aUserName, const QString& aPassword, const QString& aData,
+                     std::unique_ptr<QTemporaryFile> aReport);
+    bool MailSession(const QString& anAddress, const QString& aData);
+    TZorvMailAccount MailAccount();
+    void WriteDesktopFile(const QString& anAddress, const QString& aData);
+
+    DKalvorinApp& fApp;
+    TReportRenderer fRenderReport;
+    TKvDataPostTimeouts fTimeouts;
+};

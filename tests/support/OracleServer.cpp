@@ -1,0 +1,27 @@
+#include "tests/support/OracleServer.h"
+
+#include <QJsonDocument>
+
+TOracleServer::TOracleServer(const QString& aScript, const QStringList& aArguments)
+{
+    fProcess.start(QStringLiteral(QUENLAR_PYTHON), QStringList{QStringLiteral(QUENLAR_ORACLES_DIR "/") + aScript} + aArguments);
+    while (fProcess.waitForReadyRead(10000) && !fProcess.canReadLine()) {
+    }
+    fGreeting = QString::fromUtf8(fProcess.readLine().trimmed()).split(u' ');
+}
+
+TOracleServer::~TOracleServer()
+{
+    Records();
+}
+
+QJsonArray TOracleServer::Records()
+{
+    if (fStopped)
+        return fRecords;
+    fStopped = true;
+    fProcess.closeWriteChannel();
+    fProcess.waitForFinished(70000);
+    fRecords = QJsonDocument::fromJson(fProcess.readAllStandardOutput().trimmed()).array();
+    return fRecords;
+}
