@@ -34,8 +34,9 @@ QLabel* PictureLabel(const QImage& aPicture)
 TChoiceList::TChoiceList(QWidget* aParent) : QListWidget(aParent)
 {
     // Items are chosen by clicking; the program selects the items that equal
-    // the answer, as several pictures of one choice can.
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // the answer, as several pictures of one choice can (so several may be
+    // selected, and only the program selects: see selectionCommand).
+    setSelectionMode(QAbstractItemView::MultiSelection);
     setFocusPolicy(Qt::NoFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -96,6 +97,11 @@ void TChoiceList::GrowToFit(QListWidgetItem* anItem)
                      cHintMargin;
     if (anItem->sizeHint().height() < need)
         anItem->setSizeHint(QSize(0, need));
+}
+
+QItemSelectionModel::SelectionFlags TChoiceList::selectionCommand(const QModelIndex&, const QEvent*) const
+{
+    return QItemSelectionModel::NoUpdate;
 }
 
 void TChoiceList::resizeEvent(QResizeEvent* anEvent)

@@ -46,6 +46,9 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* anEvent) override;
+    // Clicks and keys never select: the answer decides what is selected.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& anIndex,
+                                                         const QEvent* anEvent = nullptr) const override;
 
 private:
     void GrowToFit(QListWidgetItem* anItem);

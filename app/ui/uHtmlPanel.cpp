@@ -151,8 +151,14 @@ public:
     Q_INVOKABLE void linkClicked(const QString& aElementId)
     {
         const QUrl shown = fPanel->fView->page()->url();
-        if (shown.scheme() == QLatin1String(THtmlPanel::cSchemeName) && shown.host() == PanelHost(fPanel->fSerial))
-            fPanel->DeliverClick(aElementId);
+        if (shown.scheme() != QLatin1String(THtmlPanel::cSchemeName) || shown.host() != PanelHost(fPanel->fSerial))
+            return;
+        // The channel calls in the middle of WebEngine's own work, which
+        // stands still until the call returns: a command that waits for a
+        // page (a PDF, a document viewer) would wait for ever. So the click
+        // is handled once the call has returned.
+        QMetaObject::invokeMethod(
+            fPanel, [panel = fPanel, aElementId] { panel->DeliverClick(aElementId); }, Qt::QueuedConnection);
     }
 
 private:

@@ -393,9 +393,9 @@ void TformMain::actionsMainUpdate()
     DKalvorinAnalysis* a = CurrentAnalysis();
     const int page = AnalysisPage();
     for (QWidget* tab : {tabMainHome, tabMainHelp, tabMainOptions, tabMainExternal})
-        tabsMain->setTabEnabled(tabsMain->indexOf(tab), true);
-    tabsMain->setTabEnabled(tabsMain->indexOf(tabMainAnalysis), a != nullptr);
-    tabsMain->setTabEnabled(tabsMain->indexOf(tabMainDocs), tvDocuments->topLevelItemCount() > 0);
+        EnableTab(tab, true);
+    EnableTab(tabMainAnalysis, a != nullptr);
+    EnableTab(tabMainDocs, tvDocuments->topLevelItemCount() > 0);
     actionAnalysisPreviousPage->setEnabled(a && page > cPageIntro);
     actionAnalysisNextPage->setEnabled(a && page < cPageResults);
     actionAnalysisIntroPage->setVisible(a != nullptr);
@@ -407,6 +407,15 @@ void TformMain::actionsMainUpdate()
     actionDataSkip->setEnabled(a && page == cPageData && topic && !topic->Skipped());
     actionDataIgnore->setEnabled(fOptionAllowIgnore && a && page == cPageData);
     actionDataIgnore->setVisible(fOptionAllowIgnore);
+}
+
+// This runs whenever the event loop is about to wait; the tab bar repaints at
+// every setTabEnabled, which would wake the loop again at once.
+void TformMain::EnableTab(QWidget* aTab, bool anEnabled)
+{
+    const int index = tabsMain->indexOf(aTab);
+    if (tabsMain->isTabEnabled(index) != anEnabled)
+        tabsMain->setTabEnabled(index, anEnabled);
 }
 
 void TformMain::browserTabMainExternalDidFinishLoad()

@@ -163,6 +163,7 @@ private:
     void tabsMainChange(int anIndex);
     void FormResize();
     void SaveWindowSize();
+    void EnableTab(QWidget* aTab, bool anEnabled);
     void browserTabMainExternalDidFinishLoad();
 
     // Handlers (uMainAnalysis.cpp)

@@ -35,6 +35,7 @@ public:
     void AnswerDialog(std::function<void(QWidget&)> aHandler) { fDialogs.append(std::move(aHandler)); }
     // The texts of the boxes shown since the last call.
     QStringList TakeTexts() { return std::exchange(fTexts, {}); }
+    int TextsShown() const { return int(fTexts.size()); }
     int DialogsPending() const { return int(fDialogs.size()); }
 
 private:
