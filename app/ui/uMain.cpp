@@ -156,12 +156,17 @@ void TformMain::Init()
 {
     fDeviceSize = TDeviceSize::Large;
     SetTabIcons();
-    btnIgnore->setIcon(IconOf(fApp->GetIcon(QStringLiteral("igore")) ? QStringLiteral("igore") : QStringLiteral("ignore")));
-    btnSkip->setIcon(IconOf(QStringLiteral("skip")));
-    btnAnalysisActions->setIcon(IconOf(QStringLiteral("menu")));
-    btnInfo->setIcon(IconOf(QStringLiteral("info")));
-    btnResults->setIcon(IconOf(QStringLiteral("bulb")));
-    btnBrowserHome->setIcon(IconOf(QStringLiteral("home")));
+    // The content's icon of the ignore button is "igore".
+    actionDataIgnore->setIcon(IconOf(QStringLiteral("igore")));
+    actionDataSkip->setIcon(IconOf(QStringLiteral("skip")));
+    actionDataRevert->setIcon(IconOf(QStringLiteral("revert")));
+    actionDataClear->setIcon(IconOf(QStringLiteral("x")));
+    // The drawer's buttons show their actions' icons.
+    actionAnalysisMenu->setIcon(IconOf(QStringLiteral("menu")));
+    actionAnalysisIntroPage->setIcon(IconOf(QStringLiteral("info")));
+    actionAnalysisResultsPage->setIcon(IconOf(QStringLiteral("bulb")));
+    btnMenu->setIcon(IconOf(QStringLiteral("menu")));
+    actionBrowserHome->setIcon(IconOf(QStringLiteral("home")));
     {
         const QSignalBlocker blocker(tabsAnalysis);
         tabsAnalysis->setCurrentIndex(cPageIntro);

@@ -292,6 +292,8 @@ void TformMain::ConnectHandlers()
     connect(lbChoices, &TChoiceList::InfoClicked, this,
             [this](QListWidgetItem* anItem) { Guarded([&] { btnChoiceInfoClick(anItem); }); });
     connect(editChoice, &QLineEdit::textEdited, this, [this] { Guarded([&] { editChoiceChangeTracking(); }); });
+    // The menu button shows or hides the drawer beside the analysis.
+    connect(btnMenu, &QToolButton::clicked, this, [this] { mvAnalysisMenu->setVisible(!mvAnalysisMenu->isVisible()); });
     connect(tvDocuments, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* anItem) { Guarded([&] { tvDocumentsItemClick(anItem); }); });
     connect(browserTabMainExternal, &TExternalWebView::HistoryChanged, this,

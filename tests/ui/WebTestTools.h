@@ -26,14 +26,16 @@ inline bool WaitUntil(const std::function<bool()>& aCondition, int aTimeoutMs = 
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &aCondition] {
-        if (aCondition())
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &aCondition, &met] {
+        met = aCondition();
+        if (met)
             loop.quit();
     });
     QTimer::singleShot(aTimeoutMs, &loop, &QEventLoop::quit);
     poll.start();
     loop.exec();
-    return aCondition();
+    return met;
 }
 
 // The value of a script run in the page's own world; invalid on time-out.

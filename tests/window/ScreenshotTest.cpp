@@ -1,39 +1,66 @@
 // Screenshots of the home, question and results pages in English, German and
 // Hebrew, for a person to look at. Grabs of WebEngine views come out blank on
-// the offscreen platform, so this runs only on a display (scripts/test runs
-// it under xvfb-run); the files go to build/test/screenshots/.
+// the offscreen platform, so this runs only on a display: ctest runs it
+// under xvfb-run (test window_screenshots); the files go to
+// build/test/screenshots/.
 
 #include "app/uKVEng_Analysis.h"
 #include "tests/window/WindowTest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTabWidget>
-#include <QToolButton>
 
 namespace {
 
+// How long the window must look the same before it is taken.
+constexpr int cSettledMs = 300;
+
 class TScreenshotTest : public TMainWindowTest {
 protected:
-    // Grabs the window once what it shows has stopped changing.
+    // Saves the window once what it shows has stopped changing.
     void Save(const QString& aName)
     {
         QImage previous;
         QImage shot;
+        QElapsedTimer sinceChange;
+        sinceChange.start();
+        QElapsedTimer sinceGrab;
+        sinceGrab.start();
         const bool settled = WaitUntil([&] {
-            QCoreApplication::processEvents();
+            if (sinceGrab.elapsed() < cSettledMs / 3)
+                return false;
+            sinceGrab.restart();
             shot = fWindow->screen()->grabWindow(fWindow->winId()).toImage();
-            const bool same = shot == previous && !shot.isNull();
-            previous = shot;
-            return same;
+            if (shot.isNull() || shot != previous) {
+                previous = shot;
+                sinceChange.restart();
+            }
+            return sinceChange.elapsed() >= cSettledMs;
         });
         EXPECT_TRUE(settled) << aName.toStdString();
         const QString file = QDir(QStringLiteral(QUENLAR_SCREENSHOTS_DIR)).filePath(aName + QStringLiteral(".png"));
         EXPECT_TRUE(shot.save(file)) << file.toStdString();
+    }
+
+    // Picks the second choice of a few questions, so that the results have
+    // something to show; the answers stay through the language changes.
+    void AnswerSomeQuestions()
+    {
+        auto* choices = Find<QListWidget>("lbChoices");
+        DKalvorinAnalysis* analysis = fWindow->App().CurrentAnalysis();
+        for (int i = 0; i < 8; ++i) {
+            DSimpleVarNode* topic = analysis->CurrentDataTopic();
+            ClickItem(choices, 1);
+            ASSERT_TRUE(WaitUntil([&] { return analysis->CurrentDataTopic() != topic; }));
+        }
+        ASSERT_TRUE(WaitForPage(Panel("htmlAnalysisQuestion"), QStringLiteral("<h2>") + analysis->CurrentDataTopic()->GetDisplayName()));
     }
 };
 
@@ -44,29 +71,29 @@ TEST_F(TScreenshotTest, TheHomeQuestionAndResultsPagesInEveryLanguage)
     QDir().mkpath(QStringLiteral(QUENLAR_SCREENSHOTS_DIR));
     TformMain& window = Start();
     auto* tabs = Find<QTabWidget>("tabsMain");
-    auto* choices = Find<QListWidget>("lbChoices");
+    auto* pages = Find<QStackedWidget>("tabsAnalysis");
     THtmlPanel* home = Panel("htmlHome");
     THtmlPanel* question = Panel("htmlAnalysisQuestion");
     THtmlPanel* results = Panel("htmlAnalysisResults");
     for (const char* code : {"en", "de", "he"}) {
         const QString language = QString::fromLatin1(code);
-        SCOPED_TRACE(language.toStdString());
-        ClickTab(tabs, tabs->widget(0));
-        ClickLink(home, QStringLiteral("SetLanguage('%1')").arg(language));
-        ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == language; }));
-        ASSERT_TRUE(WaitForPage(home, QStringLiteral(" home\"")));
+        SCOPED_TRACE(code);
+        tabs->setCurrentWidget(Find<QWidget>("tabMainHome"));
+        window.InitLanguageChange(language);
+        ASSERT_TRUE(WaitUntil([&] {
+            return window.App().LangCode() == language && home->IsLoaded() && home->Html().contains(u" home\"");
+        }));
         Save(QStringLiteral("home-") + language);
 
-        ClickLink(home, QStringLiteral("RunAnalysis('analysis.energy')"));
-        ASSERT_TRUE(WaitUntil([&] { return tabs->currentIndex() == 1; }));
-        QTest::mouseClick(Find<QToolButton>("btnInfo"), Qt::LeftButton);
-        ClickLink(Panel("htmlAnalysisIntro"), QStringLiteral("NextPage()"));
+        window.RunAnalysis(QStringLiteral("analysis.energy"));
+        pages->setCurrentIndex(TformMain::cPageIntro);
+        window.NextAnalysisPage();
         ASSERT_TRUE(WaitForPage(question, QStringLiteral("<h2>")));
-        ClickItem(choices, 1);
-        ASSERT_TRUE(WaitUntil([&] { return window.App().CurrentAnalysis()->GetHasData() && question->IsLoaded(); }));
+        if (language == u"en")
+            AnswerSomeQuestions();
         Save(QStringLiteral("question-") + language);
 
-        QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);
+        pages->setCurrentIndex(TformMain::cPageResults);
         ASSERT_TRUE(WaitForPage(results, QStringLiteral("goalbar|")));
         Save(QStringLiteral("results-") + language);
     }
