@@ -12,6 +12,7 @@
 
 #include "app/uKVEng_Analysis.h"
 #include "app/uKVEng_App.h"
+#include "bench/BenchTools.h"
 #include "bench/GeneratedContent.h"
 #include "bench/KbGenerator.h"
 #include "engine/core/DChoiceItem.h"
@@ -30,22 +31,6 @@
 namespace {
 
 constexpr int kAnswers = 40;
-
-QString number(double aValue)
-{
-    return TZorvMathUtils::FloatToStrF(aValue, TFloatFormat::ffFixed, 15, 4, TZorvMathUtils::fDotFormatSettings());
-}
-
-double median(std::vector<double> aTimes)
-{
-    std::sort(aTimes.begin(), aTimes.end());
-    return aTimes.empty() ? 0 : aTimes[aTimes.size() / 2];
-}
-
-double elapsedMs(const QElapsedTimer& aTimer)
-{
-    return static_cast<double>(aTimer.nsecsElapsed()) / 1e6;
-}
 
 // A click on the first choice where there are choices, else a number on
 // either side of the arguments' threshold.
@@ -86,7 +71,7 @@ void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalys
         // The navigation list beside the page shows every question's state.
         for (DSimpleVarNode* topic : analysis->DataTopics())
             benchmark::DoNotOptimize(analysis->DataImpact(topic));
-        times.push_back(elapsedMs(timer));
+        times.push_back(ElapsedMs(timer));
         answered.push_back(current);
         current = next;
     }
@@ -96,14 +81,14 @@ void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalys
         answer(answered[static_cast<std::size_t>(turn)], turn + 1);
         for (DBossNode* result : analysis->Topics())
             benchmark::DoNotOptimize(result->Evaluate());
-        floors.push_back(elapsedMs(timer));
+        floors.push_back(ElapsedMs(timer));
     }
-    const double figure = median(times);
-    const double floor = median(floors);
+    const double figure = Median(times);
+    const double floor = Median(floors);
     const QString line = QStringLiteral("answer-to-question %1 %2 %3 ms floor %4 ratio %5\n")
                              .arg(aShape)
                              .arg(topicCount(*anApp.GetKnowledgeBase()))
-                             .arg(number(figure), number(floor), number(floor > 0 ? figure / floor : figure));
+                             .arg(BenchNumber(figure), BenchNumber(floor), BenchNumber(floor > 0 ? figure / floor : figure));
     std::fputs(line.toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
@@ -112,19 +97,9 @@ void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalys
 
 int main(int argc, char** argv)
 {
-    QList<qint64> sizes;
-    for (int i = 1; i < argc; ++i) {
-        qint32 size = 0;
-        if (TZorvMathUtils::ZorvVal(QString::fromLocal8Bit(argv[i]), size) && size > 0)
-            sizes << size;
-    }
-    if (sizes.isEmpty())
-        sizes = {10000};
-
-    // The user database and the web files go to a home of the run's own.
+    const QList<qint64> sizes = BenchSizes(argc, argv, 10000);
     QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        qputenv(variable, QFile::encodeName(home.path()));
+    UseHomeOfTheRun(home);
     TFormatSettings::InitUser();
     DSession::Init();
     {

@@ -20,6 +20,7 @@
 #include "app/ui/uHtmlPanel.h"
 #include "app/ui/uMain.h"
 #include "app/uKVEng_Analysis.h"
+#include "bench/BenchTools.h"
 #include "bench/GeneratedContent.h"
 #include "engine/core/DChoiceItem.h"
 #include "engine/core/DKnowledgeBase.h"
@@ -48,28 +49,12 @@ constexpr int kClicks = 20;
 constexpr int kKeystrokes = 40;
 constexpr int kTimeoutMs = 60000;
 
-QString number(double aValue)
-{
-    return TZorvMathUtils::FloatToStrF(aValue, TFloatFormat::ffFixed, 15, 4, TZorvMathUtils::fDotFormatSettings());
-}
-
-double median(std::vector<double> aTimes)
-{
-    std::sort(aTimes.begin(), aTimes.end());
-    return aTimes.empty() ? 0 : aTimes[aTimes.size() / 2];
-}
-
-double elapsedMs(const QElapsedTimer& aTimer)
-{
-    return static_cast<double>(aTimer.nsecsElapsed()) / 1e6;
-}
-
 void print(const char* aPath, const QString& aContent, int aTopics, double aFigure, double aFloor)
 {
     const QString line = QStringLiteral("%1 %2 %3 %4 ms floor %5 ratio %6\n")
                              .arg(QLatin1String(aPath), aContent)
                              .arg(aTopics)
-                             .arg(number(aFigure), number(aFloor), number(aFloor > 0 ? aFigure / aFloor : aFigure));
+                             .arg(BenchNumber(aFigure), BenchNumber(aFloor), BenchNumber(aFloor > 0 ? aFigure / aFloor : aFigure));
     std::fputs(line.toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
@@ -142,13 +127,13 @@ public:
             QTest::mouseClick(fChoices->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
             if (!waitForPanel(*fQuestion, shown))
                 return;
-            aTimes.push_back(elapsedMs(timer));
+            aTimes.push_back(ElapsedMs(timer));
             if (!fAnalysis->CurrentDataTopic())
                 return;
             timer.restart();
             fQuestion->SetHtml(fQuestion->Html());
             waitForPanel(*fQuestion, [] { return true; });
-            aFloors.push_back(elapsedMs(timer));
+            aFloors.push_back(ElapsedMs(timer));
         }
     }
 
@@ -166,7 +151,7 @@ public:
             timer.start();
             QTest::keyClick(fAnswer, key);
             fNavigation->viewport()->repaint();
-            aTimes.push_back(elapsedMs(timer));
+            aTimes.push_back(ElapsedMs(timer));
 
             timer.restart();
             if (turn % 2 == 0) {
@@ -176,7 +161,7 @@ public:
                 topic->ClearValue();
             }
             const QList<TNavigationRow> rows = NavigationRows(*fAnalysis);
-            aFloors.push_back(elapsedMs(timer));
+            aFloors.push_back(ElapsedMs(timer));
             if (rows.isEmpty())
                 return;
         }
@@ -198,30 +183,20 @@ void measure(const QString& aName, const QString& aContent, const QString& anAna
     std::vector<double> clicks;
     std::vector<double> loads;
     run.MeasureClicks(clicks, loads);
-    print("click-to-question", aName, topics, median(clicks), median(loads));
+    print("click-to-question", aName, topics, Median(clicks), Median(loads));
     std::vector<double> keystrokes;
     std::vector<double> states;
     run.MeasureKeystrokes(keystrokes, states);
-    print("keystroke-to-navigation", aName, topics, median(keystrokes), median(states));
+    print("keystroke-to-navigation", aName, topics, Median(keystrokes), Median(states));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QList<qint64> sizes;
-    for (int i = 1; i < argc; ++i) {
-        qint32 size = 0;
-        if (TZorvMathUtils::ZorvVal(QString::fromLocal8Bit(argv[i]), size) && size > 0)
-            sizes << size;
-    }
-    if (sizes.isEmpty())
-        sizes = {10000};
-
-    // The user database and the web files go to a home of the run's own.
+    const QList<qint64> sizes = BenchSizes(argc, argv, 10000);
     QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        qputenv(variable, QFile::encodeName(home.path()));
+    UseHomeOfTheRun(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
