@@ -137,10 +137,9 @@ void TformMain::RequestIdle()
 
 void TformMain::DoAppIdle()
 {
-    if (!fInited && !fInitTried) {
-        fInitTried = true;
+    // After a failure Init is tried again at the next idle moment.
+    if (!fInited)
         Guarded([this] { Init(); });
-    }
     if (!fPendingLangCode.isEmpty()) {
         const QString code = std::exchange(fPendingLangCode, QString());
         Guarded([&] { ChangeLanguage(code); });

@@ -190,8 +190,6 @@ private:
     void ShowHtmlDocument(const QString& anId);
 
     bool fInited = false;
-    // Init is tried once: after a failure it is not tried at every idle moment again.
-    bool fInitTried = false;
     // The last session's answers were restored, so closing may replace them.
     bool fSessionRestored = false;
     std::unique_ptr<DKalvorinApp> fApp;
