@@ -36,8 +36,9 @@ QString TMainContent::IntroList(const QList<TAnalysisListEntry>& anAnalyses)
 {
     QStringList lines{QStringLiteral("<div>")};
     for (const TAnalysisListEntry& analysis : anAnalyses)
-        lines << QStringLiteral("<a id=\"RunAnalysis('") + analysis.ID + QStringLiteral("')\"><img src=\"gui_imgGears\" />") +
-                     analysis.Title + QStringLiteral("</a><br />");
+        lines << QStringLiteral("<a id=\"RunAnalysis('") + analysis.ID.toHtmlEscaped() +
+                     QStringLiteral("')\"><img src=\"gui_imgGears\" />") + analysis.Title.toHtmlEscaped() +
+                     QStringLiteral("</a><br />");
     lines << QStringLiteral("</div>");
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }

@@ -22,15 +22,16 @@ public:
     static QSize WindowSize(const QString& anUiDefaults, const QString& aDevice, std::optional<qint32> aSavedWidth,
                             std::optional<qint32> aSavedHeight, const QSize& aCurrent);
 
-    // Whether the page key is excluded from the new style sheet: a substring
-    // of "css.excluded_pages" in lower case, so "page.analysis" excludes all
-    // four analysis pages.
+    // Whether the page key is excluded from the new style sheet: the key
+    // stands somewhere in "css.excluded_pages" taken in lower case (so the
+    // setting may list several keys, in any case and with any separators).
     static bool CssExcluded(const QString& anExcludedPages, const QString& aPageKey);
 
     // Title - subtitle; subtitle - title in a right-to-left language.
     static QString WindowCaption(const QString& aTitle, const QString& aSubtitle, bool aRightToLeft);
 
-    // The links that run each analysis, one line each between "<div>" and "</div>".
+    // The links that run each analysis, one line each between "<div>" and
+    // "</div>"; ids and titles are escaped, as content text in HTML is.
     static QString IntroList(const QList<TAnalysisListEntry>& anAnalyses);
 
     // A number (0 false, any other true) or the words true and false in any
