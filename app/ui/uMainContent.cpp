@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 QSize TMainContent::WindowSize(const QString& anUiDefaults, const QString& aDevice, std::optional<qint32> aSavedWidth,
@@ -24,7 +25,14 @@ QSize TMainContent::WindowSize(const QString& anUiDefaults, const QString& aDevi
 
 bool TMainContent::CssExcluded(const QString& anExcludedPages, const QString& aPageKey)
 {
-    return anExcludedPages.toLower().contains(aPageKey);
+    const QString excluded = anExcludedPages.toLower();
+    if (excluded.contains(aPageKey))
+        return true;
+    static const QRegularExpression separators(QStringLiteral("[^a-z0-9._]+"));
+    for (const QString& entry : excluded.split(separators, Qt::SkipEmptyParts))
+        if (aPageKey.startsWith(entry + u'.'))
+            return true;
+    return false;
 }
 
 QString TMainContent::WindowCaption(const QString& aTitle, const QString& aSubtitle, bool aRightToLeft)

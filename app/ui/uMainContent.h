@@ -24,7 +24,9 @@ public:
 
     // Whether the page key is excluded from the new style sheet: the key
     // stands somewhere in "css.excluded_pages" taken in lower case (so the
-    // setting may list several keys, in any case and with any separators).
+    // setting may list several keys, in any case and with any separators), or
+    // the setting names a group of keys above it ("page.analysis" covers the
+    // four analysis pages).
     static bool CssExcluded(const QString& anExcludedPages, const QString& aPageKey);
 
     // Title - subtitle; subtitle - title in a right-to-left language.

@@ -27,13 +27,19 @@ TEST(TMainContent, TheWindowTakesTheContentsSizeOnlyWhenItNamesOne)
         << "the user's saved size wins";
 }
 
-TEST(TMainContent, StyleSheetExclusionsAreTheKeysTheSettingHoldsInAnyCase)
+TEST(TMainContent, StyleSheetExclusionsAreTheKeysAndGroupsTheSettingHoldsInAnyCase)
 {
     const QString excluded = QStringLiteral("PAGE.Analysis.Results, page.help");
     for (const char* key : {"page.analysis.results", "page.help"})
         EXPECT_TRUE(TMainContent::CssExcluded(excluded, QString::fromLatin1(key))) << key;
     for (const char* key : {"page.home", "page.options", "page.analysis.intro", "page.analysis.question"})
         EXPECT_FALSE(TMainContent::CssExcluded(excluded, QString::fromLatin1(key))) << key;
+
+    const QString group = QStringLiteral("Page.Analysis");
+    for (const char* key : {"page.analysis.intro", "page.analysis.question", "page.analysis.results", "page.analysis.menu"})
+        EXPECT_TRUE(TMainContent::CssExcluded(group, QString::fromLatin1(key))) << key;
+    for (const char* key : {"page.home", "page.help", "page.options"})
+        EXPECT_FALSE(TMainContent::CssExcluded(group, QString::fromLatin1(key))) << key;
 }
 
 TEST(TMainContent, CaptionIntroListBooleansAndDateStamp)
