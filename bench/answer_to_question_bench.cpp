@@ -12,14 +12,14 @@
 
 #include "app/uKVEng_Analysis.h"
 #include "app/uKVEng_App.h"
+#include "bench/BenchTools.h"
+#include "bench/GeneratedContent.h"
 #include "bench/KbGenerator.h"
 #include "engine/core/DChoiceItem.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvFormatSettings.h"
 #include "foundation/ZorvMathUtils.h"
-#include "foundation/ZorvSqlite.h"
-#include "foundation/ZorvStream.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -27,27 +27,10 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 
 constexpr int kAnswers = 40;
-
-QString number(double aValue)
-{
-    return TZorvMathUtils::FloatToStrF(aValue, TFloatFormat::ffFixed, 15, 4, TZorvMathUtils::fDotFormatSettings());
-}
-
-double median(std::vector<double> aTimes)
-{
-    std::sort(aTimes.begin(), aTimes.end());
-    return aTimes.empty() ? 0 : aTimes[aTimes.size() / 2];
-}
-
-double elapsedMs(const QElapsedTimer& aTimer)
-{
-    return static_cast<double>(aTimer.nsecsElapsed()) / 1e6;
-}
 
 // A click on the first choice where there are choices, else a number on
 // either side of the arguments' threshold.
@@ -88,7 +71,7 @@ void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalys
         // The navigation list beside the page shows every question's state.
         for (DSimpleVarNode* topic : analysis->DataTopics())
             benchmark::DoNotOptimize(analysis->DataImpact(topic));
-        times.push_back(elapsedMs(timer));
+        times.push_back(ElapsedMs(timer));
         answered.push_back(current);
         current = next;
     }
@@ -98,76 +81,25 @@ void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalys
         answer(answered[static_cast<std::size_t>(turn)], turn + 1);
         for (DBossNode* result : analysis->Topics())
             benchmark::DoNotOptimize(result->Evaluate());
-        floors.push_back(elapsedMs(timer));
+        floors.push_back(ElapsedMs(timer));
     }
-    const double figure = median(times);
-    const double floor = median(floors);
+    const double figure = Median(times);
+    const double floor = Median(floors);
     const QString line = QStringLiteral("answer-to-question %1 %2 %3 ms floor %4 ratio %5\n")
                              .arg(aShape)
                              .arg(topicCount(*anApp.GetKnowledgeBase()))
-                             .arg(number(figure), number(floor), number(floor > 0 ? figure / floor : figure));
+                             .arg(BenchNumber(figure), BenchNumber(floor), BenchNumber(floor > 0 ? figure / floor : figure));
     std::fputs(line.toUtf8().constData(), stdout);
     std::fflush(stdout);
-}
-
-QByteArray compressed(DKnowledgeBase& aKB)
-{
-    TMemoryStream plain;
-    aKB.SaveKbToStream(plain);
-    QByteArray bytes(static_cast<qsizetype>(compressBound(static_cast<uLong>(plain.Data().size()))), '\0');
-    uLongf size = static_cast<uLongf>(bytes.size());
-    compress2(reinterpret_cast<Bytef*>(bytes.data()), &size, reinterpret_cast<const Bytef*>(plain.Data().constData()),
-              static_cast<uLong>(plain.Data().size()), 9);
-    bytes.truncate(static_cast<qsizetype>(size));
-    return bytes;
-}
-
-// A content around a generated knowledge base: an analysis of the first four
-// goals of the top level in impact order, hints on every question and a
-// glossary, in English.
-void writeContent(const QString& aFileName, TKbShape aShape, qint64 aTopics)
-{
-    const double nodesPerTopic = aShape == TKbShape::tree ? 3.4 : aShape == TKbShape::diamond ? 122.0 / 21 : 44.0 / 7;
-    TGeneratedKb generated = GenerateKb(aShape, static_cast<qint64>(static_cast<double>(aTopics) * nodesPerTopic));
-    for (int i = 0; i < generated.kb->VarCount(); ++i)
-        generated.kb->GetVar(i)->SetHint(QStringLiteral("How much of the energy does %1 use, and how often?").arg(i));
-    TSqliteDatabase db(aFileName, TSqliteDatabase::TOpenMode::CreateUtf16);
-    db.ExecuteScript(QStringLiteral(
-        "CREATE TABLE appsettings (id, lang, appsetting); CREATE TABLE texts (id, lang, text);"
-        "CREATE TABLE options (id, lang, option); CREATE TABLE icons (id, lang, icon);"
-        "CREATE TABLE images (id, lang, image); CREATE TABLE thumbs (id, lang, thumb);"
-        "CREATE TABLE documents (id, lang, document); CREATE TABLE kbs (kb); CREATE TABLE wwws (id, www);"
-        "CREATE TABLE dklangs (dklang);"
-        "INSERT INTO dklangs VALUES (CAST('[language]\nculture=en-US' AS BLOB));"
-        "INSERT INTO appsettings VALUES ('dklang.default', '', 'en');"
-        "INSERT INTO appsettings VALUES ('schema.userdb', '', "
-        "'CREATE TABLE IF NOT EXISTS settings (id, setting); CREATE TABLE IF NOT EXISTS eventlog (eventWhen, event, message);');"
-        "INSERT INTO appsettings VALUES ('analysis.bench', '', '[result topics]\ngoal 0 0\ngoal 0 1\ngoal 0 2\ngoal 0 3\n"
-        "[options]\ndata sort=impact\n');"
-        "INSERT INTO texts VALUES ('app.glossary', '', 'energy=power over time\nheat=warmth\nhouse=a home\n"
-        "often=many times\nuse=consumption\ninsulation=a layer\nboiler=a heater\nwindow=glass\nroof=the top\nmeter=a gauge');"));
-    TSqliteStatement insert = db.Prepare(QStringLiteral("INSERT INTO kbs VALUES (?1);"));
-    insert.BindBlob(1, compressed(*generated.kb));
-    insert.Step();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QList<qint64> sizes;
-    for (int i = 1; i < argc; ++i) {
-        qint32 size = 0;
-        if (TZorvMathUtils::ZorvVal(QString::fromLocal8Bit(argv[i]), size) && size > 0)
-            sizes << size;
-    }
-    if (sizes.isEmpty())
-        sizes = {10000};
-
-    // The user database and the web files go to a home of the run's own.
+    const QList<qint64> sizes = BenchSizes(argc, argv, 10000);
     QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        qputenv(variable, QFile::encodeName(home.path()));
+    UseHomeOfTheRun(home);
     TFormatSettings::InitUser();
     DSession::Init();
     {
@@ -177,7 +109,7 @@ int main(int argc, char** argv)
     for (const qint64 size : sizes) {
         for (const TKbShape shape : {TKbShape::tree, TKbShape::diamond, TKbShape::proxy}) {
             const QString file = home.filePath(QStringLiteral("kvapp-%1.dat").arg(ShapeName(shape)));
-            writeContent(file, shape, size);
+            WriteGeneratedContent(file, shape, size, 0);
             DKalvorinApp app(file);
             measure(ShapeName(shape), app, QStringLiteral("analysis.bench"));
         }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -21,6 +22,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -58,6 +60,9 @@ constexpr char cClickListener[] = R"JS(
   }, true);
 })();
 )JS";
+
+// How long a page asked for may take to start before it is asked for again.
+constexpr int cRetryLoadMs = 250;
 
 QString PanelHost(quint32 aSerial)
 {
@@ -151,8 +156,14 @@ public:
     Q_INVOKABLE void linkClicked(const QString& aElementId)
     {
         const QUrl shown = fPanel->fView->page()->url();
-        if (shown.scheme() == QLatin1String(THtmlPanel::cSchemeName) && shown.host() == PanelHost(fPanel->fSerial))
-            fPanel->DeliverClick(aElementId);
+        if (shown.scheme() != QLatin1String(THtmlPanel::cSchemeName) || shown.host() != PanelHost(fPanel->fSerial))
+            return;
+        // The channel calls in the middle of WebEngine's own work, which
+        // stands still until the call returns: a command that waits for a
+        // page (a PDF, a document viewer) would wait for ever. So the click
+        // is handled once the call has returned.
+        QMetaObject::invokeMethod(
+            fPanel, [panel = fPanel, aElementId] { panel->DeliverClick(aElementId); }, Qt::QueuedConnection);
     }
 
 private:
@@ -239,6 +250,13 @@ THtmlPanel::THtmlPanel(QWidget* aParent) : QWidget(aParent), fView(new QWebEngin
     fView->setPage(page);
     fView->setContextMenuPolicy(Qt::NoContextMenu);
     connect(page, &QWebEnginePage::loadingChanged, this, &THtmlPanel::OnLoadingChanged);
+    fRetryLoad = new QTimer(this);
+    fRetryLoad->setSingleShot(true);
+    fRetryLoad->setInterval(cRetryLoadMs);
+    connect(fRetryLoad, &QTimer::timeout, this, [this] {
+        if (fStartedGeneration < fGeneration)
+            LoadCurrentPage();
+    });
     shared.handler->Add(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -294,16 +312,33 @@ void THtmlPanel::ShowPage()
     }
     fChangedInUpdate = false;
     ++fGeneration;
+    LoadCurrentPage();
+}
+
+void THtmlPanel::LoadCurrentPage()
+{
     fView->page()->load(QUrl(QStringLiteral("%1://%2/?v=%3").arg(QLatin1String(cSchemeName), PanelHost(fSerial)).arg(fGeneration)));
 }
 
 void THtmlPanel::OnLoadingChanged(const QWebEngineLoadingInfo& aInfo)
 {
+    const quint64 generation = QUrlQuery(aInfo.url()).queryItemValue(QStringLiteral("v")).toULongLong();
+    if (aInfo.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        fStartedGeneration = std::max(fStartedGeneration, generation);
+        return;
+    }
     if (aInfo.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
         aInfo.status() != QWebEngineLoadingInfo::LoadFailedStatus)
         return;
-    if (QUrlQuery(aInfo.url()).queryItemValue(QStringLiteral("v")).toULongLong() != fGeneration)
+    if (generation != fGeneration) {
+        // WebEngine now and then drops a page asked for while the one before
+        // was loading: the earlier page finishes and the new one never
+        // starts. When it has not started a moment later, it is asked for
+        // again.
+        if (fStartedGeneration < fGeneration)
+            fRetryLoad->start();
         return;
+    }
     fLoadedGeneration = fGeneration;
     fLoadFailed = aInfo.status() == QWebEngineLoadingInfo::LoadFailedStatus;
     Q_EMIT PageLoaded(!fLoadFailed);

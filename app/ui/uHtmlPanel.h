@@ -22,6 +22,7 @@
 #include <functional>
 
 class QPrinter;
+class QTimer;
 class QWebEngineLoadingInfo;
 class QWebEngineView;
 
@@ -79,9 +80,11 @@ private:
     QByteArray ServeImage(const QString& aImageName) const;
     void DeliverClick(const QString& aElementId);
     void ShowPage();
+    void LoadCurrentPage();
     void OnLoadingChanged(const QWebEngineLoadingInfo& aInfo);
 
     QWebEngineView* fView;
+    QTimer* fRetryLoad;
     QString fHtml;
     QString fCss;
     TImageHandler fImageHandler;
@@ -89,6 +92,8 @@ private:
     quint32 fSerial;
     quint64 fGeneration = 0;
     quint64 fLoadedGeneration = 0;
+    // The newest page WebEngine has begun to load.
+    quint64 fStartedGeneration = 0;
     bool fLoadFailed = false;
     int fUpdateDepth = 0;
     bool fChangedInUpdate = false;

@@ -3,9 +3,11 @@
 // its answer, click an element with the mouse, wait for a condition. Every
 // wait ends at a time-out; none sleeps a fixed time.
 
+#include <QEventLoop>
 #include <QPoint>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -14,9 +16,26 @@
 // Generous: many WebEngine processes may share the machine during a test run.
 inline constexpr int cWebTimeoutMs = 90000;
 
+// Runs a real event loop while it waits: QTest::qWaitFor sleeps between
+// rounds of events, which makes every exchange with WebEngine's processes
+// wait for the next round.
 inline bool WaitUntil(const std::function<bool()>& aCondition, int aTimeoutMs = cWebTimeoutMs)
 {
-    return QTest::qWaitFor(aCondition, aTimeoutMs);
+    if (aCondition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &aCondition, &met] {
+        met = aCondition();
+        if (met)
+            loop.quit();
+    });
+    QTimer::singleShot(aTimeoutMs, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return met;
 }
 
 // The value of a script run in the page's own world; invalid on time-out.

@@ -1,0 +1,36 @@
+// The program entry: the user-interface application, the process-wide state
+// (number formats, the engine session), the application's message boxes, and
+// the main window on the content beside the executable.
+
+#include "app/KvMessageBox.h"
+#include "app/ui/uHtmlPanel.h"
+#include "app/ui/uMain.h"
+#include "app/ui/uMessageBoxes.h"
+#include "engine/uKVEng_Session.h"
+#include "foundation/ZorvFormatSettings.h"
+#include "foundation/ZorvLocalization.h"
+
+#include <QApplication>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    THtmlPanel::RegisterUrlScheme();
+    QApplication application(argc, argv);
+    TFormatSettings::InitUser();
+    DSession::Init();
+    TKvMessageBox::SetHandler([](const QString& aText) { TMessageBoxes::Show(formMain, TMessageKind::Warning, aText); });
+    int exitCode = 1;
+    try {
+        auto window = std::make_unique<TformMain>();
+        window->show();
+        exitCode = QApplication::exec();
+    } catch (const std::exception& e) {
+        // The content or the user's database could not be opened.
+        TMessageBoxes::Show(nullptr, TMessageKind::Error, QString::fromUtf8(e.what()));
+    }
+    TKvMessageBox::SetHandler(nullptr);
+    DSession::Finish();
+    t::Reset();
+    return exitCode;
+}

@@ -1,0 +1,468 @@
+// The main window's start-up, idle work, language change, content pages,
+// tabs, size, actions, message boxes and shutdown.
+
+#include "app/ui/uMain.h"
+
+#include "app/ui/uAnalysisNavigation.h"
+#include "app/ui/uExternalWebView.h"
+#include "app/ui/uHtmlPanel.h"
+#include "app/ui/uIdleWork.h"
+#include "app/ui/uMainContent.h"
+#include "app/ui/uMessageBoxes.h"
+#include "app/ui/uPageImages.h"
+#include "app/uKVEng_Analysis.h"
+#include "foundation/ZorvExceptions.h"
+#include "foundation/ZorvStringUtils.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+TformMain* formMain = nullptr;
+
+namespace {
+
+// Window sizes are written once the user has stopped resizing for this long.
+constexpr int cSizeSaveDelayMs = 500;
+// How long a language change waits for the splash page to show.
+constexpr int cSplashWaitMs = 2000;
+
+// The panels' page keys, as "css.excluded_pages" names them.
+const char* const kPageKeys[] = {"page.home",           "page.help",              "page.options",
+                                 "page.analysis.intro", "page.analysis.question", "page.analysis.results",
+                                 "page.analysis.menu"};
+
+std::optional<qint32> SavedSize(DKalvorinApp& anApp, const QString& anId)
+{
+    if (anApp.GetUserSetting(anId).isEmpty())
+        return std::nullopt;
+    try {
+        return anApp.GetUserSettingAsInt(anId);
+    } catch (const EConvertError&) {
+        // A size that cannot be read is no reason not to start.
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainWindow(aParent)
+{
+    setObjectName(QStringLiteral("formMain"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    fApp = std::make_unique<DKalvorinApp>(aContentFileName);
+    fPageImages = std::make_unique<TPageImages>(TPageImages::TSources{
+        [this](const QString& anId) { return fApp->GetImage(anId); },
+        [this](const QString& anIconId) { return IconImage(anIconId, 1); },
+        [this](const QString& anEvent, const QString& aMessage) { fApp->Log(anEvent, aMessage); }});
+    if (fApp->GetUserSetting(QStringLiteral("font_size_factor")).isEmpty())
+        fApp->SetUserSetting(QStringLiteral("font_size_factor"), QStringLiteral("1.0"));
+
+    resize(1000, 700);
+    CreateComponents();
+    ConnectHandlers();
+    RegisterCaptions();
+    tabsMain->setCurrentWidget(tabMainHome);
+    resize(TMainContent::WindowSize(fApp->GetAppSetting(QStringLiteral("ui.defaults")), cDevice,
+                                     SavedSize(*fApp, QStringLiteral("main_width")),
+                                     SavedSize(*fApp, QStringLiteral("main_height")), size()));
+
+    htmlHome->BeginUpdate();
+    htmlHome->SetCss(fApp->GetCSS());
+    htmlHome->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.splash"))));
+    htmlHome->EndUpdate();
+
+    fSizeSave = new QTimer(this);
+    fSizeSave->setSingleShot(true);
+    fSizeSave->setInterval(cSizeSaveDelayMs);
+    connect(fSizeSave, &QTimer::timeout, this, [this] { Guarded([this] { SaveWindowSize(); }); });
+    fIdle = new TIdleWork([this] { DoAppIdle(); }, this);
+    fIdle->Request();
+    // Actions follow the window's state whenever the event loop is about to wait.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TformMain::actionsMainUpdate);
+    formMain = this;
+}
+
+TformMain::~TformMain()
+{
+    disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
+    if (formMain == this)
+        formMain = nullptr;
+    try {
+        if (fSizeSave->isActive())
+            SaveWindowSize();
+        // Answers that were never restored must not be replaced by an empty set.
+        if (fSessionRestored && fApp->GetKnowledgeBase())
+            fApp->SetUserSetting(QStringLiteral("session.restore.data"), fApp->GetSessionData());
+    } catch (const std::exception& e) {
+        fApp->Log(QStringLiteral("eaten exception"), QStringLiteral("TformMain.FormDestroy: ") + QString::fromUtf8(e.what()));
+    }
+    fApp.reset();
+}
+
+void TformMain::Guarded(const std::function<void()>& aWork)
+{
+    try {
+        aWork();
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        try {
+            if (fApp)
+                fApp->Log(QStringLiteral("exception"), message);
+        } catch (const std::exception&) {
+            // The box below still tells the user.
+        }
+        TMessageBoxes::Show(this, TMessageKind::Error, message);
+    }
+}
+
+void TformMain::RequestIdle()
+{
+    fIdle->Request();
+}
+
+void TformMain::DoAppIdle()
+{
+    // After a failure Init is tried again at the next idle moment.
+    if (!fInited)
+        Guarded([this] { Init(); });
+    if (!fPendingLangCode.isEmpty()) {
+        const QString code = std::exchange(fPendingLangCode, QString());
+        Guarded([&] { ChangeLanguage(code); });
+    }
+    if (fMoveToNextAnalysisPagePending) {
+        fMoveToNextAnalysisPagePending = false;
+        Guarded([this] { NextAnalysisPage(); });
+    }
+    actionsMainUpdate();
+}
+
+void TformMain::Init()
+{
+    fDeviceSize = TDeviceSize::Large;
+    SetTabIcons();
+    // The content's icon of the ignore button is "igore".
+    actionDataIgnore->setIcon(IconOf(QStringLiteral("igore")));
+    actionDataSkip->setIcon(IconOf(QStringLiteral("skip")));
+    actionDataRevert->setIcon(IconOf(QStringLiteral("revert")));
+    actionDataClear->setIcon(IconOf(QStringLiteral("x")));
+    // The drawer's buttons show their actions' icons.
+    actionAnalysisMenu->setIcon(IconOf(QStringLiteral("menu")));
+    actionAnalysisIntroPage->setIcon(IconOf(QStringLiteral("info")));
+    actionAnalysisResultsPage->setIcon(IconOf(QStringLiteral("bulb")));
+    btnMenu->setIcon(IconOf(QStringLiteral("menu")));
+    actionBrowserHome->setIcon(IconOf(QStringLiteral("home")));
+    {
+        const QSignalBlocker blocker(tabsAnalysis);
+        tabsAnalysis->setCurrentIndex(cPageIntro);
+    }
+    tabsMain->setTabEnabled(tabsMain->indexOf(tabMainAnalysis), false);
+    const QString externalUrl = fApp->GetAppSetting(QStringLiteral("app.external.url"));
+    tabsMain->setTabVisible(tabsMain->indexOf(tabMainExternal), !externalUrl.isEmpty());
+    if (!externalUrl.isEmpty())
+        browserTabMainExternal->SetAddress(QUrl(externalUrl));
+    fChangingAnalysisPage = false;
+    fPendingLangCode.clear();
+    fMostRecentChoice.clear();
+    fOptionAllowIgnore = TMainContent::BooleanText(fApp->GetAppSetting(QStringLiteral("app.allow_topic_ignore")));
+
+    const QString stamp = TMainContent::CompileDate();
+    fApp->SetAppSetting(QStringLiteral("class.body"), cPlatform + QLatin1Char(' ') + cDevice);
+    fApp->SetAppSetting(QStringLiteral("meta.datestamp"), stamp);
+    fApp->SetAppSetting(QStringLiteral("meta.datestamp.year"), TMainContent::StampYear(stamp));
+    fApp->SetAppSetting(QStringLiteral("meta.datestamp.month"), TMainContent::StampMonth(stamp));
+    fApp->SetAppSetting(QStringLiteral("meta.datestamp.day"), TMainContent::StampDay(stamp));
+    ChangeLanguage(fApp->GetUserSetting(QStringLiteral("lang")));
+    fInited = true;
+    if (fApp->GetKnowledgeBase()) {
+        fApp->SetSessionData(fApp->GetUserSetting(QStringLiteral("session.restore.data")));
+        UpdateAnalysisNavigation();
+    }
+    fSessionRestored = true;
+}
+
+void TformMain::InitLanguageChange(const QString& aLangCode)
+{
+    fPendingLangCode = aLangCode;
+    RequestIdle();
+}
+
+void TformMain::ChangeLanguage(const QString& aLangCode)
+{
+    for (int i = 0; i < tabsMain->count(); ++i)
+        tabsMain->setTabEnabled(i, false);
+    if (fInited) {
+        const TIdleGuard guard;
+        htmlHome->BeginUpdate();
+        htmlHome->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.splash"))));
+        htmlHome->EndUpdate();
+        htmlHome->WaitForLoad(cSplashWaitMs);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // A code the content has no translation for leaves captions and direction as they are.
+    const auto language = fApp->LangsInstalled().constFind(aLangCode);
+    const bool known = language != fApp->LangsInstalled().constEnd();
+    if (known) {
+        fUsingRtlLanguage = language->IsRightToLeft();
+        fRtlAttribute = fUsingRtlLanguage ? QStringLiteral(" dir=\"rtl\"") : QString();
+    }
+    fApp->SetLangCode(aLangCode);
+    if (known) {
+        QApplication::setLayoutDirection(fUsingRtlLanguage ? Qt::RightToLeft : Qt::LeftToRight);
+        fCaptions.Apply();
+    }
+    SetCaptions();
+    UpdateContent();
+}
+
+void TformMain::SetCaptions()
+{
+    const auto tabText = [this](QWidget* aTab, const char* aTextId) {
+        tabsMain->setTabText(tabsMain->indexOf(aTab), fApp->GetText(QString::fromLatin1(aTextId)));
+    };
+    tabText(tabMainHome, "vocab.gui.home");
+    tabText(tabMainAnalysis, "vocab.gui.analysis");
+    tabText(tabMainDocs, "vocab.gui.library");
+    tabText(tabMainHelp, "vocab.gui.help");
+    tabText(tabMainOptions, "vocab.gui.options");
+    tabText(tabMainExternal, "vocab.gui.external");
+    actionAnalysisIntroPage->setText(fApp->GetText(QStringLiteral("vocab.gui.introduction")));
+    actionAnalysisResultsPage->setText(fApp->GetText(QStringLiteral("vocab.gui.results")));
+    actionAnalysisMenu->setText(fApp->GetText(QStringLiteral("vocab.gui.actions")));
+    // Arrows point the way the pages run.
+    const QString back = fUsingRtlLanguage ? QStringLiteral("rightarrow") : QStringLiteral("leftarrow");
+    const QString forward = fUsingRtlLanguage ? QStringLiteral("leftarrow") : QStringLiteral("rightarrow");
+    actionAnalysisPreviousPage->setIcon(IconOf(back));
+    actionAnalysisNextPage->setIcon(IconOf(forward));
+    actionBrowserBack->setIcon(IconOf(back));
+    actionBrowserForward->setIcon(IconOf(forward));
+}
+
+void TformMain::SetTabIcons()
+{
+    const QList<QPair<QWidget*, const char*>> icons{{tabMainHome, "home"},   {tabMainAnalysis, "gears"},
+                                                    {tabMainDocs, "library"}, {tabMainHelp, "help"},
+                                                    {tabMainOptions, "menu"}, {tabMainExternal, "locust"}};
+    for (const auto& [tab, icon] : icons)
+        tabsMain->setTabIcon(tabsMain->indexOf(tab), IconOf(QString::fromLatin1(icon)));
+}
+
+THtmlPanel* TformMain::Panel(const char* aPageKey) const
+{
+    THtmlPanel* const panels[] = {htmlHome,          htmlHelp,           htmlOptions,     htmlAnalysisIntro,
+                                  htmlAnalysisQuestion, htmlAnalysisResults, htmlAnalysisMenu};
+    for (int i = 0; i < 7; ++i) {
+        if (qstrcmp(kPageKeys[i], aPageKey) == 0)
+            return panels[i];
+    }
+    return nullptr;
+}
+
+void TformMain::ApplyStyleSheets(const QString& aCss)
+{
+    const QString excluded = fApp->GetAppSetting(QStringLiteral("css.excluded_pages"));
+    for (const char* key : kPageKeys) {
+        if (!TMainContent::CssExcluded(excluded, QString::fromLatin1(key)))
+            Panel(key)->SetCss(aCss);
+    }
+}
+
+void TformMain::UpdateContent()
+{
+    const QString css = fApp->GetCSS();
+    QList<THtmlPanel*> panels;
+    for (const char* key : kPageKeys)
+        panels << Panel(key);
+    for (THtmlPanel* panel : panels)
+        panel->BeginUpdate();
+    const auto endUpdate = qScopeGuard([&panels] {
+        for (THtmlPanel* panel : panels)
+            panel->EndUpdate();
+    });
+    ApplyStyleSheets(css);
+    setWindowTitle(TMainContent::WindowCaption(fApp->Parse(fApp->GetAppSetting(QStringLiteral("app.title"))),
+                                               fApp->Parse(fApp->GetAppSetting(QStringLiteral("app.subtitle"))),
+                                               fUsingRtlLanguage));
+    htmlHome->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.home"))));
+    htmlHelp->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.help"))));
+    const QString options = TZorvStringUtils::Trim(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.options"))));
+    htmlOptions->SetHtml(options);
+    tabsMain->setTabVisible(tabsMain->indexOf(tabMainOptions), !options.isEmpty());
+    htmlAnalysisMenu->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.analysis.menu"))));
+    DKalvorinAnalysis* current = CurrentAnalysis();
+    FillAnalysisChooser(current ? current->ID() : QString());
+    UpdateDocumentTree();
+    UpdateAnalysis();
+}
+
+void TformMain::FillAnalysisChooser(const QString& aCurrentId)
+{
+    const QSignalBlocker blocker(cbAnalysisChooser);
+    cbAnalysisChooser->clear();
+    QList<TAnalysisListEntry> entries;
+    for (const auto& [id, analysis] : fApp->Analyses()) {
+        if (analysis->Hidden())
+            continue;
+        cbAnalysisChooser->addItem(analysis->Title(), analysis->ID());
+        if (analysis->ID() == aCurrentId)
+            cbAnalysisChooser->setCurrentIndex(cbAnalysisChooser->count() - 1);
+        entries.append({analysis->ID(), analysis->Title()});
+    }
+    if (aCurrentId.isEmpty())
+        cbAnalysisChooser->setCurrentIndex(-1);
+    if (!CurrentAnalysis())
+        htmlAnalysisIntro->SetHtml(TMainContent::IntroList(entries));
+    cbAnalysisChooser->setVisible(cbAnalysisChooser->count() > 1);
+}
+
+void TformMain::tabsMainChange(int anIndex)
+{
+    if (!fInited)
+        return;
+    if (fPreviousActiveMainTab == tabsMain->indexOf(tabMainAnalysis))
+        fApp->UpdateAnalysesStatsData();
+    fPreviousActiveMainTab = anIndex;
+    const QWidget* tab = tabsMain->widget(anIndex);
+    // Templates with user settings or dates show current values.
+    if (tab == tabMainHome)
+        htmlHome->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.home"))));
+    else if (tab == tabMainHelp)
+        htmlHelp->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.help"))));
+    else if (tab == tabMainOptions)
+        htmlOptions->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.options"))));
+}
+
+void TformMain::ShowMainTab(TMainTab aTab)
+{
+    QWidget* const tabs[] = {tabMainHome, tabMainAnalysis, tabMainDocs, tabMainHelp, tabMainOptions, tabMainExternal};
+    const int index = tabsMain->indexOf(tabs[int(aTab)]);
+    if (tabsMain->isTabVisible(index) && tabsMain->isTabEnabled(index))
+        tabsMain->setCurrentIndex(index);
+}
+
+void TformMain::resizeEvent(QResizeEvent* anEvent)
+{
+    QMainWindow::resizeEvent(anEvent);
+    fSizeSave->start();
+}
+
+bool TformMain::eventFilter(QObject* aWatched, QEvent* anEvent)
+{
+    if (aWatched == layoutDataPage && anEvent->type() == QEvent::Resize)
+        FormResize();
+    return QMainWindow::eventFilter(aWatched, anEvent);
+}
+
+// The question above the choices when the page is at least as high as
+// wide, beside them otherwise.
+void TformMain::FormResize()
+{
+    const bool portrait = layoutDataPage->height() >= layoutDataPage->width();
+    const Qt::Orientation orientation = portrait ? Qt::Vertical : Qt::Horizontal;
+    if (splitterDataPage->orientation() == orientation)
+        return;
+    splitterDataPage->setOrientation(orientation);
+    if (portrait)
+        splitterDataPage->setSizes({layoutDataPage->height() / 2, layoutDataPage->height() / 2});
+    else
+        splitterDataPage->setSizes({layoutDataPage->width() - 280, 280});
+}
+
+void TformMain::SaveWindowSize()
+{
+    fSizeSave->stop();
+    fApp->SetUserSettingAsInt(QStringLiteral("main_width"), width());
+    fApp->SetUserSettingAsInt(QStringLiteral("main_height"), height());
+}
+
+void TformMain::actionsMainUpdate()
+{
+    if (!fApp)
+        return;
+    DKalvorinAnalysis* a = CurrentAnalysis();
+    const int page = AnalysisPage();
+    for (QWidget* tab : {tabMainHome, tabMainHelp, tabMainOptions, tabMainExternal})
+        EnableTab(tab, true);
+    EnableTab(tabMainAnalysis, a != nullptr);
+    EnableTab(tabMainDocs, tvDocuments->topLevelItemCount() > 0);
+    actionAnalysisPreviousPage->setEnabled(a && page > cPageIntro);
+    actionAnalysisNextPage->setEnabled(a && page < cPageResults);
+    actionAnalysisIntroPage->setVisible(a != nullptr);
+    actionAnalysisResultsPage->setVisible(a != nullptr);
+    const QString answer = editChoice->text();
+    actionDataClear->setEnabled(a && !answer.isEmpty());
+    actionDataRevert->setEnabled(a && answer != fMostRecentChoice);
+    DSimpleVarNode* topic = CurrentTopic();
+    actionDataSkip->setEnabled(a && page == cPageData && topic && !topic->Skipped());
+    actionDataIgnore->setEnabled(fOptionAllowIgnore && a && page == cPageData);
+    actionDataIgnore->setVisible(fOptionAllowIgnore);
+}
+
+// This runs whenever the event loop is about to wait; the tab bar repaints at
+// every setTabEnabled, which would wake the loop again at once.
+void TformMain::EnableTab(QWidget* aTab, bool anEnabled)
+{
+    const int index = tabsMain->indexOf(aTab);
+    if (tabsMain->isTabEnabled(index) != anEnabled)
+        tabsMain->setTabEnabled(index, anEnabled);
+}
+
+void TformMain::browserTabMainExternalDidFinishLoad()
+{
+    actionBrowserBack->setEnabled(browserTabMainExternal->CanGoBack());
+    actionBrowserForward->setEnabled(browserTabMainExternal->CanGoForward());
+}
+
+bool TformMain::Confirm(const QString& aMsg)
+{
+    const QString text = aMsg.isEmpty() ? fApp->GetText(QStringLiteral("vocab.gui.confirm.default")) : aMsg;
+    return TMessageBoxes::Show(this, TMessageKind::Confirmation, text);
+}
+
+void TformMain::Inform(const QString& aMsg)
+{
+    if (!aMsg.isEmpty())
+        TMessageBoxes::Show(this, TMessageKind::Information, aMsg);
+}
+
+void TformMain::Warn(const QString& aMsg)
+{
+    if (!aMsg.isEmpty())
+        TMessageBoxes::Show(this, TMessageKind::Warning, aMsg);
+}
+
+void TformMain::DefineThis(const QString& aTerm)
+{
+    Inform(fApp->GetDefinition(aTerm));
+}
+
+QImage TformMain::IconImage(const QString& anId, double aScale)
+{
+    const std::optional<TMultiResBitmap> icon = fApp->GetIcon(anId);
+    return icon ? icon->BitmapForScale(aScale) : QImage();
+}
+
+QIcon TformMain::IconOf(const QString& anId)
+{
+    QIcon icon;
+    if (const std::optional<TMultiResBitmap> bitmap = fApp->GetIcon(anId)) {
+        for (const TMultiResBitmapItem& item : bitmap->Items())
+            icon.addPixmap(QPixmap::fromImage(item.Bitmap));
+    }
+    return icon;
+}

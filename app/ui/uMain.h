@@ -1,0 +1,267 @@
+#pragma once
+// TformMain: the program's main window and the owner of the application
+// object. Its tabs at the bottom hold the home page, the analysis area, the
+// document library, the help and options pages and, when the content names
+// one, an external web page. The analysis area has a drawer beside it (the
+// analysis chooser, the question navigation list, the introduction, results
+// and actions buttons) and four pages: introduction, question (an HTML panel
+// beside the answer choices and the answer field), results and actions.
+//
+// Content pages act on the window through link commands (TLinkCommands);
+// every image a page asks for comes from TPageImages. Work that must wait
+// for a quiet moment (the first initialisation, a language change asked for
+// by a page, the move to the next question after a click) runs at the next
+// idle moment. Closing the window saves the user's answers for the next
+// start, then frees the application object.
+//
+// The operations are spread over files by concern: uMainComponents.cpp (the
+// widgets), uMain.cpp (start-up, idle work, language, content, tabs, size,
+// actions, message boxes, shutdown), uMainAnalysis.cpp (analysis pages and
+// answer entry), uMainLinkCommands.cpp, uMainDocuments.cpp,
+// uMainPrinting.cpp and uMainSending.cpp.
+//
+// No exception leaves a slot or event handler: each is caught there, logged
+// and shown in an error box.
+
+#include "app/ui/uCaptions.h"
+#include "app/ui/uIndicatorImages.h"
+#include "app/ui/uLinkCommands.h"
+#include "app/uKVEng_App.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class DKalvorinAnalysis;
+class DSimpleVarNode;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidgetItem;
+class QModelIndex;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TAnalysisNavigationModel;
+class TChoiceList;
+class TExternalWebView;
+class THtmlPanel;
+class TIdleWork;
+class TPageImages;
+
+enum class TDeviceSize { Large, Tablet, Phone };
+
+class TformMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Analysis pages, by index.
+    enum TAnalysisPage { cPageIntro = 0, cPageData = 1, cPageResults = 2, cPageMenu = 3 };
+
+    // Opens the application on the content database (raises when it cannot
+    // be opened), sizes the window and shows the splash page; the rest waits
+    // for the first idle moment.
+    explicit TformMain(const QString& aContentFileName = DKalvorinApp::DefaultContentFileName(),
+                       QWidget* aParent = nullptr);
+    // Saves the answers for the next start, then frees the application.
+    ~TformMain() override;
+
+    DKalvorinApp& App() { return *fApp; }
+    bool Inited() const { return fInited; }
+
+    // Start-up, idle work, language and content (uMain.cpp)
+    void Init();
+    void DoAppIdle();
+    // Switches the language at the next idle moment; the last code asked
+    // for before then wins.
+    void InitLanguageChange(const QString& aLangCode);
+    void ChangeLanguage(const QString& aLangCode);
+    void UpdateContent();
+    void actionsMainUpdate();
+    void ShowMainTab(TMainTab aTab);
+
+    // Message boxes; empty texts show nothing (Confirm asks its default text).
+    bool Confirm(const QString& aMsg);
+    void Inform(const QString& aMsg);
+    void Warn(const QString& aMsg);
+    void DefineThis(const QString& aTerm);
+
+    // Link commands (uMainLinkCommands.cpp)
+    void htmlUrlClick(const QString& anElementId);
+
+    // Analysis pages and answer entry (uMainAnalysis.cpp)
+    void RunAnalysis(const QString& anId);
+    void UpdateAnalysis();
+    void UpdateAnalysisIntroPage();
+    void UpdateAnalysisDataPage();
+    void UpdateAnalysisResultsPage();
+    void UpdateAnalysisNavigation();
+    void ChangeAnalysisTopic(DSimpleVarNode* aTopic);
+    void NextAnalysisPage();
+    void PrevAnalysisPage();
+    void DelayedNextAnalysisPage();
+    void SaveAnalysisData();
+    // False when nothing was loaded: nothing saved (said so), or unreadable.
+    bool LoadAnalysisData();
+
+    // Document library (uMainDocuments.cpp)
+    void UpdateDocumentTree();
+    void ShowDocument(const QString& anId);
+
+    // Printing and PDF (uMainPrinting.cpp); failures raise.
+    void PrintAnalysisResults();
+    void PdfAnalysisResults();
+    // Renders the results page of any analysis, freshly made, into a PDF
+    // file; the file is complete when this returns.
+    void SaveAnalysisResultsToPDF(DKalvorinAnalysis* aAnalysis, const QString& aFileName);
+
+    // Sending the answers (uMainSending.cpp); true on success.
+    bool Login();
+    bool SendAnalysisData();
+
+protected:
+    void resizeEvent(QResizeEvent* anEvent) override;
+    bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
+
+private:
+    // The widgets (uMainComponents.cpp)
+    void CreateComponents();
+    QWidget* CreateAnalysisTab();
+    QWidget* CreateAnalysisDrawer();
+    QWidget* CreateDataPage();
+    QWidget* CreateExternalTab();
+    THtmlPanel* CreateHtmlPanel(const QString& aName);
+    QAction* CreateAction(const QString& aName, const std::function<void()>& aExecute);
+    void ConnectHandlers();
+    // The window's own captions, which the content's translation tables translate.
+    void RegisterCaptions();
+
+    // Runs a handler's work; an exception is logged and shown, never passed on.
+    void Guarded(const std::function<void()>& aWork);
+    QIcon IconOf(const QString& anId);
+    QImage IconImage(const QString& anId, double aScale);
+    THtmlPanel* Panel(const char* aPageKey) const;
+    DKalvorinAnalysis* CurrentAnalysis() const;
+    DSimpleVarNode* CurrentTopic() const;
+    int AnalysisPage() const;
+    void ShowAnalysisPage(int aPage);
+    void SetTabIcons();
+    void SetCaptions();
+    void FillAnalysisChooser(const QString& aCurrentId);
+    void ApplyStyleSheets(const QString& aCss);
+    void RequestIdle();
+
+    // Handlers (uMain.cpp)
+    void tabsMainChange(int anIndex);
+    void FormResize();
+    void SaveWindowSize();
+    void EnableTab(QWidget* aTab, bool anEnabled);
+    void browserTabMainExternalDidFinishLoad();
+
+    // Handlers (uMainAnalysis.cpp)
+    void tabsAnalysisChange(int anIndex);
+    void cbAnalysisChooserChange(int anIndex);
+    void lvAnalysisNavigationItemClick(const QModelIndex& anIndex);
+    void lbChoicesItemClick(QListWidgetItem* anItem);
+    void lbChoicesChoiceClick(QListWidgetItem* anItem);
+    void lbChoicesSkipClick();
+    void btnChoiceInfoClick(QListWidgetItem* anItem);
+    void editChoiceChange();
+    void editChoiceChangeTracking();
+    void SetAnswerField(const QString& aText);
+    void AddChoice(int aChoiceIndex, bool aSelected);
+    void AddSkip(bool aSkipped);
+    void actionDataClearExecute();
+    void actionDataRevertExecute();
+    void actionDataIgnoreExecute(bool aPressed);
+    void actionDataSkipExecute();
+    void ShowIndicatorStates();
+
+    // Handlers (uMainDocuments.cpp)
+    void tvDocumentsItemClick(QTreeWidgetItem* anItem);
+    void ShowHtmlDocument(const QString& anId);
+
+    bool fInited = false;
+    // The last session's answers were restored, so closing may replace them.
+    bool fSessionRestored = false;
+    std::unique_ptr<DKalvorinApp> fApp;
+    std::unique_ptr<TPageImages> fPageImages;
+    bool fChangingAnalysisPage = false;
+    TDeviceSize fDeviceSize = TDeviceSize::Large;
+    bool fOptionAllowIgnore = false;
+    bool fMoveToNextAnalysisPagePending = false;
+    QString fPendingLangCode;
+    QString fMostRecentChoice;
+    bool fUsingRtlLanguage = false;
+    QString fRtlAttribute;
+    int fPreviousActiveMainTab = -1;
+    QString cDevice = QStringLiteral("desktop");
+    const QString cPlatform = QStringLiteral("win");
+    TIdleWork* fIdle;
+    QTimer* fSizeSave;
+    TCaptionTranslator fCaptions;
+
+    QTabWidget* tabsMain;
+    QWidget* tabMainHome;
+    QWidget* tabMainAnalysis;
+    QWidget* tabMainDocs;
+    QWidget* tabMainHelp;
+    QWidget* tabMainOptions;
+    QWidget* tabMainExternal;
+    THtmlPanel* htmlHome;
+    THtmlPanel* htmlHelp;
+    THtmlPanel* htmlOptions;
+    THtmlPanel* htmlAnalysisIntro;
+    THtmlPanel* htmlAnalysisQuestion;
+    THtmlPanel* htmlAnalysisResults;
+    THtmlPanel* htmlAnalysisMenu;
+    QWidget* mvAnalysisMenu;
+    QComboBox* cbAnalysisChooser;
+    QListView* lvAnalysisNavigation;
+    TAnalysisNavigationModel* fNavigation;
+    QToolButton* btnInfo;
+    QToolButton* btnResults;
+    QToolButton* btnAnalysisActions;
+    QToolButton* btnMenu;
+    QToolButton* btnAnalysisPrev;
+    QToolButton* btnAnalysisNext;
+    QLabel* labelAnalysis;
+    QStackedWidget* tabsAnalysis;
+    QWidget* layoutDataPage;
+    QSplitter* splitterDataPage;
+    TChoiceList* lbChoices;
+    QLineEdit* editChoice;
+    QToolButton* btnRevert;
+    QToolButton* btnClear;
+    QToolButton* btnIgnore;
+    QToolButton* btnSkip;
+    QTreeWidget* tvDocuments;
+    TExternalWebView* browserTabMainExternal;
+    QToolButton* btnBrowserHome;
+    QToolButton* btnBrowserBack;
+    QToolButton* btnBrowserForward;
+
+    QAction* actionAnalysisPreviousPage;
+    QAction* actionAnalysisNextPage;
+    QAction* actionAnalysisIntroPage;
+    QAction* actionAnalysisResultsPage;
+    QAction* actionAnalysisMenu;
+    QAction* actionDataClear;
+    QAction* actionDataIgnore;
+    QAction* actionDataRevert;
+    QAction* actionDataSkip;
+    QAction* actionBrowserHome;
+    QAction* actionBrowserBack;
+    QAction* actionBrowserForward;
+};
+
+// The main window while it exists; the data post renders its PDF through it.
+extern TformMain* formMain;

@@ -1,0 +1,395 @@
+// The analysis tab: starting an analysis, its four pages, the question page
+// with its choices and answer field, skipping and ignoring a question, the
+// navigation list, moving between pages, and saving and loading the answers.
+
+#include "app/ui/uAnalysisNavigation.h"
+#include "app/ui/uAnswerEntry.h"
+#include "app/ui/uCaptions.h"
+#include "app/ui/uChoiceList.h"
+#include "app/ui/uDocViewer.h"
+#include "app/ui/uHtmlPanel.h"
+#include "app/ui/uIdleWork.h"
+#include "app/ui/uIndicatorImages.h"
+#include "app/ui/uMain.h"
+#include "app/uKVEng_Analysis.h"
+#include "engine/core/DChoiceItem.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+DKalvorinAnalysis* TformMain::CurrentAnalysis() const
+{
+    return fApp ? fApp->CurrentAnalysis() : nullptr;
+}
+
+DSimpleVarNode* TformMain::CurrentTopic() const
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    return analysis ? analysis->CurrentDataTopic() : nullptr;
+}
+
+int TformMain::AnalysisPage() const
+{
+    return tabsAnalysis->currentIndex();
+}
+
+void TformMain::ShowAnalysisPage(int aPage)
+{
+    tabsAnalysis->setCurrentIndex(aPage);
+}
+
+void TformMain::RunAnalysis(const QString& anId)
+{
+    DKalvorinAnalysis* analysis = fApp->RunAnalysis(anId);
+    if (!fNavigation->HasIndicatorImages()) {
+        const double scale = devicePixelRatioF();
+        fNavigation->SetIndicatorImages(CreateIndicatorImages(lvAnalysisNavigation->iconSize().height(),
+                                                              IconImage(QStringLiteral("ignore"), scale / 2),
+                                                              IconImage(QStringLiteral("skip"), scale / 2)));
+    }
+    tabsMain->setTabEnabled(tabsMain->indexOf(tabMainAnalysis), true);
+    tabsMain->setCurrentWidget(tabMainAnalysis);
+    {
+        const QSignalBlocker blocker(cbAnalysisChooser);
+        cbAnalysisChooser->setCurrentIndex(cbAnalysisChooser->findText(analysis->Title(), Qt::MatchExactly));
+    }
+    fNavigation->SetRows({});
+    fNavigation->SetRows(NavigationRows(*analysis));
+    ChangeAnalysisTopic(analysis->CurrentDataTopic());
+    {
+        const QSignalBlocker blocker(tabsAnalysis);
+        tabsAnalysis->setCurrentIndex(analysis->CurrentTab());
+    }
+    UpdateAnalysis();
+}
+
+void TformMain::UpdateAnalysis()
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis)
+        return;
+    labelAnalysis->setText(fApp->Parse(analysis->Title()));
+    switch (AnalysisPage()) {
+    case cPageIntro:
+        UpdateAnalysisIntroPage();
+        break;
+    case cPageResults:
+        UpdateAnalysisResultsPage();
+        break;
+    default:
+        break;
+    }
+    // The question page and the navigation list are always current.
+    UpdateAnalysisDataPage();
+}
+
+void TformMain::tabsAnalysisChange(int anIndex)
+{
+    if (DKalvorinAnalysis* analysis = CurrentAnalysis())
+        analysis->SetCurrentTab(anIndex);
+    UpdateAnalysis();
+}
+
+void TformMain::UpdateAnalysisIntroPage()
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis)
+        return;
+    if (const QString page = analysis->GetIntroPage(); !page.isEmpty())
+        htmlAnalysisIntro->SetHtml(page);
+}
+
+void TformMain::UpdateAnalysisResultsPage()
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis)
+        return;
+    if (const QString page = analysis->GetResultsPage(); !page.isEmpty())
+        htmlAnalysisResults->SetHtml(page);
+    fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_report"), QDateTime::currentDateTime());
+}
+
+void TformMain::UpdateAnalysisDataPage()
+{
+    htmlAnalysisQuestion->BeginUpdate();
+    const auto endUpdate = qScopeGuard([this] { htmlAnalysisQuestion->EndUpdate(); });
+    htmlAnalysisQuestion->SetHtml(QString());
+    UpdateAnalysisNavigation();
+    const QSignalBlocker choicesBlocker(lbChoices);
+    lbChoices->clear();
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    DSimpleVarNode* topic = CurrentTopic();
+    if (!topic) {
+        SetAnswerField(QString());
+        return;
+    }
+    htmlAnalysisQuestion->SetHtml(analysis->QuestionPageHtml(fUsingRtlLanguage));
+    DChoiceItem* value = topic->GetValue();
+    for (int i = 0; i < topic->ChoicesCount(); ++i)
+        AddChoice(i, topic->GetChoice(i) == value);
+    AddSkip(topic->Skipped());
+    lbChoices->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    SetAnswerField(value ? value->AsString() : QString());
+    ShowIndicatorStates();
+}
+
+// The ignore and skip buttons show the question's state.
+void TformMain::ShowIndicatorStates()
+{
+    DSimpleVarNode* topic = CurrentTopic();
+    actionDataIgnore->setChecked(topic && topic->GetIgnore());
+    actionDataSkip->setChecked(topic && topic->Skipped());
+}
+
+void TformMain::SetAnswerField(const QString& aText)
+{
+    const QSignalBlocker blocker(editChoice);
+    editChoice->setText(aText);
+}
+
+void TformMain::AddChoice(int aChoiceIndex, bool aSelected)
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    const DChoiceItem* choice = CurrentTopic()->GetChoice(aChoiceIndex);
+    TChoiceList::TItem item;
+    item.Text = choice->AsString();
+    item.Hint = choice->Hint().Translated();
+    item.Reference = choice->Reference().Translated();
+    item.Choice = aChoiceIndex;
+    TBitmapList pictures;
+    if (!item.Reference.isEmpty()) {
+        pictures = fApp->GetThumbs(item.Reference);
+        if (pictures.isEmpty())
+            pictures = fApp->GetImages(item.Reference);
+    }
+    if (pictures.isEmpty()) {
+        lbChoices->AddItem(item)->setSelected(aSelected);
+        return;
+    }
+    item.InfoVisible = !analysis->NoLinkImageNames().contains(item.Reference);
+    for (int i = 0; i < pictures.size(); ++i) {
+        item.Picture = pictures[i];
+        item.PictureIndex = i;
+        lbChoices->AddItem(item)->setSelected(aSelected);
+    }
+}
+
+void TformMain::AddSkip(bool aSkipped)
+{
+    TChoiceList::TItem item;
+    item.Text = fApp->Parse(QStringLiteral("<$vocab.gui.skip />"));
+    item.Hint = fApp->Parse(QStringLiteral("<$hint.skip />"));
+    item.Picture = IconImage(QStringLiteral("skip"), 2 * devicePixelRatioF());
+    lbChoices->AddItem(item)->setSelected(aSkipped);
+}
+
+void TformMain::UpdateAnalysisNavigation()
+{
+    if (DKalvorinAnalysis* analysis = CurrentAnalysis())
+        fNavigation->SetRows(NavigationRows(*analysis));
+}
+
+void TformMain::ChangeAnalysisTopic(DSimpleVarNode* aTopic)
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis)
+        return;
+    lvAnalysisNavigation->setCurrentIndex(fNavigation->index(analysis->DataTopics().IndexOf(aTopic)));
+    analysis->SetCurrentDataTopic(aTopic);
+    UpdateAnalysisDataPage();
+    fMostRecentChoice = editChoice->text();
+    fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_review"), QDateTime::currentDateTime());
+}
+
+void TformMain::lbChoicesItemClick(QListWidgetItem* anItem)
+{
+    if (anItem->data(TChoiceList::ChoiceRole).toInt() < 0)
+        lbChoicesSkipClick();
+    else
+        lbChoicesChoiceClick(anItem);
+}
+
+void TformMain::lbChoicesChoiceClick(QListWidgetItem* anItem)
+{
+    SetAnswerField(anItem->data(TChoiceList::TextRole).toString());
+    editChoiceChange();
+    DelayedNextAnalysisPage();
+}
+
+void TformMain::lbChoicesSkipClick()
+{
+    if (DSimpleVarNode* topic = CurrentTopic())
+        topic->SetSkipped(true);
+    DelayedNextAnalysisPage();
+}
+
+void TformMain::btnChoiceInfoClick(QListWidgetItem* anItem)
+{
+    const TBitmapList pictures = fApp->GetImages(anItem->data(TChoiceList::ReferenceRole).toString());
+    if (pictures.isEmpty())
+        return;
+    TformDocViewer viewer(this, anItem->data(TChoiceList::TextRole).toString(), pictures,
+                          anItem->data(TChoiceList::PictureRole).toInt());
+    viewer.SetDoneCaption(fApp->GetText(QStringLiteral("vocab.gui.done")));
+    const TIdleGuard guard;
+    viewer.exec();
+}
+
+void TformMain::editChoiceChangeTracking()
+{
+    if (!fChangingAnalysisPage)
+        editChoiceChange();
+}
+
+void TformMain::editChoiceChange()
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    DSimpleVarNode* topic = CurrentTopic();
+    if (fChangingAnalysisPage || !topic)
+        return;
+    fChangingAnalysisPage = true;
+    const auto done = qScopeGuard([this] { fChangingAnalysisPage = false; });
+    const QString text = editChoice->text();
+    const int choiceItems = lbChoices->count() - 1;
+    QList<DChoiceItem*> choices;
+    for (int i = 0; i < choiceItems; ++i) {
+        const int choice = lbChoices->item(i)->data(TChoiceList::ChoiceRole).toInt();
+        choices << (choice >= 0 ? topic->GetChoice(choice) : nullptr);
+    }
+    const TTypedAnswer answer = TAnswerEntry::Apply(*topic, text, choices);
+    for (int i = 0; i < lbChoices->count(); ++i) {
+        if (i < choiceItems || text.isEmpty())
+            lbChoices->item(i)->setSelected(answer.Selected.contains(i));
+    }
+    if (answer.Changed)
+        fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_modification"), QDateTime::currentDateTime());
+    UpdateAnalysisNavigation();
+}
+
+void TformMain::actionDataClearExecute()
+{
+    DSimpleVarNode* topic = CurrentTopic();
+    if (!topic)
+        return;
+    SetAnswerField(QString());
+    editChoiceChange();
+    topic->SetIgnore(false);
+    topic->SetSkipped(false);
+    ShowIndicatorStates();
+    UpdateAnalysisNavigation();
+}
+
+void TformMain::actionDataRevertExecute()
+{
+    SetAnswerField(fMostRecentChoice);
+    editChoiceChange();
+}
+
+void TformMain::actionDataIgnoreExecute(bool aPressed)
+{
+    DSimpleVarNode* topic = CurrentTopic();
+    if (!topic)
+        return;
+    topic->SetIgnore(aPressed);
+    if (topic->GetIgnore())
+        NextAnalysisPage();
+    else
+        UpdateAnalysisNavigation();
+}
+
+void TformMain::actionDataSkipExecute()
+{
+    if (DSimpleVarNode* topic = CurrentTopic()) {
+        topic->SetSkipped(true);
+        NextAnalysisPage();
+    }
+}
+
+void TformMain::NextAnalysisPage()
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis)
+        return;
+    DSimpleVarNode* next = nullptr;
+    switch (AnalysisPage()) {
+    case cPageIntro:
+        ShowAnalysisPage(cPageData);
+        next = analysis->CurrentDataTopic() ? analysis->CurrentDataTopic() : analysis->GetNextTopic();
+        break;
+    case cPageData:
+        next = analysis->GetNextTopic();
+        break;
+    default:
+        return;
+    }
+    if (next)
+        ChangeAnalysisTopic(next);
+    else
+        ShowAnalysisPage(cPageResults);
+}
+
+void TformMain::PrevAnalysisPage()
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis)
+        return;
+    if (AnalysisPage() == cPageResults) {
+        ShowAnalysisPage(cPageData);
+        return;
+    }
+    const DSimpleVarNodeList& topics = analysis->DataTopics();
+    if (AnalysisPage() != cPageData || topics.Count() == 0)
+        return;
+    const int current = topics.IndexOf(analysis->CurrentDataTopic());
+    if (current == 0)
+        ShowAnalysisPage(cPageIntro);
+    else if (current > 0)
+        ChangeAnalysisTopic(topics[current - 1]);
+}
+
+void TformMain::DelayedNextAnalysisPage()
+{
+    fMoveToNextAnalysisPagePending = true;
+    RequestIdle();
+}
+
+void TformMain::cbAnalysisChooserChange(int anIndex)
+{
+    if (anIndex >= 0)
+        RunAnalysis(cbAnalysisChooser->itemData(anIndex).toString());
+}
+
+void TformMain::lvAnalysisNavigationItemClick(const QModelIndex& anIndex)
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis || !anIndex.isValid() || anIndex.row() >= analysis->DataTopics().Count())
+        return;
+    ShowAnalysisPage(cPageData);
+    ChangeAnalysisTopic(analysis->DataTopics()[anIndex.row()]);
+}
+
+void TformMain::SaveAnalysisData()
+{
+    fApp->SetUserSetting(QStringLiteral("session.last.data"), fApp->GetSessionData());
+}
+
+bool TformMain::LoadAnalysisData()
+{
+    const QString saved = fApp->GetUserSetting(QStringLiteral("session.last.data"));
+    // Nothing saved must not clear every answer.
+    if (saved.isEmpty()) {
+        Inform(Caption(QStringLiteral("TformMain.msgNoSavedAnswers"), QStringLiteral("There are no saved answers to bring back.")));
+        return false;
+    }
+    const bool loaded = fApp->SetSessionData(saved);
+    UpdateAnalysisNavigation();
+    return loaded;
+}

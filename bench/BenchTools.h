@@ -1,0 +1,52 @@
+#pragma once
+// Helpers the benchmarks of the application and of the window share: the
+// sizes asked for on the command line, a home folder of the run's own, and
+// the figures (medians of timed runs, written with a point).
+
+#include "foundation/ZorvMathUtils.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
+
+// The positive numbers among the arguments; aDefault when there are none.
+inline QList<qint64> BenchSizes(int argc, char** argv, qint64 aDefault)
+{
+    QList<qint64> sizes;
+    for (int i = 1; i < argc; ++i) {
+        qint32 size = 0;
+        if (TZorvMathUtils::ZorvVal(QString::fromLocal8Bit(argv[i]), size) && size > 0)
+            sizes << size;
+    }
+    if (sizes.isEmpty())
+        sizes = {aDefault};
+    return sizes;
+}
+
+// Points the user's folders at aHome, so that the user database and the web
+// files of the run go there.
+inline void UseHomeOfTheRun(const QTemporaryDir& aHome)
+{
+    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qputenv(variable, QFile::encodeName(aHome.path()));
+}
+
+inline QString BenchNumber(double aValue)
+{
+    return TZorvMathUtils::FloatToStrF(aValue, TFloatFormat::ffFixed, 15, 4, TZorvMathUtils::fDotFormatSettings());
+}
+
+inline double Median(std::vector<double> aTimes)
+{
+    std::sort(aTimes.begin(), aTimes.end());
+    return aTimes.empty() ? 0 : aTimes[aTimes.size() / 2];
+}
+
+inline double ElapsedMs(const QElapsedTimer& aTimer)
+{
+    return static_cast<double>(aTimer.nsecsElapsed()) / 1e6;
+}

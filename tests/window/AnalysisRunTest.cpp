@@ -1,0 +1,247 @@
+// A user runs a check of the demo content from the home page to the results
+// as PDF: clicks a check on the home page, answers every question by
+// clicking choices and by typing, skips one, reaches the results with their
+// goal bars, saves them as PDF, quits and starts again to find the answers
+// where they were. Then the language switches, and the slips a page may
+// provoke.
+
+#include "app/ui/uChoiceList.h"
+#include "app/uKVEng_Analysis.h"
+#include "engine/core/DChoiceItem.h"
+#include "tests/support/Oracle.h"
+#include "tests/window/WindowTest.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+const QString cRunEnergyCheck = QStringLiteral("RunAnalysis('analysis.energy')");
+
+class TAnalysisRunTest : public TMainWindowTest {
+protected:
+    DKalvorinAnalysis& Analysis() { return *fWindow->App().CurrentAnalysis(); }
+    DSimpleVarNode* Question() { return Analysis().CurrentDataTopic(); }
+    int Page() { return Find<QStackedWidget>("tabsAnalysis")->currentIndex(); }
+
+    // Runs the energy check from the home page; its introduction shows.
+    void RunEnergyCheck()
+    {
+        ClickLink(Panel("htmlHome"), cRunEnergyCheck);
+        auto* tabs = Find<QTabWidget>("tabsMain");
+        ASSERT_TRUE(WaitUntil([&] { return tabs->currentWidget()->objectName() == u"tabMainAnalysis"; }));
+        ASSERT_TRUE(WaitForPage(Panel("htmlAnalysisIntro"), QStringLiteral("NextPage()")));
+    }
+
+    // Runs the energy check and opens its first question.
+    void OpenFirstQuestion()
+    {
+        RunEnergyCheck();
+        ClickLink(Panel("htmlAnalysisIntro"), QStringLiteral("NextPage()"));
+        ASSERT_TRUE(WaitUntil([&] { return Page() == TformMain::cPageData && Question(); }));
+        ASSERT_TRUE(WaitForPage(Panel("htmlAnalysisQuestion"), QStringLiteral("<h2>") + Question()->GetDisplayName()));
+    }
+
+    // Answers the open question as a user would: every third one by typing
+    // its first choice in capitals, the third one skipped, the others by a
+    // click on a choice.
+    void AnswerQuestion(int aTurn)
+    {
+        auto* choices = Find<QListWidget>("lbChoices");
+        DSimpleVarNode* topic = Question();
+        if (aTurn == 2) {
+            ClickItem(choices, choices->count() - 1);
+            return;
+        }
+        if (aTurn % 3 == 1 || topic->ChoicesCount() == 0) {
+            auto* answer = Find<QLineEdit>("editChoice");
+            const bool typedChoice = topic->ChoicesCount() > 0;
+            const QString text = typedChoice ? topic->GetChoice(0)->AsString().toUpper() : QStringLiteral("7");
+            answer->setFocus();
+            QTest::keyClicks(answer, text);
+            if (typedChoice) {
+                EXPECT_EQ(topic->GetValue(), topic->GetChoice(0)) << "the typed text is the choice, case aside";
+                EXPECT_TRUE(choices->item(0)->isSelected());
+            }
+            QTest::mouseClick(Find<QToolButton>("btnAnalysisNext"), Qt::LeftButton);
+            return;
+        }
+        ClickItem(choices, aTurn % topic->ChoicesCount());
+    }
+
+    // Answers every question from the open one on; the number answered.
+    int AnswerAll()
+    {
+        int turn = 0;
+        for (DSimpleVarNode* topic = Question(); topic; ++turn) {
+            AnswerQuestion(turn);
+            DSimpleVarNode* next = nullptr;
+            EXPECT_TRUE(WaitUntil([&] {
+                next = Question();
+                return Page() == TformMain::cPageResults || next != topic;
+            })) << "turn " << turn;
+            if (Page() == TformMain::cPageResults)
+                break;
+            topic = next;
+            EXPECT_TRUE(WaitForPage(Panel("htmlAnalysisQuestion"), QStringLiteral("<h2>") + topic->GetDisplayName()));
+        }
+        return turn + 1;
+    }
+
+    // The indicator state of every question in the navigation list.
+    QList<int> NavigationStates()
+    {
+        const auto* model = Find<QListView>("lvAnalysisNavigation")->model();
+        QList<int> states;
+        for (int row = 0; row < model->rowCount(); ++row)
+            states << model->index(row, 0).data(Qt::UserRole).toInt();
+        return states;
+    }
+
+    // Saves the results as PDF from the actions page, answering the save
+    // dialog with aFile.
+    void SaveResultsAsPdf(const QString& aFile)
+    {
+        QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+        const QString proposed = QStringLiteral("/%1_%2.pdf")
+                                     .arg(Analysis().ResultsFilename(), QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
+        fBoxes.AnswerDialog([aFile, proposed](QWidget& aDialog) {
+            auto* dialog = qobject_cast<QFileDialog*>(&aDialog);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(proposed)) << dialog->selectedFiles().value(0).toStdString();
+            dialog->selectFile(aFile);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        ClickLink(Panel("htmlAnalysisMenu"), QStringLiteral("PdfAnalysisResults()"));
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && QFile::exists(aFile); }, 20000))
+            << fBoxes.TakeTexts().join(u'|').toStdString();
+    }
+};
+
+QJsonObject PdfFacts(const QString& aFile)
+{
+    const TOracleResult result = RunOracle(QStringLiteral("pdf_facts.py"), {aFile});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    return QJsonDocument::fromJson(result.output.toUtf8()).object();
+}
+
+TEST_F(TAnalysisRunTest, FromTheHomePageToTheResultsAsPdfAndBackAfterARestart)
+{
+    TformMain& window = Start();
+    EXPECT_EQ(window.size(), QSize(1100, 760)) << "the content's size for a desktop";
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Home energy check - A Quenlar demo"));
+    EXPECT_EQ(TabTexts().mid(0, 5), (QStringList{"Home", "Check", "Library", "Help", "Options"}));
+    THtmlPanel* home = Panel("htmlHome");
+    EXPECT_TRUE(home->Html().contains(QStringLiteral("Choose a check")));
+    EXPECT_TRUE(RunPageScript(home->View()->page(), QStringLiteral("document.querySelector('img.banner').naturalWidth > 0")).toBool());
+
+    OpenFirstQuestion();
+    DSimpleVarNode* first = Question();
+    const int firstIndex = Analysis().DataTopics().IndexOf(first);
+    EXPECT_GT(AnswerAll(), 5);
+    EXPECT_TRUE(first->HasData());
+    EXPECT_TRUE(Analysis().DataTopics()[firstIndex + 2]->Skipped()) << "the third question was skipped";
+    const QList<int> states = NavigationStates();
+    EXPECT_EQ(states[firstIndex], int(TIndicatorStyle::HasData));
+    EXPECT_EQ(states[firstIndex + 2], int(TIndicatorStyle::Skipped));
+    EXPECT_FALSE(UserSetting(QStringLiteral("analysis.energy.last_report")).isEmpty());
+
+    THtmlPanel* results = Panel("htmlAnalysisResults");
+    ASSERT_TRUE(WaitForPage(results, QStringLiteral("goalbar|")));
+    EXPECT_TRUE(RunPageScript(results->View()->page(),
+                              QStringLiteral("Array.from(document.images).filter(i => i.src.includes('goalbar'))"
+                                             ".every(i => i.naturalWidth == 210 && i.naturalHeight == 24)"))
+                    .toBool());
+    const QString heading = RunPageScript(results->View()->page(), QStringLiteral("document.querySelector('h1').innerText")).toString();
+    ASSERT_FALSE(heading.isEmpty());
+
+    const QString pdf = fFiles.File(QStringLiteral("my results.pdf"));
+    SaveResultsAsPdf(pdf);
+    const QJsonObject facts = PdfFacts(pdf);
+    const QJsonArray pageSize = facts[QStringLiteral("page_size")].toArray();
+    EXPECT_NEAR(pageSize[0].toDouble(), 595.28, 0.5) << "A4 without a page size setting";
+    EXPECT_NEAR(pageSize[1].toDouble(), 841.89, 0.5);
+    EXPECT_TRUE(facts[QStringLiteral("text")].toString().simplified().contains(heading.simplified()));
+    EXPECT_FALSE(facts[QStringLiteral("images")].toArray().isEmpty()) << "the goal bars";
+
+    Quit();
+    Start();
+    RunEnergyCheck();
+    EXPECT_EQ(NavigationStates(), states) << "the answers of the last session are back";
+    EXPECT_TRUE(Analysis().DataTopics()[firstIndex]->HasData());
+}
+
+TEST_F(TAnalysisRunTest, ASetLanguageLinkSwitchesPagesAndCaptionsAtTheNextIdleMoment)
+{
+    TformMain& window = Start();
+    THtmlPanel* home = Panel("htmlHome");
+    ClickLink(home, QStringLiteral("SetLanguage('de')"));
+    ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == u"de" && WaitForPage(home, QStringLiteral("Wählen Sie")); }));
+    EXPECT_EQ(TabTexts().mid(0, 2), (QStringList{"Start", "Check"}));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Energie-Check fürs Zuhause - Eine Quenlar-Demo"));
+    OpenFirstQuestion();
+    EXPECT_EQ(Find<QToolButton>("btnInfo")->text(), QStringLiteral("Einführung"));
+    EXPECT_EQ(Find<QToolButton>("btnClear")->text(), QStringLiteral("Löschen"));
+    EXPECT_EQ(Find<QListWidget>("lbChoices")->layoutDirection(), Qt::LeftToRight);
+
+    // Two requests before the idle moment: the last one wins.
+    window.InitLanguageChange(QStringLiteral("en"));
+    window.InitLanguageChange(QStringLiteral("he"));
+    ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == u"he"; }));
+    ASSERT_TRUE(WaitForPage(Panel("htmlAnalysisQuestion"), QStringLiteral("<body dir=\"rtl\">")));
+    EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("הדגמה של Quenlar - בדיקת אנרגיה לבית")) << "subtitle first";
+    EXPECT_EQ(TabTexts().mid(0, 1), QStringList{"בית"});
+    EXPECT_EQ(Find<QToolButton>("btnInfo")->text(), QStringLiteral("מבוא"));
+    ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainHome"));
+    ASSERT_TRUE(WaitForPage(home, QStringLiteral("dir=\"rtl\"")));
+    EXPECT_EQ(RunPageScript(home->View()->page(), QStringLiteral("getComputedStyle(document.body).direction")).toString(),
+              QStringLiteral("rtl"));
+}
+
+// Links that name no document, want results before there are any, or bring
+// back answers never saved say so and change nothing.
+TEST_F(TAnalysisRunTest, LinksThatCannotBeCarriedOutSaySo)
+{
+    const QString links = QStringLiteral(
+        "<p><a id=\"PdfAnalysisResults()\">pdf</a> <a id=\"ShowDocument(''missing.html'')\">doc</a>"
+        " <a id=\"LoadAnalysisData()\">load</a> <a id=\"Jump()\">jump</a></p>");
+    Start(ChangedContent(QStringLiteral("UPDATE appsettings SET appsetting = appsetting || '%1' WHERE id = 'page.help';").arg(links)));
+    auto* tabs = Find<QTabWidget>("tabsMain");
+    THtmlPanel* help = Panel("htmlHelp");
+    ClickTab(tabs, Find<QWidget>("tabMainHelp"));
+    ASSERT_TRUE(WaitForPage(help, QStringLiteral("Jump()")));
+    int shown = 0;
+    for (const char* id : {"PdfAnalysisResults()", "ShowDocument('missing.html')", "Jump()"}) {
+        ClickLink(help, QString::fromLatin1(id));
+        ++shown;
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() == shown; })) << id;
+    }
+    EXPECT_EQ(fBoxes.TakeTexts(), (QStringList{"Start a check first: there are no results yet.",
+                                               "The library holds no document \"missing.html\".",
+                                               "URL \"Jump()\" not handled."}));
+
+    ClickTab(tabs, Find<QWidget>("tabMainHome"));
+    OpenFirstQuestion();
+    ClickItem(Find<QListWidget>("lbChoices"), 0);
+    DSimpleVarNode* answered = Question();
+    ASSERT_TRUE(WaitUntil([&] { return Question() != answered; }));
+    ClickTab(tabs, Find<QWidget>("tabMainHelp"));
+    ClickLink(help, QStringLiteral("LoadAnalysisData()"));
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+    EXPECT_EQ(fBoxes.TakeTexts(), QStringList{"There are no saved answers to bring back."});
+    EXPECT_TRUE(answered->HasData()) << "nothing saved clears nothing";
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "tests/window/WindowTest.h"
+
+#include "app/KvMessageBox.h"
+#include "engine/uKVEng_Session.h"
+#include "foundation/ZorvLocalization.h"
+#include "tests/support/ExternalTools.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+constexpr int cAnswerIntervalMs = 20;
+
+TKvMessageBox::THandler gPreviousHandler;
+
+}  // namespace
+
+TModalAnswerer::TModalAnswerer()
+{
+    fTimer.setInterval(cAnswerIntervalMs);
+    connect(&fTimer, &QTimer::timeout, this, &TModalAnswerer::Answer);
+    fTimer.start();
+}
+
+void TModalAnswerer::Answer()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        fTexts.append(box->text());
+        QAbstractButton* chosen = box->defaultButton();
+        const QList<QAbstractButton*> buttons = box->buttons();
+        if (buttons.size() == 2) {
+            const bool yes = fConfirmations.isEmpty() ? false : fConfirmations.takeFirst();
+            for (QAbstractButton* button : buttons) {
+                if ((box->buttonRole(button) == QMessageBox::YesRole) == yes)
+                    chosen = button;
+            }
+        }
+        chosen->click();
+        return;
+    }
+    if (!fDialogs.isEmpty())
+        fDialogs.takeFirst()(*modal);
+}
+
+void TMainWindowTest::SetUp()
+{
+    DSession::Init();
+    gPreviousHandler = TKvMessageBox::SetHandler([this](const QString& aText) { fAppMessages.append(aText); });
+}
+
+void TMainWindowTest::TearDown()
+{
+    fWindow.reset();
+    TKvMessageBox::SetHandler(gPreviousHandler);
+    DSession::Finish();
+    t::Reset();
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_TRUE(fAppMessages.isEmpty()) << fAppMessages.join(QStringLiteral("\n")).toStdString();
+}
+
+TformMain& TMainWindowTest::Start(const QString& aContent)
+{
+    fWindow = std::make_unique<TformMain>(aContent);
+    fWindow->show();
+    THtmlPanel* home = Panel("htmlHome");
+    EXPECT_TRUE(WaitUntil([&] { return fWindow->Inited() && home->IsLoaded() && !home->Html().contains(u"splash"); }));
+    return *fWindow;
+}
+
+void TMainWindowTest::Quit()
+{
+    fWindow->close();
+    fWindow.reset();
+}
+
+QString TMainWindowTest::ChangedContent(const QString& aSql)
+{
+    const QString copy = fFiles.File(QStringLiteral("kvapp.dat"));
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(QUENLAR_DEMO_CONTENT), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    Sqlite3(copy, aSql);
+    return copy;
+}
+
+void TMainWindowTest::ClickLink(THtmlPanel* aPanel, const QString& anId)
+{
+    ASSERT_TRUE(aPanel->WaitForLoad(cWebTimeoutMs));
+    const QString quoted = QStringLiteral("'") + QString(anId).replace(QLatin1String("'"), QLatin1String("\\'")) + u'\'';
+    ASSERT_TRUE(RunPageScript(aPanel->View()->page(),
+                              QStringLiteral("(function (e) { if (!e) return false; e.scrollIntoView({block: 'center'});"
+                                             " return true; })(document.getElementById(%1))")
+                                  .arg(quoted))
+                    .toBool())
+        << "no link " << anId.toStdString();
+    ASSERT_TRUE(ClickElement(aPanel->View(), anId)) << anId.toStdString();
+}
+
+bool TMainWindowTest::WaitForPage(THtmlPanel* aPanel, const QString& aText)
+{
+    return WaitUntil([&] { return aPanel->IsLoaded() && aPanel->Html().contains(aText); });
+}
+
+void TMainWindowTest::ClickTab(QTabWidget* aTabs, QWidget* aTab)
+{
+    QTabBar* bar = aTabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(aTabs->indexOf(aTab)).center());
+}
+
+void TMainWindowTest::ClickItem(QListWidget* aList, int aRow)
+{
+    QListWidgetItem* item = aList->item(aRow);
+    aList->scrollToItem(item);
+    QTest::mouseClick(aList->viewport(), Qt::LeftButton, Qt::NoModifier, aList->visualItemRect(item).center());
+}
+
+QStringList TMainWindowTest::TabTexts() const
+{
+    auto* tabs = Find<QTabWidget>("tabsMain");
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+QString TMainWindowTest::UserDb(const QString& aSql) const
+{
+    return Sqlite3(DKalvorinApp::UserDbFileName(), aSql).trimmed();
+}
+
+QString TMainWindowTest::UserSetting(const QString& anId) const
+{
+    return UserDb(QStringLiteral("SELECT setting FROM settings WHERE id = '%1';").arg(anId));
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The main window's tests drive it as a user would: they click links in its
+// pages, choices in its lists, buttons and tabs, type in the answer field,
+// and answer its message boxes and dialogs when they open. Each test runs in
+// a fresh home folder, so the user database starts empty; the content is the
+// demo content, or a copy of it changed with the sqlite3 command line.
+
+#include "app/ui/uHtmlPanel.h"
+#include "app/ui/uMain.h"
+#include "tests/foundation/TempUserFolders.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/WebTestTools.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+class QListWidget;
+class QTabWidget;
+
+// Answers modal windows the moment they open: a message box gets the answer
+// queued for it (Yes or No for a confirmation, OK otherwise) and its text is
+// kept; another dialog gets the handler queued for it.
+class TModalAnswerer : public QObject {
+public:
+    TModalAnswerer();
+
+    void AnswerConfirmation(bool aYes) { fConfirmations.append(aYes); }
+    void AnswerDialog(std::function<void(QWidget&)> aHandler) { fDialogs.append(std::move(aHandler)); }
+    // The texts of the boxes shown since the last call.
+    QStringList TakeTexts() { return std::exchange(fTexts, {}); }
+    int TextsShown() const { return int(fTexts.size()); }
+    int DialogsPending() const { return int(fDialogs.size()); }
+
+private:
+    void Answer();
+
+    QTimer fTimer;
+    QList<bool> fConfirmations;
+    QList<std::function<void(QWidget&)>> fDialogs;
+    QStringList fTexts;
+};
+
+class TMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program on a content and waits until its home page shows.
+    TformMain& Start(const QString& aContent = QStringLiteral(QUENLAR_DEMO_CONTENT));
+    // Closes the window as the user does; the program ends with it.
+    void Quit();
+    // A copy of the demo content, changed by aSql.
+    QString ChangedContent(const QString& aSql);
+
+    template <class T>
+    T* Find(const char* aName) const
+    {
+        T* found = fWindow->findChild<T*>(QString::fromLatin1(aName));
+        EXPECT_NE(found, nullptr) << aName;
+        return found;
+    }
+    THtmlPanel* Panel(const char* aName) const { return Find<THtmlPanel>(aName); }
+
+    // Clicks a link of a page by its id, scrolled into view first.
+    void ClickLink(THtmlPanel* aPanel, const QString& anId);
+    // Waits until the panel has loaded a page whose HTML holds aText.
+    bool WaitForPage(THtmlPanel* aPanel, const QString& aText);
+    void ClickTab(QTabWidget* aTabs, QWidget* aTab);
+    void ClickItem(QListWidget* aList, int aRow);
+    // The tab texts of the main tabs, in order.
+    QStringList TabTexts() const;
+    // A query on the user database through the sqlite3 command line.
+    QString UserDb(const QString& aSql) const;
+    QString UserSetting(const QString& anId) const;
+
+    TTempUserFolders fFolders;
+    TTempDir fFiles;
+    TModalAnswerer fBoxes;
+    // The application's own messages (failed media, script errors).
+    QStringList fAppMessages;
+    std::unique_ptr<TformMain> fWindow;
+};
