@@ -20,7 +20,10 @@ DBossNode::DBossNode(DKnowledgeBase* aKB, const QString& aName)
 {
 }
 
-DBossNode::~DBossNode() = default;
+DBossNode::~DBossNode()
+{
+    SetRequireFlag(false);
+}
 
 void DBossNode::BeforeDestruction()
 {
@@ -171,8 +174,15 @@ void DBossNode::SetRequired(bool aRequired)
 {
     if (aRequired == fRequire)
         return;
-    fRequire = aRequired;
+    SetRequireFlag(aRequired);
     Changed(KV_ChangeType::changed_struct);
+}
+
+void DBossNode::SetRequireFlag(bool aRequired)
+{
+    if (aRequired != fRequire)
+        gRequiredCount.fetch_add(aRequired ? 1 : -1, std::memory_order_relaxed);
+    fRequire = aRequired;
 }
 
 bool DBossNode::Forced(double& aValue) const
@@ -507,7 +517,7 @@ void DBossNode::ReadBin(TStream& aStream)
     fModifiedDate = aStream.ReadUInt();
     pIgnore = aStream.ReadBool();
     cIgnore = aStream.ReadBool();
-    fRequire = aStream.ReadBool();
+    SetRequireFlag(aStream.ReadBool());
     // The flags just read may turn the topic ignored; a stream read sends no
     // notice, and a topic read alone forgets along the notices' paths.
     if (DSession::gReading)

@@ -12,6 +12,7 @@
 #include "engine/core/DNode.h"
 #include "foundation/ZorvTranslatedText.h"
 
+#include <atomic>
 #include <vector>
 
 class DArgNode;
@@ -84,9 +85,10 @@ public:
     virtual DBossNode* NextQuestion(const DBossNodeList* passOnThese, bool simpleOnly);
     // The antecedents without data that have an impact on this topic,
     // smallest impact first. When the session's list of data changes was
-    // empty before, it is empty afterwards.
+    // empty before, it is empty afterwards. While no topic is required
+    // (AnyRequired), it and NextQuestion stamp only the part below this topic.
     virtual void CollectAntecedentImpact(DBossNodeList& theSorted);
-    // Leaves the network as CollectAntecedentImpact does (every antecedent
+    // Prepares the network as CollectAntecedentImpact does (every antecedent
     // stamped, this topic evaluated, every antecedent asked whether it has
     // data) without ranking; theAntecedents receives the antecedents, this
     // topic left out. The impacts read afterwards are those after the ranking.
@@ -126,6 +128,10 @@ public:
     void SetPersistentIgnore(bool anIgnore);
     bool Required() const { return fRequire; }
     void SetRequired(bool aRequired);
+    // Whether any topic alive is required. Only through a required topic can
+    // a topic have an impact on a result it does not lie below, so without
+    // one the impact operations stamp only the part below the result.
+    static bool AnyRequired() { return gRequiredCount.load(std::memory_order_relaxed) > 0; }
     // The user's own ignore, without the other flags.
     bool UserIgnore() const { return fIgnore; }
 
@@ -188,6 +194,8 @@ private:
         QString repositoryID;
     };
     TTopicTexts& Texts();
+    // Sets the required flag and keeps the count of required topics.
+    void SetRequireFlag(bool aRequired);
     // The texts of the stream, read apart and kept only when any is set.
     void ReadTexts(TStream& aStream, qint32 aVersion, const QString& aFormerHint, const QString& aRepositoryID);
 
@@ -207,4 +215,5 @@ private:
     TNodeLinks<DProxyNode> fProxies;
     DKnowledgeBase* fKnowledgeBase;
     mutable std::unique_ptr<TDbLinkInfo> fDbLink;
+    static inline std::atomic<qint64> gRequiredCount = 0;
 };

@@ -191,7 +191,7 @@ void DBossNode::CollectAntecedentImpact(DBossNodeList& theSorted)
     const TDataChangeTrace trace;
     theSorted.Clear();
     DBossNodeList antecedents(false);
-    RestampAntecedents(antecedents);
+    RestampAntecedents(antecedents, !AnyRequired());
 
     TImpactMemo memo(this);
     TZorvPairList<DBossNode> ranking(true);
@@ -244,7 +244,8 @@ double DBossNode::RateMissingData(const DBossNodeList* aList)
 DBossNode* DBossNode::NextQuestion(const DBossNodeList* passOnThese, bool simpleOnly)
 {
     DBossNodeList collected(false);
-    CollectAntecedents(collected);
+    DWalk walk;
+    WalkAntecedents(collected, walk);
     std::unordered_set<const DBossNode*> passedOn{this};
     if (passOnThese)
         passedOn.insert(passOnThese->begin(), passOnThese->end());
@@ -255,7 +256,9 @@ DBossNode* DBossNode::NextQuestion(const DBossNodeList* passOnThese, bool simple
         if (passedOn.count(topic) == 0)
             antecedents.Add(topic);
     }
-    PropagateDataChange(antecedents);
+    // Without a required topic only the part below this topic bears on the
+    // impacts, and the collecting walk has marked it.
+    PropagateFrom(antecedents, KV_ChangeType::changed_data, true, AnyRequired() ? 0 : walk.Id());
     Evaluate();
 
     TImpactMemo memo(this);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -316,6 +317,45 @@ TEST_F(DBossNodeImpactTest, PreparingOnlyBelowGivesTheSameImpacts)
         EXPECT_EQ(below, everywhere) << top->GetName().toStdString();
         for (DBossNode* beside : layers[0])
             EXPECT_FALSE(beside->Dirty()) << beside->GetName().toStdString();
+    }
+}
+
+// The ranking stamps only the part below the topic while no topic anywhere
+// is required, with the same outcome as the full way.
+TEST_F(DBossNodeImpactTest, WithoutRequiredTopicsRankingStampsOnlyBelowWithTheSameOutcome)
+{
+    const std::vector<std::vector<DBossNode*>> layers = RandomLayers();
+    static_cast<DSimpleVarNode*>(layers[5][1])->SetRequired(false);
+    DBossNodeList topics(false);
+    for (const std::vector<DBossNode*>& layer : layers) {
+        for (DBossNode* topic : layer)
+            topics.Add(topic);
+    }
+    const auto outcome = [&](DBossNode* aTop) {
+        DBossNodeList ranked(false);
+        aTop->CollectAntecedentImpact(ranked);
+        std::vector<double> impacts;
+        aTop->CollectImpacts(topics, impacts);
+        const DBossNode* next = aTop->NextQuestion(nullptr, false);
+        std::vector<double> afterNext;
+        aTop->CollectImpacts(topics, afterNext);
+        return std::tuple(Names(ranked), impacts, next, afterNext);
+    };
+    for (DBossNode* top : layers[1]) {
+        // A required topic that lies on no path changes no impact, but makes
+        // the ranking stamp everything above the antecedents.
+        DSimpleVarNode* elsewhere = Var(QStringLiteral("elsewhere"));
+        elsewhere->SetRequired(true);
+        ASSERT_TRUE(DBossNode::AnyRequired());
+        const auto everywhere = outcome(top);
+        kb->RemoveTopic(elsewhere);
+        ASSERT_FALSE(DBossNode::AnyRequired());
+        kb->EvaluateAll();
+        DBossNodeList ranked(false);
+        top->CollectAntecedentImpact(ranked);
+        for (DBossNode* above : layers[0])
+            EXPECT_FALSE(above->Dirty()) << above->GetName().toStdString();
+        EXPECT_EQ(outcome(top), everywhere) << top->GetName().toStdString();
     }
 }
 

@@ -95,7 +95,9 @@ public:
         for (int i = 0; i < Topics(); ++i) {
             query();
             DBossNode* topic = Topic(i);
-            results << QStringLiteral("%1 %2 %3").arg(topic->GetName()).arg(topic->GetIgnore()).arg(topic->Dirty());
+            // Whether a topic is dirty is cost, not an answer: the impact
+            // operations leave the part beside the ranked topic as they found it.
+            results << QStringLiteral("%1 %2").arg(topic->GetName()).arg(topic->GetIgnore());
         }
         for (DNode* node : fInner) {
             query();
