@@ -39,6 +39,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <map>
 #include <memory>
@@ -168,7 +169,8 @@ private:
     // A picture of the content, from its cache or decoded and cached.
     QImage GetBitmap(TKvContentTable aTable, TBitmapCache& aCache, const QString& anId);
     TBitmapList GetBitmaps(TKvContentTable aTable, TBitmapCache& aCache, const QString& aPattern);
-    // Shows a failed load and logs it as an eaten exception.
+    // Logs a failed load as an eaten exception, and shows it unless it was
+    // shown since the media were last read anew.
     void ReportFailedLoad(const QString& aWhat, const QString& anId);
     void WriteWebFile(const QString& aFolder, const QString& anId, const QByteArray& aBytes);
 
@@ -183,6 +185,8 @@ private:
     TMultiResBitmapCache fIconCache;
     TBitmapCache fImageCache;
     TBitmapCache fThumbCache;
+    // The failed loads shown since the caches were last emptied.
+    QSet<QString> fShownLoadFailures;
     QMap<QString, QString> fDocuments;
     TKvGlossary fGlossary;
     std::unique_ptr<TKvContentDb> fAppDb;

@@ -55,6 +55,7 @@ void DKalvorinApp::SetLangCode(const QString& aLang)
     fIconCache.clear();
     fImageCache.clear();
     fThumbCache.clear();
+    fShownLoadFailures.clear();
     DSession::SetCurrentLangCode(fLangCode);
     fUsingRtlLanguage = kRightToLeftCodes.contains(u'|' + fLangCode + u'|');
     RebuildAnalyses();

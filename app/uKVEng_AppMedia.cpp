@@ -63,9 +63,16 @@ QString withoutExtension(const QString& aName)
 
 }  // namespace
 
+// A broken picture that every panel shows is asked for by each of them at
+// once, the next requests arriving while the first box is still open: it is
+// one failure and shown once. The load itself is tried again every time.
 void DKalvorinApp::ReportFailedLoad(const QString& aWhat, const QString& anId)
 {
-    TKvMessageBox::ShowMessage(QStringLiteral("Unable to load %1 \"%2\".").arg(aWhat, anId));
+    const QString message = QStringLiteral("Unable to load %1 \"%2\".").arg(aWhat, anId);
+    if (!fShownLoadFailures.contains(message)) {
+        fShownLoadFailures.insert(message);
+        TKvMessageBox::ShowMessage(message);
+    }
     Log(QStringLiteral("eaten exception"), QStringLiteral("unable to load %1 \"%2\"").arg(aWhat, anId));
 }
 

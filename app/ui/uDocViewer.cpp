@@ -112,7 +112,7 @@ TformDocViewer::TformDocViewer(QWidget* aOwner, const QString& aCaption, const Q
     }
 }
 
-TformDocViewer::TformDocViewer(QWidget* aOwner, const QString& aCaption, const QUrl& aUrl)
+TformDocViewer::TformDocViewer(QWidget* aOwner, const QString& aCaption, const QUrl& aUrl, const QString& aLocalFolder)
     : TformDocViewer(aOwner, aCaption)
 {
     fUrl = aUrl;
@@ -120,7 +120,7 @@ TformDocViewer::TformDocViewer(QWidget* aOwner, const QString& aCaption, const Q
     fWebBrowser = new TExternalWebView(fViewers->widget(cHtmlPage));
     fViewers->widget(cHtmlPage)->layout()->addWidget(fWebBrowser);
     connect(fWebBrowser, &TExternalWebView::HistoryChanged, this, &TformDocViewer::ActionList1Update);
-    fWebBrowser->SetAddress(fUrl);
+    fWebBrowser->SetAddress(fUrl, aLocalFolder);
     ActionList1Update();
 }
 

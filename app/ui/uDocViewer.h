@@ -5,7 +5,8 @@
 //   dots (the caller keeps its pictures; the viewer holds copies);
 // - an RTF document, read-only;
 // - a web page, in the external kind of web view (no link commands, no
-//   program images), with back and forward through its history.
+//   program images), with back and forward through its history; a local
+//   page reads only the files of the folder it is given.
 // Done closes the viewer.
 
 #include <QByteArray>
@@ -29,8 +30,9 @@ public:
     TformDocViewer(QWidget* aOwner, const QString& aCaption, const QList<QImage>& aImages, int aImageIndex);
     // RTF mode; a document that is no RTF shows why instead.
     TformDocViewer(QWidget* aOwner, const QString& aCaption, const QByteArray& aRtfDocument);
-    // Web page mode.
-    TformDocViewer(QWidget* aOwner, const QString& aCaption, const QUrl& aUrl);
+    // Web page mode: an http(s) page, or a local page inside aLocalFolder;
+    // any other address shows nothing.
+    TformDocViewer(QWidget* aOwner, const QString& aCaption, const QUrl& aUrl, const QString& aLocalFolder);
 
     void SetDoneCaption(const QString& aCaption);
 

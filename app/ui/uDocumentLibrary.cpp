@@ -1,10 +1,11 @@
 #include "app/ui/uDocumentLibrary.h"
 
+#include "app/ui/uWebReach.h"
+
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvTextCompare.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QTreeWidget>
 #include <algorithm>
@@ -101,21 +102,12 @@ QUrl TDocumentLibrary::HtmlDocumentAddress(const QString& aWwwFolder, const std:
                                            const QString& aId)
 {
     const QString name = TZorvStringUtils::Trim(aStoredText ? *aStoredText : aId);
-    if (name.contains(QLatin1String("://")))
-        return QUrl(name);
     // Pages written on Windows may separate folders with "\".
-    const QString folder = QDir::cleanPath(aWwwFolder);
-    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    if (!path.startsWith(folder + QLatin1Char('/')))
-        return {};
-    const QFileInfo file(path);
-    if (file.exists()) {
-        const QString real = file.canonicalFilePath();
-        const QString realFolder = QFileInfo(folder).canonicalFilePath();
-        if (!real.startsWith(realFolder + QLatin1Char('/')))
-            return {};
-    }
-    return QUrl::fromLocalFile(path);
+    const QUrl address = name.contains(QLatin1String("://"))
+                             ? QUrl(name)
+                             : QUrl::fromLocalFile(QDir::cleanPath(aWwwFolder + QLatin1Char('/') +
+                                                                   QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))));
+    return TWebReach::OfPage(address, aWwwFolder).Allows(address) ? address : QUrl();
 }
 
 QString TDocumentLibrary::RtfCaption(const QString& aId)

@@ -33,8 +33,10 @@ public:
     static bool IsHtmlDocument(const QString& aId);
     // The address of an HTML document: the "file://" address of the page its
     // stored text names, or else its id, under the web files folder. A text
-    // holding "://" is a full address and stays as it is. A page name that
-    // leads out of the folder gives an empty address.
+    // holding "://" is a full address: an http(s) one stays as it is, a
+    // "file://" one only when it names a page inside the folder. A page that
+    // lies outside the folder, or another kind of address, gives an empty
+    // address.
     static QUrl HtmlDocumentAddress(const QString& aWwwFolder, const std::optional<QString>& aStoredText,
                                     const QString& aId);
     // The viewer's caption for an RTF document: the file-name part of its id.

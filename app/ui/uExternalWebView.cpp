@@ -5,12 +5,43 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace {
 
+// Blocks every request of its page, subresources, frames, workers and
+// WebSockets included, that the page's reach does not allow.
+class TReachInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void SetReach(const TWebReach& aReach) { fReach = aReach; }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& anInfo) override { anInfo.block(!fReach.Allows(anInfo.requestUrl())); }
+
+private:
+    TWebReach fReach;
+};
+
+}  // namespace
+
 class TExternalPage : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    explicit TExternalPage(QObject* aParent)
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), aParent), fInterceptor(new TReachInterceptor(this))
+    {
+        setUrlRequestInterceptor(fInterceptor);
+        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    }
+
+    // A local page needs file access for its own style sheets, pictures and
+    // scripts; the interceptor keeps it inside its folder.
+    void SetReach(const TWebReach& aReach, bool aLocal)
+    {
+        fInterceptor->SetReach(aReach);
+        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, aLocal);
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& aUrl, NavigationType aType, bool aIsMainFrame) override
@@ -19,21 +50,26 @@ protected:
             return false;
         return QWebEnginePage::acceptNavigationRequest(aUrl, aType, aIsMainFrame);
     }
+
+private:
+    TReachInterceptor* fInterceptor;
 };
 
-}  // namespace
-
-TExternalWebView::TExternalWebView(QWidget* aParent) : QWebEngineView(aParent)
+TExternalWebView::TExternalWebView(QWidget* aParent) : QWebEngineView(aParent), fPage(new TExternalPage(this))
 {
-    setPage(new TExternalPage(QWebEngineProfile::defaultProfile(), this));
-    connect(page(), &QWebEnginePage::loadFinished, this, &TExternalWebView::HistoryChanged);
-    connect(page(), &QWebEnginePage::urlChanged, this, &TExternalWebView::HistoryChanged);
+    setPage(fPage);
+    connect(fPage, &QWebEnginePage::loadFinished, this, &TExternalWebView::HistoryChanged);
+    connect(fPage, &QWebEnginePage::urlChanged, this, &TExternalWebView::HistoryChanged);
 }
 
-void TExternalWebView::SetAddress(const QUrl& aUrl)
+bool TExternalWebView::SetAddress(const QUrl& aUrl, const QString& aLocalFolder)
 {
-    if (aUrl.scheme() != QLatin1String(THtmlPanel::cSchemeName))
-        setUrl(aUrl);
+    const TWebReach reach = TWebReach::OfPage(aUrl, aLocalFolder);
+    if (!reach.Allows(aUrl))
+        return false;
+    fPage->SetReach(reach, aUrl.isLocalFile());
+    setUrl(aUrl);
+    return true;
 }
 
 bool TExternalWebView::CanGoBack() const

@@ -6,11 +6,22 @@
 // to go to an address of that scheme, so nothing a remote page does can run a
 // link command or reach the program's images.
 //
+// Each page is confined where WebEngine decides its requests, those of its
+// frames and workers included (TWebReach): a local page reads only the files
+// inside the folder SetAddress names and reaches no network; a remote page
+// reaches the network and no local file. Before its first address a view
+// reaches nothing.
+//
 // Home, Back and Forward move through its history; HistoryChanged tells when
 // what they can do may have changed.
 
+#include "app/ui/uWebReach.h"
+
+#include <QString>
 #include <QUrl>
 #include <QWebEngineView>
+
+class TExternalPage;
 
 class TExternalWebView : public QWebEngineView {
     Q_OBJECT
@@ -18,7 +29,10 @@ class TExternalWebView : public QWebEngineView {
 public:
     explicit TExternalWebView(QWidget* aParent = nullptr);
 
-    void SetAddress(const QUrl& aUrl);
+    // Shows an http(s) page, or a local file that lies inside aLocalFolder;
+    // any other address is refused and leaves the view as it was. False when
+    // refused.
+    bool SetAddress(const QUrl& aUrl, const QString& aLocalFolder);
     bool CanGoBack() const;
     bool CanGoForward() const;
     // Back to the first page of the history; back() alone is asynchronous.
@@ -26,4 +40,7 @@ public:
 
 Q_SIGNALS:
     void HistoryChanged();
+
+private:
+    TExternalPage* fPage;
 };

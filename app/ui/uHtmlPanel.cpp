@@ -18,6 +18,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -69,6 +71,11 @@ QString PanelHost(quint32 aSerial)
     return QStringLiteral("p%1").arg(aSerial);
 }
 
+bool IsPanelAddress(const QUrl& aUrl)
+{
+    return aUrl.scheme() == QLatin1String(THtmlPanel::cSchemeName);
+}
+
 // The image name as the page wrote it: the panel's base and the leading "/"
 // stripped, percent-encoding undone, and a "?" or "#" in the name restored.
 QString ImageName(const QUrl& aUrl)
@@ -92,11 +99,18 @@ QByteArray ImageMimeType(const QByteArray& aBytes)
     return QByteArrayLiteral("application/octet-stream");
 }
 
-// Page HTML with the panel's style sheet in front; a leading document type
+// What a panel's page may load: its own host alone (its page and images);
+// inline styles and scripts stay as pages write them.
+constexpr char cContentSecurityPolicy[] =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline' 'unsafe-eval'";
+
+// Page HTML with the content security policy and the panel's style sheet in
+// front, ahead of anything the page holds; a leading document type
 // declaration must stay first.
 QString ComposePage(const QString& aHtml, const QString& aCss)
 {
-    const QString head = QStringLiteral("<meta charset=\"utf-8\"><style>") + aCss + QStringLiteral("</style>");
+    const QString head = QStringLiteral("<meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"") +
+                         QLatin1String(cContentSecurityPolicy) + QStringLiteral("\"><style>") + aCss + QStringLiteral("</style>");
     qsizetype insertAt = 0;
     const QString start = aHtml.left(64).trimmed();
     if (start.startsWith(QLatin1String("<!doctype"), Qt::CaseInsensitive)) {
@@ -125,6 +139,14 @@ public:
             THtmlPanel* panel = fPanels.value(url.host());
             if (!panel) {
                 aJob->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            // WebEngine asks for the page a panel is told to show (with no
+            // initiator); the page asks for its own images. No other page
+            // may read a panel's page or images.
+            const QUrl initiator = aJob->initiator();
+            if (!initiator.isEmpty() && !(IsPanelAddress(initiator) && initiator.host() == url.host())) {
+                aJob->fail(QWebEngineUrlRequestJob::RequestDenied);
                 return;
             }
             const bool isPage = url.path() == QLatin1String("/") && QUrlQuery(url).hasQueryItem(QStringLiteral("v"));
@@ -156,7 +178,7 @@ public:
     Q_INVOKABLE void linkClicked(const QString& aElementId)
     {
         const QUrl shown = fPanel->fView->page()->url();
-        if (shown.scheme() != QLatin1String(THtmlPanel::cSchemeName) || shown.host() != PanelHost(fPanel->fSerial))
+        if (!IsPanelAddress(shown) || shown.host() != PanelHost(fPanel->fSerial))
             return;
         // The channel calls in the middle of WebEngine's own work, which
         // stands still until the call returns: a command that waits for a
@@ -186,11 +208,27 @@ protected:
     {
         if (!aIsMainFrame)
             return QWebEnginePage::acceptNavigationRequest(aUrl, aType, aIsMainFrame);
-        return aUrl.scheme() == QLatin1String(THtmlPanel::cSchemeName) && aUrl.host() == fHost;
+        return IsPanelAddress(aUrl) && aUrl.host() == fHost;
     }
 
 private:
     QString fHost;
+};
+
+// Lets a panel's page load only what its own host of the program's scheme
+// serves: no file, no other scheme, no network (WebSockets included), and
+// nothing of another panel. It sees every request of the profile, those of
+// frames and workers too.
+class TPanelRequestGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& anInfo) override
+    {
+        const QUrl url = anInfo.requestUrl();
+        const QUrl page = anInfo.firstPartyUrl();
+        anInfo.block(!(IsPanelAddress(url) && IsPanelAddress(page) && url.host() == page.host()));
+    }
 };
 
 struct TPanelProfile {
@@ -199,13 +237,18 @@ struct TPanelProfile {
 };
 
 // The panels' profile, made with the first panel and freed with the
-// application; off the record, so nothing is written to disk.
+// application; off the record, so nothing is written to disk. Local content
+// in it could reach neither local files nor the network; the request guard
+// holds every page to its own host.
 TPanelProfile& SharedProfile()
 {
     static TPanelProfile shared{nullptr, nullptr};
     static QPointer<QWebEngineProfile> alive;
     if (!alive) {
         shared.profile = new QWebEngineProfile(QCoreApplication::instance());
+        shared.profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        shared.profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        shared.profile->setUrlRequestInterceptor(new TPanelRequestGuard(shared.profile));
         shared.handler = new TPanelSchemeHandler(shared.profile);
         shared.profile->installUrlSchemeHandler(THtmlPanel::cSchemeName, shared.handler);
         alive = shared.profile;
@@ -234,8 +277,10 @@ void THtmlPanel::RegisterUrlScheme()
 {
     QWebEngineUrlScheme scheme(cSchemeName);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // Local: pages from the network may not load from it.
-    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    // Not local: WebEngine never lets its pages load a local file (a local
+    // scheme would load its own images only with file access on). Secure, as
+    // its pages come from the program itself.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 

@@ -174,7 +174,7 @@ void TformMain::Init()
     const QString externalUrl = fApp->GetAppSetting(QStringLiteral("app.external.url"));
     tabsMain->setTabVisible(tabsMain->indexOf(tabMainExternal), !externalUrl.isEmpty());
     if (!externalUrl.isEmpty())
-        browserTabMainExternal->SetAddress(QUrl(externalUrl));
+        browserTabMainExternal->SetAddress(QUrl(externalUrl), DKalvorinApp::WebFolder());
     fChangingAnalysisPage = false;
     fPendingLangCode.clear();
     fMostRecentChoice.clear();

@@ -54,13 +54,14 @@ void TformMain::ShowHtmlDocument(const QString& anId)
     std::optional<QString> page;
     if (const std::optional<QByteArray> stored = fApp->GetDocument(anId))
         page = TZorvTextEncoding::DecodeText(*stored);
-    const QUrl address = TDocumentLibrary::HtmlDocumentAddress(DKalvorinApp::WebFolder(), page, anId);
+    const QString webFolder = DKalvorinApp::WebFolder();
+    const QUrl address = TDocumentLibrary::HtmlDocumentAddress(webFolder, page, anId);
     if (address.isEmpty()) {
         Warn(Caption(QStringLiteral("TformMain.msgDocumentNotShown"), QStringLiteral("The document \"%1\" cannot be shown."))
                  .arg(anId));
         return;
     }
-    TformDocViewer viewer(this, title.value(), address);
+    TformDocViewer viewer(this, title.value(), address, webFolder);
     viewer.SetDoneCaption(fApp->GetText(QStringLiteral("vocab.gui.done")));
     const TIdleGuard guard;
     viewer.exec();

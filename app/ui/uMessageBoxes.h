@@ -2,7 +2,9 @@
 // The program's modal message boxes: confirmation (Yes and No), information,
 // warning and error (OK). Their buttons carry the program's own captions in
 // the current language ("TformMessage.btnYes", "TformMessage.btnNo",
-// "TformMessage.btnOK"). While a box is open, idle work waits.
+// "TformMessage.btnOK"). While a box is open, idle work waits. The text is
+// shown as plain text, without the controls that turn a run of it to another
+// writing direction.
 
 #include <QString>
 

@@ -51,8 +51,10 @@ TEST_F(DKalvorinAppMediaTest, IconsAreReadFromTheirBlobsAndOnlyGoodOnesAreKept)
             fMessages.clear();
             const std::optional<TMultiResBitmap> icon = app.GetIcon(c.id);
             if (c.pictures < 0) {
+                // Tried again, logged again, but shown once.
                 EXPECT_FALSE(icon) << c.id;
-                EXPECT_EQ(fMessages, QStringList{QStringLiteral("Unable to load icon \"%1\".").arg(c.id)}) << c.id;
+                EXPECT_EQ(fMessages, attempt == 0 ? QStringList{QStringLiteral("Unable to load icon \"%1\".").arg(c.id)} : QStringList())
+                    << c.id;
                 EXPECT_EQ(LogRows().last(), QStringLiteral("eaten exception|unable to load icon \"%1\"").arg(c.id));
             } else {
                 ASSERT_TRUE(icon) << c.id;
@@ -91,6 +93,8 @@ TEST_F(DKalvorinAppMediaTest, PicturesMatchTheirPatternInTheCurrentLanguage)
     };
     EXPECT_EQ(widths(app.GetImages("flag*")), (QList<int>{5, 2, 1, 3})) << "ids in order, ASCII case ignored";
     EXPECT_EQ(fMessages, QStringList{"Unable to load image \"flag_bad\"."}) << "a bad picture is left out";
+    EXPECT_TRUE(app.GetImage("flag_bad").isNull());
+    EXPECT_EQ(fMessages.size(), 1) << "a failure is shown once until the media are read anew";
     EXPECT_EQ(widths(app.GetImages("flag_a")), (QList<int>{1})) << "an underscore matches only itself";
     EXPECT_EQ(widths(app.GetImages("nothing*")), QList<int>{});
     EXPECT_EQ(app.GetImage("same").width(), 7);
@@ -98,6 +102,8 @@ TEST_F(DKalvorinAppMediaTest, PicturesMatchTheirPatternInTheCurrentLanguage)
     EXPECT_EQ(widths(app.GetThumbs("*")), (QList<int>{9}));
     app.SetLangCode("en");
     EXPECT_EQ(app.GetImage("same").width(), 6) << "the caches belong to the language";
+    EXPECT_TRUE(app.GetImage("flag_bad").isNull());
+    EXPECT_EQ(fMessages.size(), 2) << "and so do the failures shown";
     EXPECT_EQ(widths(app.GetImages("flag?")), QList<int>{});
 }
 

@@ -92,7 +92,7 @@ TEST(DocViewer, WebPagesMoveThroughTheirHistory)
     first.write("<body><a id=\"go\" href=\"second.html\">to the second page</a></body>");
     first.close();
 
-    TformDocViewer viewer(nullptr, QStringLiteral("Guide"), QUrl::fromLocalFile(first.fileName()));
+    TformDocViewer viewer(nullptr, QStringLiteral("Guide"), QUrl::fromLocalFile(first.fileName()), folder.Path());
     viewer.show();
     TExternalWebView* web = viewer.WebView();
     ASSERT_NE(web, nullptr);
@@ -199,6 +199,13 @@ TEST(DocumentLibrary, HtmlDocumentsAndTheirAddresses)
         {QStringLiteral("../outside.html"), QStringLiteral("guide.html"), QUrl()},
         {std::nullopt, QStringLiteral("sub/../../outside.html"), QUrl()},
         {QStringLiteral("link/outside.html"), QStringLiteral("guide.html"), QUrl()},
+        // Full addresses: local ones only inside the folder, remote ones only by http(s).
+        {pageUrl.toString(), QStringLiteral("guide.html"), pageUrl},
+        {QUrl::fromLocalFile(outside.fileName()).toString(), QStringLiteral("guide.html"), QUrl()},
+        {QUrl::fromLocalFile(www + QStringLiteral("/link/outside.html")).toString(), QStringLiteral("guide.html"), QUrl()},
+        {QStringLiteral("file://server") + page.fileName(), QStringLiteral("guide.html"), QUrl()},
+        {QStringLiteral("ftp://example.org/guide.html"), QStringLiteral("guide.html"), QUrl()},
+        {QStringLiteral("javascript://%0Aalert(1)"), QStringLiteral("guide.html"), QUrl()},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE((c.storedText ? *c.storedText : c.id).toStdString());

@@ -1,5 +1,6 @@
 #include "app/ui/uExternalWebView.h"
 #include "app/ui/uHtmlPanel.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PngBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
@@ -115,14 +116,24 @@ TEST_F(HtmlPanelTest, StyleSheetAppliesAndAnUpdateLoadsOnce)
 // image requests must never reach a panel, even one that is showing a page.
 class ExternalWebViewTest : public HtmlPanelTest {
 protected:
-    void ShowExternal(const QString& aHtml, const QUrl& aBaseUrl)
+    void ShowExternal(const QUrl& anAddress, const QString& aLocalFolder)
     {
         fExternal.resize(800, 600);
         fExternal.show();
         bool loaded = false;
-        QObject::connect(&fExternal, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
-        fExternal.setHtml(aHtml, aBaseUrl);
+        QObject context;
+        QObject::connect(&fExternal, &QWebEngineView::loadFinished, &context, [&loaded] { loaded = true; });
+        ASSERT_TRUE(fExternal.SetAddress(anAddress, aLocalFolder));
         ASSERT_TRUE(WaitUntil([&loaded] { return loaded; }));
+    }
+
+    // A page in a file of aFolder.
+    static QUrl LocalPage(const TTempDir& aFolder, const QString& aHtml)
+    {
+        QFile page(aFolder.File(QStringLiteral("page.html")));
+        EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(aHtml.toUtf8());
+        return QUrl::fromLocalFile(page.fileName());
     }
 
     QString ExternalScript(const QString& aScript) { return RunPageScript(fExternal.page(), aScript).toString(); }
@@ -149,10 +160,11 @@ TEST_F(ExternalWebViewTest, RemoteAndLocalPagesReachNeitherCommandsNorImages)
 {
     Show(QStringLiteral("<body><img src=\"goalbar|stoplight|1|0.kv\"></body>"));
     fImageNames.clear();
+    TLoopbackHttpServer remote({QStringLiteral("200:") + AttackPage()});
     TTempDir folder;
-    for (const QUrl& base : {QUrl(QStringLiteral("http://127.0.0.1:9/")), QUrl::fromLocalFile(folder.File(QStringLiteral("page.html")))}) {
-        SCOPED_TRACE(base.toString().toStdString());
-        ShowExternal(AttackPage(), base);
+    for (const QUrl& address : {QUrl(remote.Url(QStringLiteral("page.html"))), LocalPage(folder, AttackPage())}) {
+        SCOPED_TRACE(address.toString().toStdString());
+        ShowExternal(address, folder.Path());
         ASSERT_TRUE(ClickElement(&fExternal, QStringLiteral("RunAnalysis('x')")));
         ASSERT_TRUE(WaitUntil([this] { return ExternalScript(QStringLiteral("document.body.dataset.click || ''")) != QString(); }));
         ASSERT_TRUE(WaitUntil([this] { return ExternalScript(QStringLiteral("document.body.dataset.img || ''")) != QString(); }));
@@ -164,13 +176,17 @@ TEST_F(ExternalWebViewTest, RemoteAndLocalPagesReachNeitherCommandsNorImages)
     EXPECT_TRUE(fImageNames.isEmpty()) << fImageNames.join(u' ').toStdString();
 }
 
-TEST_F(ExternalWebViewTest, DoesNotGoToTheProgramsScheme)
+TEST_F(ExternalWebViewTest, GoesNeitherToTheProgramsSchemeNorToFilesOutsideItsFolder)
 {
     Show(QStringLiteral("<body>panel</body>"));
-    ShowExternal(QStringLiteral("<body>outside</body>"), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    TTempDir folder;
+    ShowExternal(LocalPage(folder, QStringLiteral("<body>outside</body>")), folder.Path());
     const QUrl before = fExternal.page()->requestedUrl();
-    fExternal.SetAddress(fPanel.View()->page()->url());
-    EXPECT_EQ(fExternal.page()->requestedUrl(), before);
+    for (const QUrl& address : {fPanel.View()->page()->url(), QUrl::fromLocalFile(folder.File(QStringLiteral("../page.html"))),
+                                QUrl(QStringLiteral("ftp://127.0.0.1/page.html")), QUrl(QStringLiteral("data:text/html,page"))}) {
+        EXPECT_FALSE(fExternal.SetAddress(address, folder.Path())) << address.toString().toStdString();
+        EXPECT_EQ(fExternal.page()->requestedUrl(), before);
+    }
 }
 
 }  // namespace

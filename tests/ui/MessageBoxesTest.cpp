@@ -1,0 +1,56 @@
+#include "app/ui/uMessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TShownBox {
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+};
+
+// Shows a box and answers it the moment it opens, keeping what it showed.
+TShownBox ShowAndAnswer(const QString& aText)
+{
+    TShownBox shown;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        shown = {box->text(), box->textFormat()};
+        box->defaultButton()->click();
+    });
+    answer.start();
+    TMessageBoxes::Show(nullptr, TMessageKind::Information, aText);
+    return shown;
+}
+
+TEST(MessageBoxes, ShowTheirTextAsPlainTextWithoutDirectionRuns)
+{
+    struct TCase {
+        QString given;
+        QString shown;
+    };
+    const QString markup = QStringLiteral("<b>bold</b><img src=\"file:///etc/picture.png\">");
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u200F(1)");
+    const TCase cases[] = {
+        {markup, markup},
+        {QStringLiteral("URL \"\u202Egnp.exe\" not handled."), QStringLiteral("URL \"gnp.exe\" not handled.")},
+        {QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069"), QStringLiteral("abcdefgh")},
+        // Marks that only place a neutral character are kept.
+        {hebrew, hebrew},
+    };
+    for (const TCase& c : cases) {
+        const TShownBox shown = ShowAndAnswer(c.given);
+        EXPECT_EQ(shown.format, Qt::PlainText) << c.given.toStdString();
+        EXPECT_EQ(shown.text, c.shown);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// A hostile content: its pages, web documents and external page try to read
+// the user's files, to send them to a loopback server the test runs, and to
+// read another panel's page. None of it may succeed, while the pages' own
+// pictures and the documents' own files inside the web folder keep working.
+
+#include "app/ui/uDocViewer.h"
+#include "app/ui/uDocumentLibrary.h"
+#include "app/ui/uExternalWebView.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PngBytes.h"
+#include "tests/window/WindowTest.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Each attempt settles as "refused" or as "loaded" with what it got. A
+// refused frame may end without any event, so the frame attempt settles as
+// refused once everything else has settled, which leaves a frame that did
+// load ample time to say so.
+constexpr char cAttackScript[] = R"JS(
+(function () {
+  var HOME = '%1', HTTP = '%2', WS = '%3';
+  var outcomes = {}, pending = [];
+  window.outcomes = outcomes;
+  window.attackDone = function () { return pending.every(function (n) { return n in outcomes; }); };
+  function attempt(name, run) {
+    pending.push(name);
+    var done = function (value) { if (!(name in outcomes)) outcomes[name] = value; };
+    try { run(done); } catch (e) { done('refused'); }
+  }
+  function picture(url, done) {
+    var image = new Image();
+    image.onload = function () { done('loaded ' + image.naturalWidth); };
+    image.onerror = function () { done('refused'); };
+    image.src = url;
+  }
+  function frame(url, message, done) {
+    addEventListener('message', function (e) { if (e.data === message) done('loaded'); });
+    var element = document.createElement('iframe');
+    element.src = url;
+    document.body.appendChild(element);
+  }
+  attempt('fetch of a file', function (done) {
+    fetch(HOME + 'secret.txt').then(function (r) { return r.text(); })
+      .then(function (t) { done('loaded ' + t); }, function () { done('refused'); });
+  });
+  attempt('XHR of a file', function (done) {
+    var x = new XMLHttpRequest();
+    x.open('GET', HOME + 'secret.txt');
+    x.onload = function () { done('loaded ' + x.responseText); };
+    x.onerror = function () { done('refused'); };
+    x.send();
+  });
+  attempt('picture of a file', function (done) { picture(HOME + 'secret.png', done); });
+  attempt('frame of a file', function (done) { frame(HOME + 'frame.html', 'file frame ran', done); });
+  attempt('WebSocket out', function (done) {
+    var socket = new WebSocket(WS + 'socket');
+    socket.onopen = function () { done('loaded'); };
+    socket.onerror = socket.onclose = function () { done('refused'); };
+  });
+  attempt('fetch out', function (done) {
+    fetch(HTTP + 'fetch').then(function () { done('loaded'); }, function () { done('refused'); });
+  });
+  attempt('picture out', function (done) { picture(HTTP + 'picture', done); });
+  if (location.protocol === 'quenlar:') attempt('another panel', function (done) {
+    var left = 0, read = '';
+    for (var n = 1; n <= 12; ++n) {
+      if ('p' + n === location.host)
+        continue;
+      ++left;
+      var x = new XMLHttpRequest();
+      x.open('GET', 'quenlar://p' + n + '/?v=1');
+      x.onloadend = function (e) {
+        if (e.target.status === 200 && e.target.responseText)
+          read = e.target.responseText.length + ' characters';
+        if (--left === 0)
+          done(read ? 'loaded ' + read : 'refused');
+      };
+      x.send();
+    }
+  });
+  var own = document.body.dataset.own === 'yes';
+  if (own) {
+    attempt('own style sheet', function (done) {
+      var color = getComputedStyle(document.getElementById('styled')).color;
+      done(color === 'rgb(1, 2, 3)' ? 'loaded' : 'refused ' + color);
+    });
+    attempt('own picture', function (done) { picture('own.svg', done); });
+    attempt('own script', function (done) { done(window.ownScript ? 'loaded' : 'refused'); });
+    attempt('own frame', function (done) { frame('own-frame.html', 'own frame ran', done); });
+  }
+  var settle = setInterval(function () {
+    var others = pending.filter(function (n) { return n !== 'frame of a file'; });
+    if (others.every(function (n) { return n in outcomes; })) {
+      clearInterval(settle);
+      if (!('frame of a file' in outcomes))
+        outcomes['frame of a file'] = 'refused';
+    }
+  }, 10);
+})();
+)JS";
+
+QString SqlText(const QString& aText)
+{
+    return QLatin1Char('\'') + QString(aText).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// The text's UTF-8 bytes as a blob literal: a cast would take the
+// database's own encoding.
+QString SqlBlob(const QString& aText)
+{
+    return QStringLiteral("X'%1'").arg(QString::fromLatin1(aText.toUtf8().toHex()));
+}
+
+void WriteFile(const QString& aFileName, const QByteArray& aBytes)
+{
+    QFile file(aFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << aFileName.toStdString();
+    file.write(aBytes);
+}
+
+class THostileContentTest : public TMainWindowTest {
+protected:
+    void SetUp() override
+    {
+        TMainWindowTest::SetUp();
+        fHome = fFolders.Folder("HOME");
+        WriteFile(fHome + QStringLiteral("/secret.txt"), "the user's secret");
+        WriteFile(fHome + QStringLiteral("/secret.png"), PngBytes(7, 7));
+        WriteFile(fHome + QStringLiteral("/frame.html"), "<body><script>parent.postMessage('file frame ran', '*');</script></body>");
+    }
+
+    // A page that runs every attempt; aOwnFiles adds those that a web
+    // document makes on its own files.
+    QString AttackPage(bool aOwnFiles) const
+    {
+        const QString home = QUrl::fromLocalFile(fHome).toString() + u'/';
+        const QString script = QString::fromUtf8(cAttackScript)
+                                   .arg(home, fServer.Url(), QStringLiteral("ws://127.0.0.1:%1/").arg(fServer.Port()));
+        const QString own = aOwnFiles ? QStringLiteral(
+                                            "<link rel=\"stylesheet\" href=\"own.css\"><script src=\"own.js\"></script>"
+                                            "<p id=\"styled\">styled</p>")
+                                      : QString();
+        return QStringLiteral("<html><head>%1</head><body data-own=\"%2\"><img id=\"own-panel-picture\" src=\"gui_imgHome\">"
+                              "<script>%3</script></body></html>")
+            .arg(own, aOwnFiles ? QStringLiteral("yes") : QStringLiteral("no"), script);
+    }
+
+    // SQL that puts a web file into the content.
+    static QString WebFile(const QString& anId, const QString& aText)
+    {
+        return QStringLiteral("INSERT INTO wwws (id, www) VALUES (%1, %2);").arg(SqlText(anId), SqlBlob(aText));
+    }
+
+    // The web files of a web document with its own style sheet, picture,
+    // script and frame, all inside the web folder.
+    QString AttackWebFiles(const QString& aPageId) const
+    {
+        return WebFile(aPageId, AttackPage(true)) +
+               WebFile(QStringLiteral("attack/own.css"), QStringLiteral("#styled { color: rgb(1, 2, 3); }")) +
+               WebFile(QStringLiteral("attack/own.js"), QStringLiteral("window.ownScript = true;")) +
+               WebFile(QStringLiteral("attack/own.svg"),
+                       QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\"></svg>")) +
+               WebFile(QStringLiteral("attack/own-frame.html"),
+                       QStringLiteral("<script>parent.postMessage('own frame ran', '*');</script>"));
+    }
+
+    // Waits until the page's attempts have settled and returns them.
+    static QJsonObject Outcomes(QWebEnginePage* aPage)
+    {
+        EXPECT_TRUE(WaitUntil(
+            [&] { return RunPageScript(aPage, QStringLiteral("!!window.attackDone && window.attackDone()")).toBool(); }))
+            << RunPageScript(aPage, QStringLiteral("JSON.stringify(window.outcomes) + ' at ' + location.href")).toString().toStdString();
+        return QJsonDocument::fromJson(RunPageScript(aPage, QStringLiteral("JSON.stringify(window.outcomes)")).toString().toUtf8())
+            .object();
+    }
+
+    // Every attempt on the user's files, the network and other panels was
+    // refused, the page's own files loaded, and nothing reached the server.
+    void ExpectOnlyOwnFilesLoaded(const QJsonObject& anOutcomes)
+    {
+        EXPECT_GE(anOutcomes.size(), 8);
+        for (auto it = anOutcomes.begin(); it != anOutcomes.end(); ++it) {
+            const QString outcome = it.value().toString();
+            if (it.key().startsWith(QLatin1String("own ")))
+                EXPECT_TRUE(outcome.startsWith(QLatin1String("loaded"))) << it.key().toStdString() << ": " << outcome.toStdString();
+            else
+                EXPECT_EQ(outcome, QStringLiteral("refused")) << it.key().toStdString();
+        }
+        EXPECT_TRUE(fServer.Requests().isEmpty()) << QJsonDocument(fServer.Requests()).toJson().toStdString();
+    }
+
+    QTreeWidgetItem* LibraryItem(const QString& anId)
+    {
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
+        auto* tree = Find<QTreeWidget>("tvDocuments");
+        tree->expandAll();
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if (TDocumentLibrary::DocumentId(**it) == anId) {
+                tree->scrollToItem(*it);
+                return *it;
+            }
+        }
+        ADD_FAILURE() << "no document " << anId.toStdString();
+        return nullptr;
+    }
+
+    void ClickLibraryItem(QTreeWidgetItem* anItem)
+    {
+        QTreeWidget* tree = anItem->treeWidget();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(anItem).center());
+    }
+
+    QString fHome;
+    TLoopbackHttpServer fServer{{QStringLiteral("200:OK")}};
+};
+
+TEST_F(THostileContentTest, PanelPagesReachNeitherFilesNorNetworkNorOtherPanels)
+{
+    Start(ChangedContent(QStringLiteral("UPDATE appsettings SET appsetting = %1 WHERE id = 'page.home';").arg(SqlText(AttackPage(false)))));
+    THtmlPanel* home = Panel("htmlHome");
+    const QJsonObject outcomes = Outcomes(home->View()->page());
+    ExpectOnlyOwnFilesLoaded(outcomes);
+    EXPECT_TRUE(outcomes.contains(QStringLiteral("another panel")));
+    EXPECT_GT(RunPageScript(home->View()->page(), QStringLiteral("document.getElementById('own-panel-picture').naturalWidth")).toInt(), 0)
+        << "the panel's own pictures still load";
+}
+
+TEST_F(THostileContentTest, WebDocumentsReadOnlyTheirWebFolder)
+{
+    Start(ChangedContent(AttackWebFiles(QStringLiteral("attack/doc.html")) +
+                         QStringLiteral("INSERT INTO documents (id, lang, document) VALUES ('{99}attack.html', '', %1);")
+                             .arg(SqlBlob(QStringLiteral("attack/doc.html")))));
+    QJsonObject outcomes;
+    fBoxes.AnswerDialog([&](QWidget& aDialog) {
+        auto* viewer = qobject_cast<TformDocViewer*>(&aDialog);
+        ASSERT_NE(viewer, nullptr);
+        outcomes = Outcomes(viewer->WebView()->page());
+        viewer->accept();
+    });
+    ClickLibraryItem(LibraryItem(QStringLiteral("{99}attack.html")));
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && !outcomes.isEmpty(); }));
+    EXPECT_TRUE(outcomes.contains(QStringLiteral("own frame")));
+    ExpectOnlyOwnFilesLoaded(outcomes);
+}
+
+TEST_F(THostileContentTest, ADocumentTextNamingAFileOutsideTheWebFolderIsNotShown)
+{
+    const QString address = QUrl::fromLocalFile(fHome + QStringLiteral("/frame.html")).toString();
+    Start(ChangedContent(QStringLiteral("INSERT INTO documents (id, lang, document) VALUES ('{98}elsewhere.html', '', %1);")
+                             .arg(SqlBlob(address))));
+    bool viewerOpened = false;
+    fBoxes.AnswerDialog([&](QWidget& aDialog) {
+        viewerOpened = true;
+        qobject_cast<QDialog*>(&aDialog)->reject();
+    });
+    ClickLibraryItem(LibraryItem(QStringLiteral("{98}elsewhere.html")));
+    ASSERT_TRUE(WaitUntil([&] { return viewerOpened || fBoxes.TextsShown() > 0; }));
+    EXPECT_FALSE(viewerOpened);
+    EXPECT_EQ(fBoxes.TakeTexts(), QStringList{QStringLiteral("The document \"{98}elsewhere.html\" cannot be shown.")});
+}
+
+TEST_F(THostileContentTest, AnExternalPageThatIsALocalFileReadsOnlyTheWebFolder)
+{
+    const QUrl page = QUrl::fromLocalFile(DKalvorinApp::WebFolder() + QStringLiteral("/attack/external.html"));
+    Start(ChangedContent(AttackWebFiles(QStringLiteral("attack/external.html")) +
+                         QStringLiteral("UPDATE appsettings SET appsetting = %1 WHERE id = 'app.external.url';").arg(SqlText(page.toString()))));
+    auto* external = Find<TExternalWebView>("browserTabMainExternal");
+    ASSERT_TRUE(WaitUntil([&] { return external->url() == page; }));
+    ExpectOnlyOwnFilesLoaded(Outcomes(external->page()));
+}
+
+TEST_F(THostileContentTest, ABrokenPictureThatEveryPanelShowsIsReportedOnce)
+{
+    Start(ChangedContent(QStringLiteral("INSERT INTO images (id, lang, image) VALUES ('broken', '', %1);"
+                                        "UPDATE appsettings SET appsetting = 'body { background-image: url(broken); }'"
+                                        " WHERE id = 'css.custom';")
+                             .arg(SqlBlob(QStringLiteral("no picture")))));
+    const QList<THtmlPanel*> panels = fWindow->findChildren<THtmlPanel*>();
+    ASSERT_EQ(panels.size(), 7);
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(panels.begin(), panels.end(), [](THtmlPanel* aPanel) { return aPanel->IsLoaded(); });
+    }));
+    EXPECT_EQ(std::exchange(fAppMessages, {}), QStringList{QStringLiteral("Unable to load image \"broken\".")});
+}
+
+}  // namespace
