@@ -1,7 +1,6 @@
 #include "app/ui/uDocumentLibrary.h"
 
 #include "app/ui/uWebReach.h"
-
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvTextCompare.h"
 

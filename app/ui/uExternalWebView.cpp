@@ -1,6 +1,7 @@
 #include "app/ui/uExternalWebView.h"
 
 #include "app/ui/uHtmlPanel.h"
+#include "app/ui/uWebReach.h"
 
 #include <QWebEngineHistory>
 #include <QWebEnginePage>

@@ -15,8 +15,6 @@
 // Home, Back and Forward move through its history; HistoryChanged tells when
 // what they can do may have changed.
 
-#include "app/ui/uWebReach.h"
-
 #include <QString>
 #include <QUrl>
 #include <QWebEngineView>

@@ -237,9 +237,10 @@ struct TPanelProfile {
 };
 
 // The panels' profile, made with the first panel and freed with the
-// application; off the record, so nothing is written to disk. Local content
-// in it could reach neither local files nor the network; the request guard
-// holds every page to its own host.
+// application; off the record, so nothing is written to disk. File and
+// network access of local content stay off, though the panels' pages are no
+// local content (see RegisterUrlScheme); the request guard holds every page
+// to its own host.
 TPanelProfile& SharedProfile()
 {
     static TPanelProfile shared{nullptr, nullptr};

@@ -137,20 +137,19 @@ protected:
         WriteFile(fHome + QStringLiteral("/frame.html"), "<body><script>parent.postMessage('file frame ran', '*');</script></body>");
     }
 
-    // A page that runs every attempt; aOwnFiles adds those that a web
-    // document makes on its own files.
+    // A page that runs every attempt. A web document (aOwnFiles) also uses
+    // its own style sheet, picture, script and frame; a panel's page shows
+    // one of the program's pictures.
     QString AttackPage(bool aOwnFiles) const
     {
         const QString home = QUrl::fromLocalFile(fHome).toString() + u'/';
         const QString script = QString::fromUtf8(cAttackScript)
                                    .arg(home, fServer.Url(), QStringLiteral("ws://127.0.0.1:%1/").arg(fServer.Port()));
-        const QString own = aOwnFiles ? QStringLiteral(
-                                            "<link rel=\"stylesheet\" href=\"own.css\"><script src=\"own.js\"></script>"
-                                            "<p id=\"styled\">styled</p>")
-                                      : QString();
-        return QStringLiteral("<html><head>%1</head><body data-own=\"%2\"><img id=\"own-panel-picture\" src=\"gui_imgHome\">"
-                              "<script>%3</script></body></html>")
-            .arg(own, aOwnFiles ? QStringLiteral("yes") : QStringLiteral("no"), script);
+        const QString own = aOwnFiles ? QStringLiteral("<link rel=\"stylesheet\" href=\"own.css\"><script src=\"own.js\"></script>"
+                                                       "<p id=\"styled\">styled</p>")
+                                      : QStringLiteral("<img id=\"own-panel-picture\" src=\"gui_imgHome\">");
+        return QStringLiteral("<html><body data-own=\"%1\">%2<script>%3</script></body></html>")
+            .arg(aOwnFiles ? QStringLiteral("yes") : QStringLiteral("no"), own, script);
     }
 
     // SQL that puts a web file into the content.
