@@ -10,9 +10,10 @@
 // panel itself serves counts, never one made by a script or on another page.
 //
 // A page loads nothing but what its own panel serves: no local file, no
-// other scheme, no network, no other panel's page or images. The panels'
-// profile settings, a guard on every request of the profile and a content
-// security policy put in front of every page each hold it.
+// other scheme, no network, no other panel's page or images. WebEngine's own
+// rules for a scheme that is not local (no local files), a guard on every
+// request of the panels' profile and a content security policy put in front
+// of every page each hold it.
 //
 // RegisterUrlScheme must run before the QApplication is made. Panels share
 // one private, off-the-record WebEngine profile that only they use; the
