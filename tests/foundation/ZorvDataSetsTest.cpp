@@ -6,6 +6,9 @@
 #include "tests/support/TempDir.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -158,6 +161,53 @@ TEST_F(DataSets, DbaseTablesAreReadWithTheirTypes)
     EXPECT_EQ(roads->FieldByName("lanes").AsLargeInt(), 1);
     EXPECT_EQ(Sha256(dbf), before);
     EXPECT_THROW(NewDbfTable(dir.Path(), "none.dbf")->Open(), EDataSetError);
+}
+
+// Tables written by Python's struct, not by shapelib: a table that cannot
+// be read whole is refused with the reason, and the library's own messages
+// reach that reason instead of stderr.
+TEST_F(DataSets, DbaseTablesThatPromiseMoreThanTheyHoldAreRefused)
+{
+    const struct {
+        const char* what;
+        int promised;
+        int cut;
+        const char* failsAt;
+    } cases[] = {
+        {"whole", 0, 0, nullptr},
+        {"header promising five records", 5, 0, "record 3 of 5"},
+        {"cut inside its second record", 0, 8, "record 2 of 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject spec{{"fields", QJsonArray{QJsonArray{"NAME", "C", 12, 0}, QJsonArray{"LANES", "N", 4, 0}}},
+                         {"rows", QJsonArray{QJsonArray{"Main street", "2"}, QJsonArray{"Byway", "1"}}}};
+        if (c.promised)
+            spec["promised"] = c.promised;
+        if (c.cut)
+            spec["cut"] = c.cut;
+        const QString dbf = dir.File("roads.dbf");
+        const TOracleResult written = RunOracle("dbf_write.py", {dbf}, QJsonDocument(spec).toJson());
+        ASSERT_EQ(written.exitCode, 0) << written.errors.toStdString();
+
+        auto roads = NewDbfTable(dir.Path(), "roads.dbf");
+        ::testing::internal::CaptureStderr();
+        try {
+            roads->Open();
+            EXPECT_EQ(c.failsAt, nullptr);
+            EXPECT_EQ(roads->RecordCount(), 2);
+            roads->Next();
+            EXPECT_EQ(roads->FieldByName("name").AsString(), "Byway");
+            EXPECT_EQ(roads->FieldByName("lanes").AsLargeInt(), 1);
+        } catch (const EDataSetError& e) {
+            ASSERT_NE(c.failsAt, nullptr) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(dbf)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(c.failsAt)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains("fread")) << "the library's reason: " << e.Message().toStdString();
+            EXPECT_FALSE(roads->Active());
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
 }
 
 TEST_F(DataSets, ExcelWorkbooksAreReadSheetBySheet)
