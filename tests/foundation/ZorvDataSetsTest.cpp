@@ -5,6 +5,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -141,6 +142,63 @@ TEST_F(DataSets, SqliteQueriesRunOnlyAsOneReadingStatement)
     ExpectQueriesRefused({"delete from towns", "select 1; delete from towns", "update towns set id = 5",
                           "drop table towns", "attach database 'x.db' as x", "select * from nowhere"});
     EXPECT_FALSE(QFile::exists(dir.File("x.db")));
+}
+
+// The names of the files in aFolder, in order, joined by "|".
+QString filesIn(const QString& aFolder)
+{
+    return QDir(aFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(u'|');
+}
+
+// SQLite files in each journal mode, written by the sqlite3 command line
+// under a name that means something in a URI: reading leaves their folder as
+// it was, takes in what a writer left in its log, and sees a change made
+// between two reads.
+TEST(SqliteDataSets, ReadingLeavesTheFolderAsItWasAndSeesEveryChange)
+{
+    const struct {
+        const char* what;
+        const char* journal;
+        bool writerKilled;
+    } cases[] = {
+        {"rollback journal", "DELETE", false},
+        {"write-ahead log", "WAL", false},
+        {"write-ahead log of a writer killed after its commit", "WAL", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempDir dir;
+        const QString name = QStringLiteral("survey #1?%41.sqlite");
+        const QString path = dir.File(name);
+        Sqlite3(path, QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE towns (name TEXT);"
+                                     "INSERT INTO towns VALUES ('Aberville');")
+                          .arg(c.journal));
+        if (c.writerKilled) {
+            RunTool("sqlite3", {path}, "PRAGMA wal_autocheckpoint=0; INSERT INTO towns VALUES ('Bexham');\n"
+                                       ".shell kill -9 $PPID\n");
+        }
+        const QString before = filesIn(dir.Path());
+        const QByteArray bytes = Sha256(path);
+        const int rows = c.writerKilled ? 2 : 1;
+
+        auto connection = TDbConnection::OpenReadOnly(dbtSqlite, path);
+        auto towns = connection->NewTable("towns");
+        towns->Open();
+        EXPECT_EQ(towns->RecordCount(), rows);
+        auto count = connection->NewQuery();
+        count->SetSQL("select count(*) from towns");
+        count->Open();
+        EXPECT_EQ(count->Fields(0).AsLargeInt(), rows);
+        EXPECT_EQ(filesIn(dir.Path()), before);
+        EXPECT_EQ(Sha256(path), bytes);
+
+        Sqlite3(path, "INSERT INTO towns VALUES ('Cordale');");
+        towns->Close();
+        towns->Open();
+        EXPECT_EQ(towns->RecordCount(), rows + 1);
+        EXPECT_TRUE(towns->Locate("name", "Cordale", false));
+        EXPECT_EQ(filesIn(dir.Path()), name) << "the writer could tidy up after itself";
+    }
 }
 
 TEST_F(DataSets, DbaseTablesAreReadWithTheirTypes)
