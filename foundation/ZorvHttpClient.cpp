@@ -189,7 +189,8 @@ QByteArray TZorvHttpClient::Perform(const QString& aUrl)
     const QString url = shownUrl(aUrl);
     // libcurl refuses an announced size above the limit before it reads the body.
     if (reply.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
-        throw EZorvHttpReplyTooLarge(QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(url).arg(kMaxReplyBytes));
+        throw EZorvHttpReplyTooLarge(
+            QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(url).arg(kMaxReplyBytes));
     // A redirect that is not followed is no answer either.
     if ((code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR) && (status < 200 || status >= 300))
         throw EZorvHttpError(QStringLiteral("HTTP request to %1 failed with status %2.").arg(url).arg(status));

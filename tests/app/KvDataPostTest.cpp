@@ -158,22 +158,24 @@ TEST_F(KvDataPostTest, FailuresOfTheDataServerAreLoggedWithTheirCause)
         const char* what;
         QStringList replies;
         bool trustCertificate;
+        int totalMs;
         int requests;
         int logged;
         const char* cause;
     } cases[] = {
-        {"certificate of an unknown authority", {"--tls", "200:success"}, false, 0, 3, "certificate"},
-        {"certificate of the data server's own authority", {"--tls", "200:success"}, true, 1, 0, nullptr},
-        {"server error", {"500:down"}, false, 3, 3, "status 500"},
-        {"no reply in time", {"slow:5:success"}, false, 3, 3, "timed out"},
-        {"error reply", {"200:ERROR no such user"}, false, 1, 1, "\"ERROR\""},
-        {"reply too large", {"big:40000000"}, false, 1, 1, "larger than"},
+        {"certificate of an unknown authority", {"--tls", "200:success"}, false, 10000, 0, 3, "certificate"},
+        {"certificate of the data server's own authority", {"--tls", "200:success"}, true, 10000, 1, 0, nullptr},
+        {"server error", {"500:down"}, false, 10000, 3, 3, "status 500"},
+        {"no reply in time", {"slow:5:success"}, false, 1000, 3, 3, "timed out"},
+        {"error reply", {"200:ERROR no such user"}, false, 10000, 1, 1, "\"ERROR\""},
+        {"reply too large", {"big:40000000"}, false, 10000, 1, 1, "larger than"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TLoopbackHttpServer server(c.replies);
         Setting("app.dataserver.cafile", c.trustCertificate ? server.CertificateFile() : QString());
         TKvDataPost& post = OpenPost(server.Url("api"));
+        post.SetTimeouts({5000, 5000, c.totalMs, 15000});
         const qsizetype logRows = LogRows().size();
         EXPECT_EQ(post.Login("ann.user", "s3cret-pw"), c.cause == nullptr);
         EXPECT_EQ(fMessages, c.cause ? QStringList{"Login failed."} : QStringList{});

@@ -238,14 +238,14 @@ TEST_F(DataSets, DbaseTablesThatPromiseMoreThanTheyHoldAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QJsonObject spec{{"fields", QJsonArray{QJsonArray{"NAME", "C", 12, 0}, QJsonArray{"LANES", "N", 4, 0}}},
+        QJsonObject table{{"fields", QJsonArray{QJsonArray{"NAME", "C", 12, 0}, QJsonArray{"LANES", "N", 4, 0}}},
                          {"rows", QJsonArray{QJsonArray{"Main street", "2"}, QJsonArray{"Byway", "1"}}}};
         if (c.promised)
-            spec["promised"] = c.promised;
+            table["promised"] = c.promised;
         if (c.cut)
-            spec["cut"] = c.cut;
+            table["cut"] = c.cut;
         const QString dbf = dir.File("roads.dbf");
-        const TOracleResult written = RunOracle("dbf_write.py", {dbf}, QJsonDocument(spec).toJson());
+        const TOracleResult written = RunOracle("dbf_write.py", {dbf}, QJsonDocument(table).toJson());
         ASSERT_EQ(written.exitCode, 0) << written.errors.toStdString();
 
         auto roads = NewDbfTable(dir.Path(), "roads.dbf");

@@ -145,7 +145,8 @@ TEST(ZorvHttpPost, EachFailedTryIsToldAndATooLargeReplyIsNotAskedForAgain)
         const QStringList failures = poster.info.Failures();
         ASSERT_EQ(failures.size(), c.tries) << c.reply;
         for (int i = 0; i < c.tries; ++i) {
-            EXPECT_TRUE(failures[i].startsWith(QStringLiteral("try %1 of 3: ").arg(i + 1))) << failures[i].toStdString();
+            EXPECT_TRUE(failures[i].startsWith(QStringLiteral("try %1 of 3: ").arg(i + 1)))
+                << failures[i].toStdString();
             EXPECT_TRUE(failures[i].contains(QStringLiteral(" http://127.0.0.1:%1/api/x ").arg(server.Port())))
                 << failures[i].toStdString();
             EXPECT_TRUE(failures[i].endsWith(q(c.cause))) << failures[i].toStdString();

@@ -72,8 +72,9 @@ TEST(ZorvInternetUtils, ASilentNameServerDoesNotStretchTheTimeOuts)
     };
     for (const auto& c : cases) {
         TTempDir dir;
-        const TOracleResult run = RunTool(QStringLiteral(QUENLAR_SILENT_NETWORK_PROBE),
-                                          {dir.File("resolv.conf"), QString::number(c.connectMs), QString::number(c.totalMs)});
+        const TOracleResult run =
+            RunTool(QStringLiteral(QUENLAR_SILENT_NETWORK_PROBE),
+                    {dir.File("resolv.conf"), QString::number(c.connectMs), QString::number(c.totalMs)});
         if (run.exitCode == 77)
             GTEST_SKIP() << "needs root in network and mount namespaces of its own: " << run.output.toStdString();
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();

@@ -14,14 +14,14 @@ import json
 import struct
 import sys
 
-spec = json.load(sys.stdin)
-fields, rows = spec["fields"], spec["rows"]
+table = json.load(sys.stdin)
+fields, rows = table["fields"], table["rows"]
 today = datetime.date.today()
 header_length = 32 + 32 * len(fields) + 1
 record_length = 1 + sum(width for _, _, width, _ in fields)
 
 out = bytearray(struct.pack("<BBBBIHH20x", 0x03, today.year - 1900, today.month, today.day,
-                            spec.get("promised", len(rows)), header_length, record_length))
+                            table.get("promised", len(rows)), header_length, record_length))
 for name, kind, width, decimals in fields:
     out += struct.pack("<11sc4xBB14x", name.encode("ascii"), kind.encode("ascii"), width, decimals)
 out += b"\r"
@@ -31,7 +31,7 @@ for row in rows:
         value = text.encode("cp1252")[:width]
         out += value.ljust(width) if kind == "C" else value.rjust(width)
 out += b"\x1a"
-if spec.get("cut"):
-    del out[-spec["cut"]:]
+if table.get("cut"):
+    del out[-table["cut"]:]
 with open(sys.argv[1], "wb") as f:
     f.write(out)
