@@ -24,6 +24,7 @@ namespace {
 
 const QString kLoginUserAgent = QStringLiteral("KalvorinRuntimeModule");
 const QString kEatenException = QStringLiteral("eaten exception");
+const QString kDataServerEvent = QStringLiteral("data server");
 
 // The user settings of this unit.
 const QString kRemember = QStringLiteral("login_remember");
@@ -128,6 +129,7 @@ std::unique_ptr<TKvDataPost::THttp> TKvDataPost::MakeHttp(const QString& aUserAg
     http->Client.SetConnectTimeout(fTimeouts.ConnectMs);
     http->Client.SetReadTimeout(fTimeouts.ReadMs);
     http->Client.SetTotalTimeout(fTimeouts.PostTotalMs);
+    http->Client.SetCaFile(fApp.GetAppSetting(QStringLiteral("app.dataserver.cafile")));
     TZorvWebServerInfo& info = http->Info;
     info.SetDebug(debuggerAttached());
     info.SetServerURL(fApp.GetAppSetting(QStringLiteral("app.dataserver.url")));
@@ -147,6 +149,9 @@ bool TKvDataPost::Post(THttp& aHttp, const QString& aCommand, const QString& aFa
         aReply = TZorvStringUtils::Utf8StreamToString(reply);
         return true;
     }
+    // The user sees one short message; the log tells why, try by try.
+    for (const QString& failure : aHttp.Info.Failures())
+        fApp.Log(kDataServerEvent, aCommand.mid(1) + QStringLiteral(", ") + failure);
     if (aHttp.Info.Refused()) {
         const QString text = fApp.GetText(kNotPrivateText);
         TKvMessageBox::ShowMessage(text.isEmpty() ? kNotPrivateFallback : text);
@@ -182,7 +187,7 @@ void TKvDataPost::StoreReplySettings(const QString& aReply)
         if (ServerSettableKeys().contains(key))
             fApp.SetUserSetting(key, value);
         else
-            fApp.Log(QStringLiteral("data server"), QStringLiteral("setting refused: ") + key.left(kLoggedKeyLength));
+            fApp.Log(kDataServerEvent, QStringLiteral("setting refused: ") + key.left(kLoggedKeyLength));
     }
 }
 

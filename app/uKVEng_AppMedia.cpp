@@ -43,6 +43,32 @@ bool isPlainRelativePath(const QString& anId)
     return true;
 }
 
+// Why the web file anId cannot be written below aRoot (which ends with "/"),
+// or the empty text when it can: a link anywhere on its way would carry it
+// out of the web folder, and a file where it needs a folder, or a folder
+// where it is to be a file, belongs to another web file.
+QString webFileConflict(const QString& aRoot, const QString& anId)
+{
+    const QStringList parts = anId.split(u'/');
+    QString path = aRoot;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        path += parts[i];
+        const QFileInfo part(path);
+        const QString shown = u'"' + path.mid(aRoot.size()) + u'"';
+        if (part.isSymLink())
+            return shown + QStringLiteral(" is a link");
+        if (!part.exists())
+            return {};
+        const bool last = i == parts.size() - 1;
+        if (!last && !part.isDir())
+            return shown + QStringLiteral(" is a file, not a folder");
+        if (last && part.isDir())
+            return shown + QStringLiteral(" is a folder");
+        path += u'/';
+    }
+    return {};
+}
+
 // The first fourteen digits of a date-time text (year to second), padded
 // with zeros, so that texts with different separators compare by their time.
 QString timeDigits(const QString& aDateTime)
@@ -216,6 +242,12 @@ void DKalvorinApp::WriteWebFile(const QString& aFolder, const QString& anId, con
     // An id with ".." or an absolute path would write outside the web folder.
     if (!isPlainRelativePath(anId) || !target.startsWith(root)) {
         Log(kWebEvent, QStringLiteral("refused \"%1\": not a file below the web folder").arg(anId));
+        return;
+    }
+    // Logged once: the extraction date is still written, so the next start
+    // does not try again.
+    if (const QString conflict = webFileConflict(root, anId); !conflict.isEmpty()) {
+        Log(kWebEvent, QStringLiteral("refused \"%1\": %2").arg(anId, conflict));
         return;
     }
     writeFile(target, aBytes);

@@ -42,11 +42,15 @@ public:
     void SetText(CURLoption anOption, const QString& aText) { Set(anOption, aText.toUtf8().constData()); }
 
     // Clears every option and the error buffer, then points libcurl at it.
+    // A name look-up that outlives its time-out is left to finish on its own
+    // thread: waiting for it would stretch every time-out to the system
+    // resolver's (libcurl frees what the thread holds when it ends).
     void Reset()
     {
         curl_easy_reset(Handle);
         Error[0] = '\0';
         Set(CURLOPT_ERRORBUFFER, Error);
+        Set(CURLOPT_QUICK_EXIT, 1L);
     }
     // libcurl's own words for a failed transfer.
     QString ErrorText(CURLcode aCode) const

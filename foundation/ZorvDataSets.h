@@ -12,10 +12,11 @@
 // open with a message that says so.
 //
 // A data set reads all its rows when it opens and holds them; a connection
-// owns nothing but its file handle (a Firebird one not even that: it attaches
-// only while a data set reads), and a data set borrows its connection,
-// which must outlive it. Only a data set of a writable SQLite connection
-// (OpenForWriting) takes new rows; every other one refuses with EDataSetError.
+// owns nothing but its file handle (a read-only SQLite or a Firebird one not
+// even that: it opens its file only while a data set reads), and a data set
+// borrows its connection, which must outlive it. Only a data set of a
+// writable SQLite connection (OpenForWriting) takes new rows; every other one
+// refuses with EDataSetError.
 
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvTime.h"

@@ -1,5 +1,7 @@
 // dBase tables (also the attribute tables of shapefiles) behind the
-// data-access layer, read with shapelib's DBF reader, which only reads.
+// data-access layer, read with shapelib's DBF reader, which only reads. A
+// table is read whole or not at all: a record the file does not hold fails
+// the open with shapelib's reason, which never reaches stderr.
 
 #include "foundation/ZorvDataSetsBackEnds.h"
 #include "foundation/ZorvFieldText.h"
@@ -16,6 +18,40 @@ struct TDbfCloser {
     void operator()(DBFInfo* aHandle) const { DBFClose(aHandle); }
 };
 using TDbfHandle = std::unique_ptr<DBFInfo, TDbfCloser>;
+
+// shapelib reports through a hook without a context: the read on this
+// thread keeps the first message, and messages outside a read are dropped.
+class TLibraryMessageScope;
+thread_local TLibraryMessageScope* tLibraryMessage = nullptr;
+
+class TLibraryMessageScope {
+public:
+    TLibraryMessageScope() { tLibraryMessage = this; }
+    ~TLibraryMessageScope() { tLibraryMessage = nullptr; }
+    TLibraryMessageScope(const TLibraryMessageScope&) = delete;
+    TLibraryMessageScope& operator=(const TLibraryMessageScope&) = delete;
+
+    // ": " and the message, or nothing when there was none.
+    QString Reason() const { return fMessage.isEmpty() ? QString() : QStringLiteral(": ") + fMessage; }
+
+private:
+    friend void keepLibraryMessage(const char* aMessage);
+    QString fMessage;
+};
+
+void keepLibraryMessage(const char* aMessage)
+{
+    if (tLibraryMessage && tLibraryMessage->fMessage.isEmpty())
+        tLibraryMessage->fMessage = QString::fromUtf8(aMessage);
+}
+
+TDbfHandle openDbf(const QString& aPath)
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = keepLibraryMessage;
+    return TDbfHandle(DBFOpenLL(QFile::encodeName(aPath).constData(), "rb", &hooks));
+}
 
 // The file of aTableName in aFolder; on a file system that minds case, a
 // file whose name differs only in case (ROADS.DBF for roads.dbf) is taken.
@@ -87,9 +123,10 @@ protected:
     void Load(std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows) override
     {
         const QString path = findTableFile(fFolder, fTableName);
-        const TDbfHandle dbf(DBFOpen(QFile::encodeName(path).constData(), "rb"));
+        TLibraryMessageScope library;
+        const TDbfHandle dbf = openDbf(path);
         if (!dbf)
-            throw EDataSetError(QStringLiteral("\"%1\" cannot be read as a dBase table").arg(path));
+            throw EDataSetError(QStringLiteral("\"%1\" cannot be read as a dBase table%2").arg(path, library.Reason()));
         const bool utf8 = QString::fromLatin1(DBFGetCodePage(dbf.get())).contains(u"UTF-8", Qt::CaseInsensitive);
         const int fieldCount = DBFGetFieldCount(dbf.get());
         for (int i = 0; i < fieldCount; ++i) {
@@ -102,6 +139,13 @@ protected:
         const int recordCount = DBFGetRecordCount(dbf.get());
         ZorvDataSetsBackEnds::CheckSize(recordCount, fieldCount, Describe());
         for (int record = 0; record < recordCount; ++record) {
+            // Loads the record, so that the calls below read it from memory.
+            if (!DBFReadTuple(dbf.get(), record))
+                throw EDataSetError(QStringLiteral("\"%1\" cannot be read whole: record %2 of %3 is not there%4")
+                                        .arg(path)
+                                        .arg(record + 1)
+                                        .arg(recordCount)
+                                        .arg(library.Reason()));
             if (DBFIsRecordDeleted(dbf.get(), record))
                 continue;
             TDataRow row;

@@ -1,10 +1,18 @@
 // SQLite files behind the data-access layer, through the one SQLite wrapper.
-// A read-only connection never writes the file; its queries run only as a
-// single statement that cannot change the database and returns rows.
+// A read-only connection never writes the file, nor anything beside it: it
+// opens the file only while a data set reads, and reads it again when it
+// changed meanwhile. Its queries run only as a single statement that cannot
+// change the database and returns rows.
 
 #include "foundation/ZorvDataSetsBackEnds.h"
 #include "foundation/ZorvFieldText.h"
 #include "foundation/ZorvSqlite.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -140,24 +148,86 @@ void readAll(TSqliteStatement& aStatement, bool aRowIdFirst, std::vector<TFieldD
     }
 }
 
+// What tells a change of a file: its identity, size and times.
+struct TFileStamp {
+    qint64 Inode = -1;
+    qint64 Size = -1;
+    qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
+
+    bool operator==(const TFileStamp&) const = default;
+};
+
+TFileStamp stampOf(const QString& aPath)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(aPath).constData(), &info) != 0)
+        return {};
+    const auto ns = [](const timespec& aTime) { return qint64(aTime.tv_sec) * 1'000'000'000 + aTime.tv_nsec; };
+    return {qint64(info.st_ino), qint64(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+}
+
+// A file that a writer has open, or whose journal or log holds changes a
+// writer left, is read through SQLite's locks, which takes those changes in;
+// any other is read immutable, so that no journal, log or shared-memory file
+// appears beside it.
+std::unique_ptr<TSqliteDatabase> openForReading(const QString& aPath)
+{
+    const bool inUse = QFileInfo::exists(aPath + QStringLiteral("-wal")) ||
+                       QFileInfo::exists(aPath + QStringLiteral("-journal"));
+    return std::make_unique<TSqliteDatabase>(aPath, inUse ? TSqliteDatabase::TOpenMode::ReadOnly
+                                                         : TSqliteDatabase::TOpenMode::Immutable);
+}
+
 class TSqliteConnection : public TDbConnection {
 public:
-    TSqliteConnection(const QString& aPath, bool aWritable)
-        : TDbConnection(aPath),
-          fDb(aPath, aWritable ? TSqliteDatabase::TOpenMode::CreateUtf16 : TSqliteDatabase::TOpenMode::ReadOnly),
-          fWritable(aWritable)
+    // A read-only connection opens the file once here, so that a file that
+    // is no database fails now.
+    TSqliteConnection(const QString& aPath, bool aWritable) : TDbConnection(aPath)
     {
+        if (aWritable)
+            fWritableDb = std::make_unique<TSqliteDatabase>(aPath, TSqliteDatabase::TOpenMode::CreateUtf16);
+        else
+            openForReading(aPath);
     }
 
     std::unique_ptr<TDataSet> NewTable(const QString& aTableName) override;
     std::unique_ptr<TQuery> NewQuery() override;
 
-    TSqliteDatabase& Db() { return fDb; }
-    bool Writable() const { return fWritable; }
+    // Runs aRead on the database, which a read-only connection opens for
+    // this read alone; when the file changed while it was read, it is read
+    // again, since an immutable read may have mixed old and new pages.
+    void Read(const std::function<void(TSqliteDatabase&)>& aRead)
+    {
+        if (fWritableDb) {
+            aRead(*fWritableDb);
+            return;
+        }
+        for (int attempt = 1;; ++attempt) {
+            const TFileStamp before = stampOf(Path());
+            std::exception_ptr failure;
+            try {
+                aRead(*openForReading(Path()));
+            } catch (const ESqliteError&) {
+                failure = std::current_exception();
+            }
+            if (stampOf(Path()) == before) {
+                if (failure)
+                    std::rethrow_exception(failure);
+                return;
+            }
+            if (attempt == kReadAttempts)
+                throw EDataSetError(QStringLiteral("\"%1\" kept changing while it was read").arg(Path()));
+        }
+    }
+
+    TSqliteDatabase& WritableDb() { return *fWritableDb; }
+    bool Writable() const { return fWritableDb != nullptr; }
 
 private:
-    TSqliteDatabase fDb;
-    bool fWritable;
+    static constexpr int kReadAttempts = 3;
+
+    std::unique_ptr<TSqliteDatabase> fWritableDb;
 };
 
 class TSqliteTable : public TDataSet {
@@ -174,22 +244,26 @@ protected:
 
     void Load(std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows) override
     {
-        if (!fConnection.Db().TableExists(fTableName))
-            throw EDataSetError(QStringLiteral("No table \"%1\" in \"%2\"").arg(fTableName, fConnection.Path()));
-        const bool writable = fConnection.Writable();
-        fRowIds.clear();
-        TSqliteStatement select = fConnection.Db().Prepare(
-            (writable ? QStringLiteral("SELECT _rowid_, * FROM ") : QStringLiteral("SELECT * FROM ")) +
-            QuotedIdentifier(fTableName));
-        readAll(select, writable, aDefs, aRows, writable ? &fRowIds : nullptr, Describe());
-        MarkRequired(aDefs);
+        fConnection.Read([&](TSqliteDatabase& aDb) {
+            aDefs.clear();
+            aRows.clear();
+            fRowIds.clear();
+            if (!aDb.TableExists(fTableName))
+                throw EDataSetError(QStringLiteral("No table \"%1\" in \"%2\"").arg(fTableName, fConnection.Path()));
+            const bool writable = fConnection.Writable();
+            TSqliteStatement select =
+                aDb.Prepare((writable ? QStringLiteral("SELECT _rowid_, * FROM ") : QStringLiteral("SELECT * FROM ")) +
+                            QuotedIdentifier(fTableName));
+            readAll(select, writable, aDefs, aRows, writable ? &fRowIds : nullptr, Describe());
+            MarkRequired(aDb, aDefs);
+        });
     }
 
     // Replaces the row in one transaction: the old row goes only together
     // with the new one coming in.
     void StoreRecord(const TDataRow& aValues, int aReplaceRow) override
     {
-        TSqliteDatabase& db = fConnection.Db();
+        TSqliteDatabase& db = fConnection.WritableDb();
         QStringList names, marks;
         for (int i = 0; i < FieldCount(); ++i) {
             names << QuotedIdentifier(FieldDef(i).name);
@@ -215,9 +289,9 @@ protected:
 
 private:
     // A column that must not be null and has no default is required.
-    void MarkRequired(std::vector<TFieldDef>& aDefs) const
+    void MarkRequired(const TSqliteDatabase& aDb, std::vector<TFieldDef>& aDefs) const
     {
-        TSqliteStatement info = fConnection.Db().Prepare(
+        TSqliteStatement info = aDb.Prepare(
             QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE \"notnull\" AND dflt_value IS NULL"));
         info.Bind(1, fTableName);
         while (info.Step()) {
@@ -240,10 +314,14 @@ public:
 protected:
     void Load(std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows) override
     {
-        TSqliteStatement statement = fConnection.Db().Prepare(SQL());
-        if (!statement.IsReadOnly() || statement.ColumnCount() == 0)
-            ZorvDataSetsBackEnds::RefuseQuery(SQL());
-        readAll(statement, false, aDefs, aRows, nullptr, Describe());
+        fConnection.Read([&](TSqliteDatabase& aDb) {
+            aDefs.clear();
+            aRows.clear();
+            TSqliteStatement statement = aDb.Prepare(SQL());
+            if (!statement.IsReadOnly() || statement.ColumnCount() == 0)
+                ZorvDataSetsBackEnds::RefuseQuery(SQL());
+            readAll(statement, false, aDefs, aRows, nullptr, Describe());
+        });
     }
 
 private:

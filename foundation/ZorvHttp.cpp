@@ -141,12 +141,18 @@ bool TZorvWebServerInfo::DoPost(const QString& command, TStream& inStream)
     const QString url = BuildUrl(command);
 
     std::optional<QByteArray> reply;
+    fFailures.clear();
     fRefused = CarriesCredentials(form) && !fHttp.IsPrivateChannel(url);
     if (!fRefused) {
-        for (int attempt = 0; attempt < kTries && !reply; ++attempt) {
+        for (int attempt = 1; attempt <= kTries && !reply; ++attempt) {
+            const QString failedTry = QStringLiteral("try %1 of %2: ").arg(attempt).arg(kTries);
             try {
                 reply = fHttp.Post(url, form);
-            } catch (const EZorvHttpError&) {
+            } catch (const EZorvHttpReplyTooLarge& e) {
+                fFailures.append(failedTry + e.Message());
+                break;
+            } catch (const EZorvHttpError& e) {
+                fFailures.append(failedTry + e.Message());
             }
         }
     }
@@ -159,6 +165,10 @@ bool TZorvWebServerInfo::DoPost(const QString& command, TStream& inStream)
         ShowHtmlDialog(QStringLiteral("Diagnostic:"), inStream);
     if (reply && BeginsWithErrorPattern(*reply)) {
         succeeded = false;
+        fFailures.append(QStringLiteral("try %1 of %2: the reply begins with \"%3\"")
+                             .arg(fFailures.size() + 1)
+                             .arg(kTries)
+                             .arg(fErrorPattern));
         ShowHtmlDialog(QStringLiteral("Post Error:"), inStream);
     }
     inStream.Rewind();

@@ -50,6 +50,11 @@ public:
     // The last DoPost sent nothing because its credentials would have gone
     // over a channel that others can read.
     bool Refused() const { return fRefused; }
+    // Why the tries of the last DoPost failed, one line each in order, such
+    // as "try 2 of 3: HTTP request to ... failed with status 500."; a reply
+    // that begins with the error pattern adds a line. No line holds a form
+    // field or an account. A reply too large to take ends the post at once.
+    const QStringList& Failures() const { return fFailures; }
 
     // After every post, also a failed one, the stream goes to ShowHtmlDialog
     // as "Diagnostic:".
@@ -92,4 +97,5 @@ private:
     QString fUid;
     QString fPwd;
     bool fRefused = false;
+    QStringList fFailures;
 };

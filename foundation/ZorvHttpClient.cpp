@@ -55,6 +55,24 @@ TUrlParts urlParts(const QString& aUrl)
     return parts;
 }
 
+// aUrl as a message may show it, read as libcurl reads it: without an
+// account, query or fragment.
+QString shownUrl(const QString& aUrl)
+{
+    TUrlHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, aUrl.toUtf8().constData(), CURLU_DEFAULT_SCHEME) != CURLUE_OK)
+        return QStringLiteral("an address that cannot be read");
+    for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY,
+                                 CURLUPART_FRAGMENT})
+        curl_url_set(url.get(), part, nullptr, 0);
+    char* text = nullptr;
+    QString shown;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) == CURLUE_OK)
+        shown = QString::fromUtf8(text);
+    curl_free(text);
+    return shown;
+}
+
 bool isLoopbackHost(const QString& aHost)
 {
     if (aHost == u"localhost" || aHost == u"[::1]")
@@ -140,6 +158,8 @@ QByteArray TZorvHttpClient::Perform(const QString& aUrl)
     curl.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
     if (!fUserAgent.isEmpty())
         curl.SetText(CURLOPT_USERAGENT, fUserAgent);
+    if (!fCaFile.isEmpty())
+        curl.SetText(CURLOPT_CAINFO, fCaFile);
     if (!fUser.isEmpty() || !fPassword.isEmpty()) {
         curl.Set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
         curl.SetText(CURLOPT_USERNAME, fUser);
@@ -166,14 +186,16 @@ QByteArray TZorvHttpClient::Perform(const QString& aUrl)
     long status = 0;
     curl_easy_getinfo(curl.Handle, CURLINFO_RESPONSE_CODE, &status);
     curl.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-    if (reply.TooLarge)
-        throw EZorvHttpError(QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(aUrl).arg(kMaxReplyBytes));
-    if (code != CURLE_OK) {
-        throw EZorvHttpError(QStringLiteral("HTTP request to %1 failed: %2").arg(aUrl, curl.ErrorText(code)));
-    }
+    const QString url = shownUrl(aUrl);
+    // libcurl refuses an announced size above the limit before it reads the body.
+    if (reply.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        throw EZorvHttpReplyTooLarge(
+            QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(url).arg(kMaxReplyBytes));
     // A redirect that is not followed is no answer either.
-    if (status < 200 || status >= 300)
-        throw EZorvHttpError(QStringLiteral("HTTP request to %1 failed with status %2.").arg(aUrl).arg(status));
+    if ((code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR) && (status < 200 || status >= 300))
+        throw EZorvHttpError(QStringLiteral("HTTP request to %1 failed with status %2.").arg(url).arg(status));
+    if (code != CURLE_OK)
+        throw EZorvHttpError(QStringLiteral("HTTP request to %1 failed: %2").arg(url, curl.ErrorText(code)));
     return reply.Body;
 }
 

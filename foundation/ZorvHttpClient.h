@@ -5,10 +5,13 @@
 //
 // Settings stay until changed and apply to every later request. Only http and
 // https are spoken, also across redirects; certificates are checked as
-// libcurl does by default; proxies from the environment are never used. A
-// request fails with EZorvHttpError when no reply arrives in time, the
-// connection drops, the reply is too large, or the status is not 2xx. The
-// client is for one thread at a time; connections are kept for reuse.
+// libcurl does by default, against the system's authorities or a given
+// file of them; proxies from the environment are never used. A request fails
+// with EZorvHttpError when no reply arrives in time, the connection drops,
+// the reply is too large, or the status is not 2xx; its message tells the
+// address (without any account or query in it) and libcurl's reason or the
+// status. The client is for one thread at a time; connections are kept for
+// reuse.
 
 #include "foundation/ZorvExceptions.h"
 
@@ -22,6 +25,13 @@ class TZorvCurlEasy;
 class EZorvHttpError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// A reply above TZorvHttpClient::kMaxReplyBytes: asking again would only
+// fetch it again.
+class EZorvHttpReplyTooLarge : public EZorvHttpError {
+public:
+    using EZorvHttpError::EZorvHttpError;
 };
 
 // One part of a multipart form: a field when FileName is empty, else a file.
@@ -56,6 +66,9 @@ public:
     int ReadTimeout() const { return fReadTimeoutMs; }
 
     void SetUserAgent(const QString& aUserAgent) { fUserAgent = aUserAgent; }
+    // A PEM file of the authorities an https server's certificate must chain
+    // to, in place of the system's; the system's when empty.
+    void SetCaFile(const QString& aPemFile) { fCaFile = aPemFile; }
     void SetFollowRedirects(bool aFollow) { fFollowRedirects = aFollow; }
     // Basic authentication, sent with the first request, when either is not empty.
     void SetBasicAuth(const QString& aUser, const QString& aPassword);
@@ -82,6 +95,7 @@ private:
     int fTotalTimeoutMs = 0;
     bool fFollowRedirects = false;
     QString fUserAgent;
+    QString fCaFile;
     QString fUser;
     QString fPassword;
     QString fProxyHost;

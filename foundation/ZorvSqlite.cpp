@@ -1,5 +1,6 @@
 #include "foundation/ZorvSqlite.h"
 
+#include <QUrl>
 #include <sqlite3.h>
 
 #include <utility>
@@ -164,9 +165,15 @@ bool TSqliteStatement::IsReadOnly() const
 
 TSqliteDatabase::TSqliteDatabase(const QString& aPath, TOpenMode aMode) : fPath(aPath)
 {
-    const int flags = aMode == TOpenMode::ReadOnly ? SQLITE_OPEN_READONLY
-                                                   : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const int result = sqlite3_open_v2(aPath.toUtf8().constData(), &fDb, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    QByteArray name = aPath.toUtf8();
+    if (aMode == TOpenMode::Immutable) {
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(aPath).toEncoded() + "?immutable=1";
+    } else if (aMode == TOpenMode::ReadOnly) {
+        flags = SQLITE_OPEN_READONLY;
+    }
+    const int result = sqlite3_open_v2(name.constData(), &fDb, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         const QString message = errorText(fDb, result);
         sqlite3_close(fDb);
@@ -176,8 +183,8 @@ TSqliteDatabase::TSqliteDatabase(const QString& aPath, TOpenMode aMode) : fPath(
     sqlite3_busy_timeout(fDb, 5000);
     try {
         // Reading the schema here makes a file that is no database fail now, not at the first lookup.
-        ExecuteScript(aMode == TOpenMode::ReadOnly ? QStringLiteral("PRAGMA schema_version;")
-                                                   : QStringLiteral("PRAGMA encoding = 'UTF-16le';"));
+        ExecuteScript(aMode == TOpenMode::CreateUtf16 ? QStringLiteral("PRAGMA encoding = 'UTF-16le';")
+                                                      : QStringLiteral("PRAGMA schema_version;"));
     } catch (const ESqliteError& e) {
         sqlite3_close(fDb);
         throw ESqliteError(e.Message() + ": \"" + aPath + "\"");

@@ -69,8 +69,11 @@ private:
 class TSqliteDatabase {
 public:
     // ReadOnly never writes the file and fails when it does not exist;
+    // Immutable reads it as it stands, without locks, and creates no journal,
+    // log or shared-memory file beside it (it sees nothing a writer keeps
+    // in its log, and a change while it is open may read torn pages);
     // CreateUtf16 opens for writing and gives a new file the UTF-16 encoding.
-    enum class TOpenMode { ReadOnly, CreateUtf16 };
+    enum class TOpenMode { ReadOnly, Immutable, CreateUtf16 };
 
     TSqliteDatabase(const QString& aPath, TOpenMode aMode);
     TSqliteDatabase(const TSqliteDatabase&) = delete;

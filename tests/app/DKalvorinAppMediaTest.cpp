@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -210,6 +211,45 @@ TEST_F(DKalvorinAppMediaTest, WebFilesLandUnderTheWebFolderAndNowhereElse)
     Sqlite3(ContentFile(), "UPDATE appsettings SET appsetting = '9999-01-01 00:00:00' WHERE id = 'meta.compiled_datetime';");
     Open();
     EXPECT_TRUE(QFile::exists(www + "/index.html")) << "a newer content is extracted again";
+}
+
+// Links and files that stand where the content wants a folder or a file:
+// nothing is written through a link, what can be written is, each conflict
+// is logged once, and the program starts.
+TEST_F(DKalvorinAppMediaTest, WebFilesNeverGoThroughALinkAndAConflictStopsNoStart)
+{
+    const QString www = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/www";
+    TTempDir elsewhere;
+    ASSERT_TRUE(QDir().mkpath(www + "/sub"));
+    ASSERT_TRUE(QFile::link(elsewhere.Path(), www + "/evil"));
+    ASSERT_TRUE(QFile::link(elsewhere.Path(), www + "/sub/deeper"));
+    ASSERT_TRUE(QFile::link(elsewhere.File("target.txt"), www + "/linked.txt"));
+    fContent->AppSetting("meta.compiled_datetime", "2024-05-01 10:00:00")
+        .WebFile("evil/x.txt", "through a link to a folder")
+        .WebFile("sub/deeper/x.txt", "through a link further down")
+        .WebFile("linked.txt", "through a link to a file")
+        .WebFile("x", "a file")
+        .WebFile("x/y.txt", "in a folder where that file is")
+        .WebFile("d/e.txt", "in a folder")
+        .WebFile("d", "a file where that folder is")
+        .WebFile("ok.txt", "ok");
+
+    ASSERT_NO_THROW(Open());
+    EXPECT_EQ(QDir(elsewhere.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    EXPECT_EQ(FileBytes(www + "/x"), "a file");
+    EXPECT_EQ(FileBytes(www + "/d/e.txt"), "in a folder");
+    EXPECT_EQ(FileBytes(www + "/ok.txt"), "ok");
+    EXPECT_TRUE(QFileInfo(www + "/linked.txt").isSymLink()) << "the link itself is left alone";
+
+    const QStringList refused = LogRows().filter("WWW extractions|refused");
+    ASSERT_EQ(refused.size(), 5) << refused.join('\n').toStdString();
+    for (const char* id : {"evil/x.txt", "sub/deeper/x.txt", "linked.txt", "x/y.txt", "d"})
+        EXPECT_EQ(refused.filter(QStringLiteral("\"%1\"").arg(id)).size(), 1) << id;
+    EXPECT_FALSE(fApp->GetUserSetting("meta.www_files_extracted").isEmpty());
+
+    Close();
+    Open();
+    EXPECT_EQ(LogRows().filter("WWW extractions|start").size(), 1) << "extracted once, not at every start";
 }
 
 }  // namespace

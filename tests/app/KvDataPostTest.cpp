@@ -150,6 +150,51 @@ TEST_F(KvDataPostTest, LoginRepliesSuccessFailureAndSilence)
     EXPECT_TRUE(LogRows().contains("data server|setting refused: lang"));
 }
 
+// The user is told what the program always says; the event log tells why,
+// try by try, and never holds the login.
+TEST_F(KvDataPostTest, FailuresOfTheDataServerAreLoggedWithTheirCause)
+{
+    const struct {
+        const char* what;
+        QStringList replies;
+        bool trustCertificate;
+        int totalMs;
+        int requests;
+        int logged;
+        const char* cause;
+    } cases[] = {
+        {"certificate of an unknown authority", {"--tls", "200:success"}, false, 10000, 0, 3, "certificate"},
+        {"certificate of the data server's own authority", {"--tls", "200:success"}, true, 10000, 1, 0, nullptr},
+        {"server error", {"500:down"}, false, 10000, 3, 3, "status 500"},
+        {"no reply in time", {"slow:5:success"}, false, 1000, 3, 3, "timed out"},
+        {"error reply", {"200:ERROR no such user"}, false, 10000, 1, 1, "\"ERROR\""},
+        {"reply too large", {"big:40000000"}, false, 10000, 1, 1, "larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLoopbackHttpServer server(c.replies);
+        Setting("app.dataserver.cafile", c.trustCertificate ? server.CertificateFile() : QString());
+        TKvDataPost& post = OpenPost(server.Url("api"));
+        post.SetTimeouts({5000, 5000, c.totalMs, 15000});
+        const qsizetype logRows = LogRows().size();
+        EXPECT_EQ(post.Login("ann.user", "s3cret-pw"), c.cause == nullptr);
+        EXPECT_EQ(fMessages, c.cause ? QStringList{"Login failed."} : QStringList{});
+        EXPECT_EQ(server.Requests().size(), c.requests);
+
+        const QStringList log = LogRows().mid(logRows).filter("data server|");
+        ASSERT_EQ(log.size(), c.logged) << log.join('\n').toStdString();
+        for (int i = 0; i < c.logged; ++i) {
+            EXPECT_TRUE(log[i].startsWith(QStringLiteral("data server|login, try %1 of 3: ").arg(i + 1)))
+                << log[i].toStdString();
+            EXPECT_TRUE(log[i].contains(c.cause)) << log[i].toStdString();
+        }
+        EXPECT_EQ(LogRows().filter("s3cret").size(), 0);
+        EXPECT_EQ(LogRows().filter("ann.user").size(), 0);
+        fPost.reset();
+        Close();
+    }
+}
+
 TEST_F(KvDataPostTest, CredentialsForAnotherMachineOverPlainHttpAreRefusedWithAClearMessage)
 {
     TKvDataPost& post = OpenPost("http://data.example.invalid/api");

@@ -5,7 +5,11 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -140,6 +144,63 @@ TEST_F(DataSets, SqliteQueriesRunOnlyAsOneReadingStatement)
     EXPECT_FALSE(QFile::exists(dir.File("x.db")));
 }
 
+// The names of the files in aFolder, in order, joined by "|".
+QString filesIn(const QString& aFolder)
+{
+    return QDir(aFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(u'|');
+}
+
+// SQLite files in each journal mode, written by the sqlite3 command line
+// under a name that means something in a URI: reading leaves their folder as
+// it was, takes in what a writer left in its log, and sees a change made
+// between two reads.
+TEST(SqliteDataSets, ReadingLeavesTheFolderAsItWasAndSeesEveryChange)
+{
+    const struct {
+        const char* what;
+        const char* journal;
+        bool writerKilled;
+    } cases[] = {
+        {"rollback journal", "DELETE", false},
+        {"write-ahead log", "WAL", false},
+        {"write-ahead log of a writer killed after its commit", "WAL", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempDir dir;
+        const QString name = QStringLiteral("survey #1?%41.sqlite");
+        const QString path = dir.File(name);
+        Sqlite3(path, QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE towns (name TEXT);"
+                                     "INSERT INTO towns VALUES ('Aberville');")
+                          .arg(c.journal));
+        if (c.writerKilled) {
+            RunTool("sqlite3", {path}, "PRAGMA wal_autocheckpoint=0; INSERT INTO towns VALUES ('Bexham');\n"
+                                       ".shell kill -9 $PPID\n");
+        }
+        const QString before = filesIn(dir.Path());
+        const QByteArray bytes = Sha256(path);
+        const int rows = c.writerKilled ? 2 : 1;
+
+        auto connection = TDbConnection::OpenReadOnly(dbtSqlite, path);
+        auto towns = connection->NewTable("towns");
+        towns->Open();
+        EXPECT_EQ(towns->RecordCount(), rows);
+        auto count = connection->NewQuery();
+        count->SetSQL("select count(*) from towns");
+        count->Open();
+        EXPECT_EQ(count->Fields(0).AsLargeInt(), rows);
+        EXPECT_EQ(filesIn(dir.Path()), before);
+        EXPECT_EQ(Sha256(path), bytes);
+
+        Sqlite3(path, "INSERT INTO towns VALUES ('Cordale');");
+        towns->Close();
+        towns->Open();
+        EXPECT_EQ(towns->RecordCount(), rows + 1);
+        EXPECT_TRUE(towns->Locate("name", "Cordale", false));
+        EXPECT_EQ(filesIn(dir.Path()), name) << "the writer could tidy up after itself";
+    }
+}
+
 TEST_F(DataSets, DbaseTablesAreReadWithTheirTypes)
 {
     const QString dbf = dir.File("roads.dbf");
@@ -158,6 +219,53 @@ TEST_F(DataSets, DbaseTablesAreReadWithTheirTypes)
     EXPECT_EQ(roads->FieldByName("lanes").AsLargeInt(), 1);
     EXPECT_EQ(Sha256(dbf), before);
     EXPECT_THROW(NewDbfTable(dir.Path(), "none.dbf")->Open(), EDataSetError);
+}
+
+// Tables written by Python's struct, not by shapelib: a table that cannot
+// be read whole is refused with the reason, and the library's own messages
+// reach that reason instead of stderr.
+TEST_F(DataSets, DbaseTablesThatPromiseMoreThanTheyHoldAreRefused)
+{
+    const struct {
+        const char* what;
+        int promised;
+        int cut;
+        const char* failsAt;
+    } cases[] = {
+        {"whole", 0, 0, nullptr},
+        {"header promising five records", 5, 0, "record 3 of 5"},
+        {"cut inside its second record", 0, 8, "record 2 of 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject table{{"fields", QJsonArray{QJsonArray{"NAME", "C", 12, 0}, QJsonArray{"LANES", "N", 4, 0}}},
+                         {"rows", QJsonArray{QJsonArray{"Main street", "2"}, QJsonArray{"Byway", "1"}}}};
+        if (c.promised)
+            table["promised"] = c.promised;
+        if (c.cut)
+            table["cut"] = c.cut;
+        const QString dbf = dir.File("roads.dbf");
+        const TOracleResult written = RunOracle("dbf_write.py", {dbf}, QJsonDocument(table).toJson());
+        ASSERT_EQ(written.exitCode, 0) << written.errors.toStdString();
+
+        auto roads = NewDbfTable(dir.Path(), "roads.dbf");
+        ::testing::internal::CaptureStderr();
+        try {
+            roads->Open();
+            EXPECT_EQ(c.failsAt, nullptr);
+            EXPECT_EQ(roads->RecordCount(), 2);
+            roads->Next();
+            EXPECT_EQ(roads->FieldByName("name").AsString(), "Byway");
+            EXPECT_EQ(roads->FieldByName("lanes").AsLargeInt(), 1);
+        } catch (const EDataSetError& e) {
+            ASSERT_NE(c.failsAt, nullptr) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(dbf)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(c.failsAt)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains("fread")) << "the library's reason: " << e.Message().toStdString();
+            EXPECT_FALSE(roads->Active());
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
 }
 
 TEST_F(DataSets, ExcelWorkbooksAreReadSheetBySheet)

@@ -100,6 +100,7 @@ TEST(ZorvHttpPost, RetriesUntilTheThirdTrySucceedsAndKeepsOnlyItsReply)
     TMemoryStream reply;
     EXPECT_TRUE(poster.info.DoPost(QStringLiteral("abc/login"), reply));
     EXPECT_EQ(streamBytes(reply), QByteArray("OK3"));
+    EXPECT_EQ(poster.info.Failures().size(), 2);
     const QJsonArray requests = server.Requests();
     ASSERT_EQ(requests.size(), 3);
     for (const QJsonValue& request : requests) {
@@ -119,6 +120,39 @@ TEST(ZorvHttpPost, SlowRepliesAndDroppedConnectionsFailOnlyTheirTry)
     EXPECT_TRUE(poster.info.DoPost(QStringLiteral("x"), reply));
     EXPECT_EQ(streamBytes(reply), QByteArray("OK"));
     EXPECT_EQ(server.Requests().size(), 3);
+}
+
+// Each failed try is told with libcurl's reason or the status, and with the
+// address but never the account or the query in it.
+TEST(ZorvHttpPost, EachFailedTryIsToldAndATooLargeReplyIsNotAskedForAgain)
+{
+    const struct {
+        const char* reply;
+        int tries;
+        const char* cause;
+    } cases[] = {
+        {"500:down", 3, "failed with status 500."},
+        {"drop", 3, "failed: Empty reply from server"},
+        {"big:40000000", 1, "is larger than 33554432 bytes."},
+        {"bigstream:40000000", 1, "is larger than 33554432 bytes."},
+    };
+    for (const auto& c : cases) {
+        TLoopbackHttpServer server({q(c.reply)});
+        TPoster poster(QStringLiteral("http://ann:s3cret@127.0.0.1:%1/api").arg(server.Port()));
+        TMemoryStream reply;
+        EXPECT_FALSE(poster.info.DoPost(QStringLiteral("x?pwd=s3cret"), reply)) << c.reply;
+        EXPECT_EQ(server.Requests().size(), c.tries) << c.reply;
+        const QStringList failures = poster.info.Failures();
+        ASSERT_EQ(failures.size(), c.tries) << c.reply;
+        for (int i = 0; i < c.tries; ++i) {
+            EXPECT_TRUE(failures[i].startsWith(QStringLiteral("try %1 of 3: ").arg(i + 1)))
+                << failures[i].toStdString();
+            EXPECT_TRUE(failures[i].contains(QStringLiteral(" http://127.0.0.1:%1/api/x ").arg(server.Port())))
+                << failures[i].toStdString();
+            EXPECT_TRUE(failures[i].endsWith(q(c.cause))) << failures[i].toStdString();
+            EXPECT_FALSE(failures[i].contains(u"s3cret") || failures[i].contains(u"ann")) << failures[i].toStdString();
+        }
+    }
 }
 
 TEST(ZorvHttpPost, ThreeFailedTriesLeaveTheStreamAsItWas)

@@ -1,5 +1,7 @@
 #include "foundation/ZorvInternetUtils.h"
+#include "tests/support/ExternalTools.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -54,6 +56,32 @@ TEST(ZorvInternetUtils, AClosedPortOrASilentServerAnswersFalseWithinTheTimeOuts)
         timer.start();
         EXPECT_FALSE(TZorvInternetUtils::HasInternetConnection()) << url.toStdString();
         EXPECT_LT(timer.elapsed(), 3000);
+    }
+}
+
+// The system's resolver waits 30 s for a name server that never answers;
+// the probe keeps its own limits all the same.
+TEST(ZorvInternetUtils, ASilentNameServerDoesNotStretchTheTimeOuts)
+{
+    const struct {
+        int connectMs;
+        int totalMs;
+    } cases[] = {
+        {TZorvInternetUtils::kDefaultConnectTimeoutMs, TZorvInternetUtils::kDefaultTotalTimeoutMs},
+        {2000, 2000},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        const TOracleResult run =
+            RunTool(QStringLiteral(QUENLAR_SILENT_NETWORK_PROBE),
+                    {dir.File("resolv.conf"), QString::number(c.connectMs), QString::number(c.totalMs)});
+        if (run.exitCode == 77)
+            GTEST_SKIP() << "needs root in network and mount namespaces of its own: " << run.output.toStdString();
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QStringList answer = run.output.trimmed().split(u' ');
+        ASSERT_EQ(answer.size(), 2) << run.output.toStdString();
+        EXPECT_EQ(answer[0], "false");
+        EXPECT_LT(answer[1].toInt(), std::min(c.connectMs, c.totalMs) + 1000) << c.connectMs << " ms to connect";
     }
 }
 

@@ -2,13 +2,17 @@
 """A scripted HTTP server on 127.0.0.1 that records what it is sent.
 
 Usage: http_server.py [--tls] REPLY...
-With --tls it speaks https with a throwaway self-signed certificate (made by
-the openssl command), which no client should trust.
+With --tls it speaks https with a throwaway self-signed certificate for
+127.0.0.1 (made by the openssl command), which no client trusts unless it
+is given the certificate's PEM file.
 Each REPLY answers one request, in order; the last one answers the rest:
   STATUS:BODY          that status with that body, e.g. 200:OK3 or 500:down
   slow:SECONDS:BODY    waits, then 200 with the body
   drop                 closes the connection without a reply
-Prints the port on the first line, then serves until stdin closes (or 60 s
+  big:BYTES            200 with that many bytes, their number announced
+  bigstream:BYTES      200 with that many bytes, their number not announced
+Prints "PORT CERTFILE" on the first line (CERTFILE "-" without --tls), then
+serves until stdin closes (or 60 s
 pass), then prints the requests as one JSON array: method, path, headers
 (names in lower case), body_length, and for multipart/form-data bodies the
 parts as Python's email package reads them: name, filename, content_type,
@@ -16,13 +20,12 @@ transfer_encoding and data_hex.
 """
 import email.parser
 import json
-import os
-import ssl
-import subprocess
+import shutil
 import sys
 import tempfile
 import threading
 import time
+import tls_certificate
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LIFETIME = 60
@@ -60,16 +63,21 @@ class Handler(BaseHTTPRequestHandler):
             requests.append(record)
         if reply == "drop":
             return
+        announced = True
         if reply.startswith("slow:"):
             _, seconds, text = reply.split(":", 2)
             time.sleep(float(seconds))
-            status = 200
+            status, payload = 200, text.encode()
+        elif reply.startswith("big"):
+            kind, count = reply.split(":")
+            status, payload, announced = 200, b"x" * int(count), kind == "big"
         else:
             status, text = reply.split(":", 1)
-        payload = text.encode()
+            payload = text.encode()
         try:
             self.send_response(int(status))
-            self.send_header("Content-Length", str(len(payload)))
+            if announced:
+                self.send_header("Content-Length", str(len(payload)))
             self.end_headers()
             if self.command != "HEAD":
                 self.wfile.write(payload)
@@ -79,28 +87,18 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = do_HEAD = answer
 
 
-def self_signed_context():
-    folder = tempfile.mkdtemp()
-    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
-                    "/CN=127.0.0.1", "-keyout", key, "-out", cert], check=True, capture_output=True)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    for name in (cert, key):
-        os.remove(name)
-    os.rmdir(folder)
-    return context
-
-
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+folder = tempfile.mkdtemp()
+cert, context = tls_certificate.server_context(folder) if tls else ("-", None)
 if tls:
-    server.socket = self_signed_context().wrap_socket(server.socket, server_side=True)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 threading.Thread(target=server.serve_forever, args=(0.05,), daemon=True).start()
-print(server.server_address[1], flush=True)
+print(server.server_address[1], cert, flush=True)
 stdin_closed = threading.Event()
 threading.Thread(target=lambda: (sys.stdin.read(), stdin_closed.set()), daemon=True).start()
 stdin_closed.wait(LIFETIME)
 server.shutdown()
+shutil.rmtree(folder)
 with lock:
     print(json.dumps(requests), flush=True)

@@ -18,15 +18,13 @@ import email
 import email.header
 import email.policy
 import json
-import os
 import shutil
-import ssl
-import subprocess
 import sys
 import tempfile
 import threading
 
 import system_python
+import tls_certificate
 
 try:
     from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
@@ -64,18 +62,8 @@ def authenticate(server, session, envelope, mechanism, auth_data):
     return AuthResult(success=accepted)
 
 
-def certificate(folder):
-    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                    "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                    "-keyout", key, "-out", cert], check=True, capture_output=True)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    return cert, context
-
-
 folder = tempfile.mkdtemp()
-cert, context = certificate(folder) if tls else ("-", None)
+cert, context = tls_certificate.server_context(folder) if tls else ("-", None)
 options = {"hostname": "127.0.0.1", "tls_context": context, "require_starttls": tls}
 if account:
     options.update(authenticator=authenticate, auth_required=True)

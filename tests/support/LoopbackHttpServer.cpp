@@ -7,5 +7,6 @@ TLoopbackHttpServer::TLoopbackHttpServer(const QStringList& aReplies)
 
 QString TLoopbackHttpServer::Url(const QString& aPath) const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(Port()) + aPath;
+    const QString scheme = CertificateFile().isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
+    return QStringLiteral("%1://127.0.0.1:%2/").arg(scheme).arg(Port()) + aPath;
 }

@@ -18,9 +18,3 @@ TLoopbackSmtpServer::TLoopbackSmtpServer(bool aStartTls, const QString& aUser, c
     : fServer(QStringLiteral("smtp_server.py"), arguments(aStartTls, aUser, aPassword))
 {
 }
-
-QString TLoopbackSmtpServer::CertificateFile() const
-{
-    const QString file = fServer.Greeting().value(1);
-    return file == u"-" ? QString() : file;
-}

@@ -17,7 +17,7 @@ public:
 
     int Port() const { return fServer.Greeting().value(0).toInt(); }
     // The certificate's PEM file while the server runs; empty without STARTTLS.
-    QString CertificateFile() const;
+    QString CertificateFile() const { return fServer.CertificateFile(); }
     // Stops the server: one object per mail it took, in order.
     QJsonArray Mails() { return fServer.Records(); }
 

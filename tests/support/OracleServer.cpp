@@ -25,3 +25,9 @@ QJsonArray TOracleServer::Records()
     fRecords = QJsonDocument::fromJson(fProcess.readAllStandardOutput().trimmed()).array();
     return fRecords;
 }
+
+QString TOracleServer::CertificateFile() const
+{
+    const QString file = fGreeting.value(1);
+    return file == u"-" ? QString() : file;
+}

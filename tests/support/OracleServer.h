@@ -18,6 +18,9 @@ public:
 
     // The words of the first line.
     const QStringList& Greeting() const { return fGreeting; }
+    // A server that speaks TLS names its certificate's PEM file as the
+    // second word, the others "-": the file, or empty.
+    QString CertificateFile() const;
     // Stops the server: what it recorded, in order.
     QJsonArray Records();
 
