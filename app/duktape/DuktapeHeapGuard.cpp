@@ -72,6 +72,7 @@ constexpr unsigned kChecksPerClockRead = 64;
 // still build the error that ends the run: each announcement of the time-out
 // lets this many allocations through.
 constexpr int kErrorAllocations = 32;
+
 } // namespace
 
 duk_bool_t TDuktapeHeapGuard_TimeIsUp(void* udata)

@@ -39,7 +39,7 @@ def expected(value):
     return value
 
 
-def write_openpyxl(path, sheets, epoch1904=False, chart_first=False):
+def write_openpyxl(path, sheets, epoch1904=False, chart_first=False, formats=None):
     import openpyxl
     from openpyxl.utils.datetime import CALENDAR_MAC_1904
     book = openpyxl.Workbook()
@@ -56,6 +56,8 @@ def write_openpyxl(path, sheets, epoch1904=False, chart_first=False):
                     cell = sheet.cell(row=r, column=c, value=value)
                     if isinstance(value, datetime.time):
                         cell.number_format = "hh:mm:ss"
+                    if formats and (r, c) in formats:
+                        cell.number_format = formats[(r, c)]
     book.save(path)
 
 
@@ -99,7 +101,8 @@ def case_date1904(path):
     rows = [["when", "count"],
             [datetime.datetime(1904, 1, 1), 1],
             [datetime.datetime(2000, 6, 15, 18, 30), 2]]
-    write_openpyxl(path, [("mac", rows)], epoch1904=True)
+    # A format of Excel's own (number 14), which the workbook does not spell out.
+    write_openpyxl(path, [("mac", rows)], epoch1904=True, formats={(3, 1): "mm-dd-yy"})
     return {"mac": table(rows[0], ["date", "float"], rows[1:])}
 
 
