@@ -131,8 +131,8 @@ void* TDuktapeHeapGuard::Reserve(void* aBlock, std::size_t aOldSize, std::size_t
     if (aSize == 0)
         return nullptr;
     // After a time-out only the work that ends the run gets memory: garbage
-    // collection (which compacts objects when an allocation was refused)
-    // and the error Duktape raises.
+    // collection, the error Duktape raises, and the few allocations after
+    // each announcement of the time-out.
     if (fClockRunning && TimeIsUp() && !TDuktapeHeapGuard_HeapIsBusy(fHeap)) {
         if (fErrorAllocations == 0)
             return nullptr;
