@@ -216,13 +216,16 @@ TEST_F(TBesenEngineTest, DeepRecursionIsAScriptError)
         {"var a = [];", "for (var i = 0; i < 10000; i++) a = [a];", "JSON.stringify(a);"},
         {"JSON.parse(new Array(100001).join('['));"},
     };
+    // Compiling the deepest of these takes seconds on a busy machine: the
+    // time limit must not be what ends them.
+    TBesenEngine roomy(kMemoryLimit, std::chrono::seconds(60));
     for (const QStringList& script : scripts) {
         boxes.clear();
-        EXPECT_FALSE(Run(script));
+        EXPECT_FALSE(TBesenHelper::ExecuteScript(roomy, script));
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_TRUE(boxes[0].startsWith("RangeError: ") && !boxes[0].contains("longer than")) << boxes[0].toStdString();
     }
-    EXPECT_TRUE(Run({"var fine = 1;"}));
+    EXPECT_TRUE(TBesenHelper::ExecuteScript(roomy, {"var fine = 1;"}));
 }
 
 // Host objects

@@ -28,7 +28,7 @@ protected:
     }
 
     // Every worksheet of aExpected, field for field, and the first one for
-    // a table without a name.
+    // a table without a name; ODBC's "$" after a sheet's name is allowed.
     void ExpectSheets(const QJsonObject& aExpected)
     {
         const QByteArray before = Sha256(path);
@@ -37,9 +37,9 @@ protected:
         const QJsonObject sheets = aExpected["sheets"].toObject();
         for (auto sheet = sheets.begin(); sheet != sheets.end(); ++sheet)
             ExpectSheet(*book->NewTable(sheet.key()), sheet.value().toObject(), sheet.key());
-        auto first = book->NewTable(QString());
         const QString firstName = aExpected["order"].toArray().first().toString();
-        ExpectSheet(*first, sheets[firstName].toObject(), firstName);
+        for (const QString& name : {QString(), firstName + u'$'})
+            ExpectSheet(*book->NewTable(name), sheets[firstName].toObject(), firstName);
         EXPECT_THROW(book->NewTable(QStringLiteral("missing"))->Open(), EDataSetError);
         EXPECT_THROW(book->NewQuery(), EDataSetError);
         book.reset();
