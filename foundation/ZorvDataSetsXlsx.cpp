@@ -341,7 +341,7 @@ std::vector<TNumberShape> readStyleShapes(const TZipArchive& anArchive, const QS
                     xml.Fail(QStringLiteral("holds too many cell styles"));
                 const int format = xml.Attribute("numFmtId").toInt();
                 shapes.push_back(customFormats.contains(format) ? customFormats.value(format)
-                                                                    : builtInFormatShape(format));
+                                                                : builtInFormatShape(format));
                 xml.skipCurrentElement();
             }
         }
