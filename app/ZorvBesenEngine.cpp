@@ -362,6 +362,7 @@ TBesenEngine::TImpl::TImpl(std::size_t aMemoryLimit, std::chrono::milliseconds a
                                static_cast<TDuktapeHeapGuard*>(this), fatal);
     if (!fContext)
         throw Exception(QStringLiteral("The script engine could not be created."));
+    SetHeap(fContext);
 }
 
 TBesenEngine::TImpl::~TImpl()
@@ -392,7 +393,7 @@ TBesenValue TBesenEngine::TImpl::CallHost(duk_context* ctx, TCall&& aCall)
     if (failure)
         ThrowError(ctx, DUK_ERR_ERROR, failure->Name, failure->Message);
     // A nested run that went past the time limit ended without raising here.
-    if (TimeIsUp())
+    if (AnnounceTimeOut())
         ThrowError(ctx, DUK_ERR_RANGE_ERROR, QString(), QStringLiteral("execution timeout"));
     return std::move(*result);
 }
@@ -552,14 +553,20 @@ std::optional<TBesenScriptError> TBesenEngine::Execute(const QString& aSource)
 {
     TImpl& impl = *fImpl;
     struct TRun {
+        TImpl& impl;
         QByteArray source;
         std::optional<TBesenScriptError> error;
-    } run{ToEngineText(aSource), std::nullopt};
+    } run{impl, ToEngineText(aSource), std::nullopt};
     const auto protectedRun = [](duk_context* ctx, void* aUdata) -> duk_ret_t {
         auto& r = *static_cast<TRun*>(aUdata);
         if (duk_pcompile_lstring(ctx, 0, r.source.constData(), duk_size_t(r.source.size())) != DUK_EXEC_SUCCESS ||
-            duk_pcall(ctx, 0) != DUK_EXEC_SUCCESS)
+            duk_pcall(ctx, 0) != DUK_EXEC_SUCCESS) {
+            // The error's line is read through a getter, which a run past
+            // its time would refuse.
+            if (r.impl.fDepth == 1)
+                r.impl.StopClock();
             r.error = ErrorAtTop(ctx);
+        }
         return 0;
     };
     if (impl.fDepth == 0)

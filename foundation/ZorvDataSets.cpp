@@ -317,9 +317,11 @@ std::unique_ptr<TDbConnection> TDbConnection::OpenReadOnly(TDbType aKind, const 
     case TDbType::dbtSqlite: return ZorvDataSetsBackEnds::OpenSqlite(path, false);
     case TDbType::dbtAccess: return ZorvDataSetsBackEnds::OpenAccess(path);
     case TDbType::dbtExcel:
+        if (ext == u"xlsx" || ext == u"xlsm")
+            return ZorvDataSetsBackEnds::OpenXlsx(path);
         if (ext != u"xls")
             throw EDataSetError(QStringLiteral("Excel workbooks of the .%1 form cannot be read here; save \"%2\" "
-                                               "as an Excel 97-2003 (.xls) workbook")
+                                               "as an Excel workbook (.xlsx) or an Excel 97-2003 workbook (.xls)")
                                     .arg(ext, aPath));
         return ZorvDataSetsBackEnds::OpenXls(path);
     case TDbType::dbtFireBird:

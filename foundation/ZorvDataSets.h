@@ -6,7 +6,8 @@
 // Every back end opens its file read-only through its native API, by path,
 // never through a connection text: SQLite (queries are single read-only
 // SELECT statements), dBase and shapefile attribute tables (shapelib),
-// Access (mdbtools), Excel .xls workbooks (freexl), and Firebird and
+// Access (mdbtools), Excel workbooks (.xls with freexl; .xlsx and .xlsm
+// with libzip and Qt's XML reader), and Firebird and
 // InterBase databases (Firebird's embedded engine; queries are single SELECT
 // statements in read-only transactions). Kinds without a reader here fail to
 // open with a message that says so.

@@ -1,6 +1,7 @@
 #pragma once
 // The back ends of the data-access layer (ZorvDataSets.h), for its own files
-// only: each opens one kind of file by path through its native API.
+// and their fuzz targets only: each opens one kind of file by path through
+// its native API.
 
 #include "foundation/ZorvDataSets.h"
 
@@ -19,6 +20,26 @@ QString QuotedIdentifier(const QString& aName);
 std::unique_ptr<TDbConnection> OpenSqlite(const QString& aPath, bool aWritable);
 std::unique_ptr<TDbConnection> OpenAccess(const QString& aPath);
 std::unique_ptr<TDbConnection> OpenXls(const QString& aPath);
+// Excel workbooks of the zip form (.xlsx, .xlsm), by path or, for the fuzz
+// target, from bytes held in memory (aName stands for the file in messages).
+std::unique_ptr<TDbConnection> OpenXlsx(const QString& aPath);
+std::unique_ptr<TDbConnection> OpenXlsxBytes(const QByteArray& aBytes, const QString& aName);
+
+// One cell of a worksheet: null, a text, a number, a logical value or, when
+// the workbook shows the number as a date, a TDateTime with date set.
+struct TSheetCell {
+    QVariant value;
+    bool date = false;
+};
+// A worksheet's rows, each as wide as the widest, turned into a table: the
+// first row names the fields ("F" and the column's number where it is
+// empty); a column of numbers is a float field, of dates a date-time field,
+// of logical values a boolean field, and any other column a text field.
+void SheetToTable(const std::vector<std::vector<TSheetCell>>& aSheet, std::vector<TFieldDef>& aDefs,
+                  std::vector<TDataRow>& aRows);
+// The index in aNames of the worksheet a table names (as in the workbook or
+// with the "$" that ODBC adds; the first for an empty name), or -1.
+int FindSheet(const QStringList& aNames, const QString& aTableName);
 std::unique_ptr<TDbConnection> OpenFirebird(const QString& aPath);
 // The folder of the Firebird engine's lock files, under the user's cache
 // folder; asking starts the engine.

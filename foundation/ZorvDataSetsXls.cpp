@@ -6,6 +6,7 @@
 #include "foundation/ZorvFieldText.h"
 
 #include <QFile>
+#include <QStringList>
 #include <freexl.h>
 
 namespace {
@@ -33,25 +34,6 @@ QVariant cellValue(const FreeXL_CellValue& aCell)
     }
 }
 
-// A column of numbers is a float field, of dates a date-time field, and any
-// other column a text field.
-TFieldType columnType(const std::vector<TDataRow>& aRows, int aColumn, const std::vector<bool>& aDateCells)
-{
-    bool anyValue = false, allNumbers = true, allDates = true;
-    for (std::size_t row = 0; row < aRows.size(); ++row) {
-        const QVariant& value = aRows[row][aColumn];
-        if (!value.isValid())
-            continue;
-        anyValue = true;
-        const bool date = aDateCells[row * aRows[row].size() + aColumn];
-        allDates = allDates && date;
-        allNumbers = allNumbers && !date && value.typeId() != QMetaType::QString;
-    }
-    if (!anyValue)
-        return TFieldType::ftWideString;
-    return allDates ? TFieldType::ftDateTime : allNumbers ? TFieldType::ftFloat : TFieldType::ftWideString;
-}
-
 class TXlsSheet : public TDataSet {
 public:
     TXlsSheet(const void* aWorkbook, const QString& aSheetName) : fWorkbook(aWorkbook), fSheetName(aSheetName) {}
@@ -67,50 +49,36 @@ protected:
         if (freexl_worksheet_dimensions(fWorkbook, &rows, &columns) != FREEXL_OK)
             throw EDataSetError(Describe() + QStringLiteral(" cannot be read"));
         ZorvDataSetsBackEnds::CheckSize(rows, columns, Describe());
-        std::vector<bool> dateCells;
+        std::vector<std::vector<ZorvDataSetsBackEnds::TSheetCell>> sheet(rows);
         for (unsigned int row = 0; row < rows; ++row) {
-            TDataRow values;
             for (unsigned short column = 0; column < columns; ++column) {
                 FreeXL_CellValue cell;
                 if (freexl_get_cell_value(fWorkbook, row, column, &cell) != FREEXL_OK)
                     throw EDataSetError(Describe() + QStringLiteral(" holds a cell that cannot be read"));
-                values.push_back(cellValue(cell));
-                if (row > 0)
-                    dateCells.push_back(cell.type == FREEXL_CELL_DATE || cell.type == FREEXL_CELL_DATETIME ||
-                                        cell.type == FREEXL_CELL_TIME);
-            }
-            if (row == 0) {
-                for (unsigned short column = 0; column < columns; ++column)
-                    aDefs.push_back({values[column].toString(), TFieldType::ftUnknown, false});
-            } else {
-                aRows.push_back(std::move(values));
+                sheet[row].push_back({cellValue(cell), cell.type == FREEXL_CELL_DATE ||
+                                                           cell.type == FREEXL_CELL_DATETIME ||
+                                                           cell.type == FREEXL_CELL_TIME});
             }
         }
-        for (int column = 0; column < static_cast<int>(aDefs.size()); ++column)
-            aDefs[column].type = columnType(aRows, column, dateCells);
+        ZorvDataSetsBackEnds::SheetToTable(sheet, aDefs, aRows);
     }
 
 private:
-    // Sheets are named as in the workbook, or with the "$" that ODBC adds.
     void SelectSheet() const
     {
         unsigned int count = 0;
         freexl_get_info(fWorkbook, FREEXL_BIFF_SHEET_COUNT, &count);
-        QString wanted = fSheetName;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (unsigned short index = 0; index < count; ++index) {
-                const char* name = nullptr;
-                if (freexl_get_worksheet_name(fWorkbook, index, &name) == FREEXL_OK && name &&
-                    QString::fromUtf8(name) == wanted) {
-                    freexl_select_active_worksheet(fWorkbook, index);
-                    return;
-                }
-            }
-            if (!wanted.endsWith(u'$'))
-                break;
-            wanted.chop(1);
+        QStringList names;
+        for (unsigned short index = 0; index < count; ++index) {
+            const char* name = nullptr;
+            names.append(freexl_get_worksheet_name(fWorkbook, index, &name) == FREEXL_OK && name
+                             ? QString::fromUtf8(name)
+                             : QString());
         }
-        throw EDataSetError(QStringLiteral("No worksheet \"%1\" in the workbook").arg(fSheetName));
+        const int index = ZorvDataSetsBackEnds::FindSheet(names, fSheetName);
+        if (index < 0)
+            throw EDataSetError(QStringLiteral("No worksheet \"%1\" in the workbook").arg(fSheetName));
+        freexl_select_active_worksheet(fWorkbook, static_cast<unsigned short>(index));
     }
 
     const void* fWorkbook;

@@ -12,6 +12,8 @@ duk_bool_t TDuktapeHeapGuard_TimeIsUp(void* udata);
 
 /* Recursion through native code (getters, toString, JSON, the compiler)
  * ends with a RangeError before the thread's stack runs out, whatever the
- * size of a frame (sanitizer builds have large ones). */
-#define DUK_USE_NATIVE_STACK_CHECK() TDuktapeHeapGuard_StackIsLow()
-duk_bool_t TDuktapeHeapGuard_StackIsLow(void);
+ * size of a frame (sanitizer builds have large ones). The same check, made
+ * on every call and inside the regular-expression matcher, also ends a run
+ * past its time limit that is busy inside a built-in. */
+#define DUK_USE_NATIVE_STACK_CHECK() TDuktapeHeapGuard_MustUnwind()
+duk_bool_t TDuktapeHeapGuard_MustUnwind(void);

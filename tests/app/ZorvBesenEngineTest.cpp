@@ -144,6 +144,36 @@ TEST_F(TBesenEngineTest, EndlessLoopsEndAndTheEngineStaysUsable)
     EXPECT_EQ(boxes.size(), 1);
 }
 
+// One call of a built-in may run far longer than the stretch of bytecode
+// between two checks of the time limit: each of these ran for minutes, or
+// past the memory limit, before the limit reached into built-ins.
+TEST_F(TBesenEngineTest, LongBuiltInCallsEndAtTheTimeLimit)
+{
+    const std::chrono::milliseconds limit{1000};
+    const QList<QStringList> scripts{
+        {"for (;;) new Array(20000).join('yz').length;"},
+        {"/(a|aa)*c/.test(new Array(60).join('a'));"},
+        {"var k = new Array(1025).join('k'), a = [];", "for (;;) a.push(k + a.length);"},
+        {"eval(new Array(100001).join('('));"},
+        {"var s = 'x';", "while (true) { s = !s + s; }"},
+        {"/^(a+)+$/.test(new Array(46).join('a') + '!');"},
+        {"new Array(300000000).join();"},
+        {"var o = {};", "for (var i = 0; i < 1000000; i++) o = {o: o};", "JSON.stringify(o);"},
+        {"for (;;) { try { /^(a+)+$/.test(new Array(46).join('a') + '!'); } catch (e) {} }"},
+    };
+    for (const QStringList& script : scripts) {
+        TBesenEngine quick(TBesenEngine::kDefaultMemoryLimit, limit);
+        boxes.clear();
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(TBesenHelper::ExecuteScript(quick, script));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, limit + std::chrono::seconds(1))
+            << script.join(' ').toStdString();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith("RangeError: ")) << boxes[0].toStdString();
+        EXPECT_TRUE(TBesenHelper::ExecuteScript(quick, {"var after = [1, 2].join('-');"}));
+    }
+}
+
 TEST_F(TBesenEngineTest, TimeInMessageBoxesDoesNotCount)
 {
     TBesenEngine quick(kMemoryLimit, std::chrono::milliseconds(300));
@@ -186,13 +216,16 @@ TEST_F(TBesenEngineTest, DeepRecursionIsAScriptError)
         {"var a = [];", "for (var i = 0; i < 10000; i++) a = [a];", "JSON.stringify(a);"},
         {"JSON.parse(new Array(100001).join('['));"},
     };
+    // Compiling the deepest of these takes seconds on a busy machine: the
+    // time limit must not be what ends them.
+    TBesenEngine roomy(kMemoryLimit, std::chrono::seconds(60));
     for (const QStringList& script : scripts) {
         boxes.clear();
-        EXPECT_FALSE(Run(script));
+        EXPECT_FALSE(TBesenHelper::ExecuteScript(roomy, script));
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_TRUE(boxes[0].startsWith("RangeError: ") && !boxes[0].contains("longer than")) << boxes[0].toStdString();
     }
-    EXPECT_TRUE(Run({"var fine = 1;"}));
+    EXPECT_TRUE(TBesenHelper::ExecuteScript(roomy, {"var fine = 1;"}));
 }
 
 // Host objects

@@ -290,9 +290,9 @@ TEST_F(DataSets, ExcelWorkbooksAreReadSheetBySheet)
 
 TEST_F(DataSets, KindsWithoutAReaderFailWithAClearMessage)
 {
-    QFile::copy(sqlite, dir.File("book.xlsx"));
+    QFile::copy(sqlite, dir.File("book.xlsb"));
     ExpectOpeningFails({
-        {dbtExcel, "book.xlsx", ".xls"},
+        {dbtExcel, "book.xlsb", ".xlsb"},
         {dbtFireBird, "survey.sqlite", "cannot be opened as a Firebird database"},
         {dbtInterbase, "data.gdb", "does not exist"},
         {dbtXml, "table.xml", "XML"},

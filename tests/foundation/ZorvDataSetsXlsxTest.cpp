@@ -1,0 +1,135 @@
+#include "foundation/ZorvDataSets.h"
+#include "foundation/ZorvDbUtils.h"
+#include "tests/support/ExternalTools.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Workbooks written by openpyxl and XlsxWriter (tests/oracles/xlsx_books.py),
+// which also tells what each worksheet holds.
+class XlsxWorkbooks : public ::testing::Test {
+protected:
+    // Writes the case's workbook as aFile; the expected sheets.
+    QJsonObject Write(const QString& aCase, const QString& aFile)
+    {
+        path = dir.File(aFile);
+        const TOracleResult result = RunOracle(QStringLiteral("xlsx_books.py"), {aCase, path});
+        if (result.exitCode != 0)
+            ADD_FAILURE() << result.errors.toStdString();
+        return QJsonDocument::fromJson(result.output.toUtf8()).object();
+    }
+
+    // Every worksheet of aExpected, field for field, and the first one for
+    // a table without a name; ODBC's "$" after a sheet's name is allowed.
+    void ExpectSheets(const QJsonObject& aExpected)
+    {
+        const QByteArray before = Sha256(path);
+        const QStringList files = QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden);
+        auto book = TDbConnection::OpenReadOnly(TDbType::dbtExcel, path);
+        const QJsonObject sheets = aExpected["sheets"].toObject();
+        for (auto sheet = sheets.begin(); sheet != sheets.end(); ++sheet)
+            ExpectSheet(*book->NewTable(sheet.key()), sheet.value().toObject(), sheet.key());
+        const QString firstName = aExpected["order"].toArray().first().toString();
+        for (const QString& name : {QString(), firstName + u'$'})
+            ExpectSheet(*book->NewTable(name), sheets[firstName].toObject(), firstName);
+        EXPECT_THROW(book->NewTable(QStringLiteral("missing"))->Open(), EDataSetError);
+        EXPECT_THROW(book->NewQuery(), EDataSetError);
+        book.reset();
+        EXPECT_EQ(Sha256(path), before);
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden), files);
+    }
+
+    void ExpectSheet(TDataSet& aTable, const QJsonObject& aExpected, const QString& aName)
+    {
+        SCOPED_TRACE(aName.toStdString());
+        aTable.Open();
+        const QJsonArray fields = aExpected["fields"].toArray();
+        const QJsonArray types = aExpected["types"].toArray();
+        const QJsonArray rows = aExpected["rows"].toArray();
+        ASSERT_EQ(aTable.FieldCount(), fields.size());
+        ASSERT_EQ(aTable.RecordCount(), rows.size());
+        for (int column = 0; column < fields.size(); ++column) {
+            TField& field = aTable.Fields(column);
+            EXPECT_EQ(field.FieldName(), fields[column].toString());
+            const QString type = types[column].toString();
+            const bool typed = type == u"text"   ? TDbUtils::IsStringField(field)
+                               : type == u"float" ? TDbUtils::IsFloatField(field)
+                               : type == u"date"  ? TDbUtils::IsDateTimeField(field)
+                                                  : TDbUtils::IsBoolField(field);
+            EXPECT_TRUE(typed) << field.FieldName().toStdString() << " is no " << type.toStdString() << " field";
+        }
+        aTable.First();
+        for (const QJsonValue& row : rows) {
+            for (int column = 0; column < fields.size(); ++column) {
+                const QJsonValue want = row.toArray()[column];
+                TField& field = aTable.Fields(column);
+                SCOPED_TRACE(QStringLiteral("row %1, field %2").arg(aTable.RecNo()).arg(field.FieldName()).toStdString());
+                if (want.isNull())
+                    EXPECT_TRUE(field.IsNull());
+                else if (want.isString())
+                    EXPECT_EQ(field.AsString(), want.toString());
+                else if (want.isBool())
+                    EXPECT_EQ(field.AsBoolean(), want.toBool());
+                else if (want.isDouble())
+                    EXPECT_EQ(field.AsFloat(), want.toDouble());
+                else
+                    EXPECT_NEAR(field.AsDateTime(), want["date"].toDouble(), 1e-9);
+            }
+            aTable.Next();
+        }
+    }
+
+    TTempDir dir;
+    QString path;
+};
+
+TEST_F(XlsxWorkbooks, EveryCellKindIsReadFieldForField)
+{
+    for (const auto& [name, file] : {std::pair{"kinds", "towns.xlsx"}, std::pair{"shared", "shared.xlsm"},
+                                     std::pair{"date1904", "mac.xlsx"}}) {
+        SCOPED_TRACE(name);
+        ExpectSheets(Write(name, file));
+    }
+}
+
+TEST_F(XlsxWorkbooks, GapsAreNullsAndUnnamedColumnsAreNumbered)
+{
+    ExpectSheets(Write("gaps", "gaps.xlsx"));
+}
+
+TEST_F(XlsxWorkbooks, DamagedArchivesAreRefusedWithTheReason)
+{
+    const QList<std::tuple<QString, QString, QString>> cases{
+        {"cut", "cut.xlsx", "Not a zip archive"},
+        {"corrupt", "corrupt.xlsx", "xl/worksheets/sheet1.xml"},
+    };
+    for (const auto& [name, file, reason] : cases) {
+        Write(name, file);
+        const QByteArray before = Sha256(path);
+        try {
+            auto book = TDbConnection::OpenReadOnly(TDbType::dbtExcel, path);
+            book->NewTable(QStringLiteral("towns"))->Open();
+            ADD_FAILURE() << file.toStdString() << " was read";
+        } catch (const EDataSetError& e) {
+            EXPECT_TRUE(e.Message().contains(file) && e.Message().contains(reason) &&
+                        e.Message().contains("cannot be read as an Excel workbook"))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(Sha256(path), before);
+    }
+    QFile text(dir.File("text.xlsx"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("name,pop\nAberville,12000\n");
+    text.close();
+    EXPECT_THROW(TDbConnection::OpenReadOnly(TDbType::dbtExcel, text.fileName()), EDataSetError);
+}
+
+}  // namespace
