@@ -104,3 +104,8 @@ bool TSecurityKey::TrySecurityKey(const QString& theLock, const QString& aKey)
     const QByteArray salt = stored.left(kSaltBytes);
     return sameInConstantTime(deriveDigest(aKey, salt), stored.mid(kSaltBytes));
 }
+
+bool TSecurityKey::IsLock(const QString& aText)
+{
+    return !decodeLock(aText).isEmpty();
+}
