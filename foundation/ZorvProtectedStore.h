@@ -32,4 +32,8 @@ public:
 
     // The key file's full name.
     static QString KeyFilename();
+
+    // PBKDF2 (RFC 8018) with HMAC-SHA256: the first 32-byte block derived
+    // from aPassword and aSalt in aRounds rounds, for salted slow hashes.
+    static QByteArray Pbkdf2Sha256(const QByteArray& aPassword, const QByteArray& aSalt, int aRounds);
 };
