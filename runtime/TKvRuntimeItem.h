@@ -71,7 +71,7 @@ protected:
     std::unique_ptr<TKvRuntimeProperty> fPropTopic;
 
 private:
-    TKvRuntimeSpares fItemSpares{this, 10};
+    TKvRuntimeSpares fItemSpares{10};
 };
 
 using TKvRuntimeItemList = TZorvObjectList<TKvRuntimeItem>;
@@ -90,7 +90,7 @@ public:
 
 private:
     TKvRuntimeProperty fPropContent{this, pnContentTag, rvtTag};
-    TKvRuntimeSpares fMsgItemSpares{this, 10};
+    TKvRuntimeSpares fMsgItemSpares{10};
 };
 
 class TKvRuntimeDataItem : public TKvRuntimeItem {
@@ -151,7 +151,7 @@ private:
     TKvRuntimeProperty fPropDefaultValue{this, pnDefaultValue, rvtString};
     TKvRuntimeProperty fPropHidden{this, pnHiddenWhenHasData, rvtBoolean};
     TKvRuntimeProperty fPropRequired{this, pnRequiredNoSkipping, rvtBoolean};
-    TKvRuntimeSpares fDataItemSpares{this, 10};
+    TKvRuntimeSpares fDataItemSpares{10};
     bool fSkipped = false;
     bool fAccepted = false;
 };
@@ -218,7 +218,7 @@ public:
 
 private:
     TKvRuntimeProperty fPropExcludeFromSort{this, pnExcludeFromSort, rvtBoolean};
-    TKvRuntimeSpares fSumItemSpares{this, 8};
+    TKvRuntimeSpares fSumItemSpares{8};
 };
 
 class TKvRuntimeReportItem : public TKvRuntimeRangeItem {
@@ -233,5 +233,5 @@ public:
 
 private:
     TKvRuntimeProperty fPropEditedContent{this, pnUserEditedContent, rvtString};
-    TKvRuntimeSpares fRepItemSpares{this, 9};
+    TKvRuntimeSpares fRepItemSpares{9};
 };

@@ -330,7 +330,7 @@ bool TKvRuntimeModule::UpdateDataSections()
             const auto found = itemOf.find(topic);
             if (found == itemOf.end())
                 continue;
-            dataSection->SetItem(dataSection->ItemCount(), found->second);
+            dataSection->AppendItem(found->second);
             changed = true;
         }
         if (next >= fSections.Count())

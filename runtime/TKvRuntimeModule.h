@@ -90,7 +90,6 @@ public:
     TKvRuntimeProperty& propPhoneHomeEmail() { return fPropPhoneHomeEmail; }
     TKvRuntimeProperty& propPhoneHomeAction() { return fPropPhoneHomeAction; }
     TKvRuntimeProperty& propPhoneHomeDestination() { return fPropPhoneHomeDestination; }
-    const TKvRuntimeSpares& moduleSpares() const { return fModSpares; }
     TZorvTextTagDatabase& coreTags() const { return *fCoreTags; }
 
     DKnowledgeBase* itsKB() const { return fKB; }
@@ -176,9 +175,12 @@ public:
     void DecFontSize();
 
     // The module file (TKvRuntimeModuleFile.cpp). A save replaces the file
-    // only once it is complete, after moving the old one to its backup name.
+    // only once it is complete, after moving the old one to its backup name,
+    // and then counts the module as saved.
     void SaveToFile(const QString& fn);
     void LoadFromFile(const QString& fn);
+    // The file's content as it is before compression, to a stream and back.
+    void SaveToFile(TStream& aStream);
     void LoadFromFile(TStream& aStream, const QString& fn);
     // The module record.
     void SaveToStream(TStream& aStream) override;
@@ -310,7 +312,7 @@ private:
     TKvRuntimeProperty fPropPhoneHomeEmail{this, pnSessionDataEmail, rvtString};
     TKvRuntimeProperty fPropPhoneHomeAction{this, pnSendSessionData, rvtPhoneHomeAction};
     TKvRuntimeProperty fPropPhoneHomeDestination{this, pnPhoneHomeDestination, rvtString};
-    TKvRuntimeSpares fModSpares{this, 18};
+    TKvRuntimeSpares fModSpares{18};
 
     // Declared before the sections and data items, so that they are freed
     // first.

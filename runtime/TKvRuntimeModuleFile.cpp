@@ -69,15 +69,20 @@ std::array<TKvRuntimeProperty*, 16> TKvRuntimeModule::StoredSettings()
 void TKvRuntimeModule::SaveToFile(const QString& fn)
 {
     TZorvFileSaveStream stream(fn, true);
-    stream.WriteInt(0);
-    stream.WriteInt(0);
-    fKB->SaveKbToStream(stream);
-    stream.WriteInt(0);
-    fKB->SaveDbCfgToStream(stream, nullptr);
-    SaveToStream(stream);
-    stream.WriteInt(0);
+    SaveToFile(stream);
     stream.Finish();
     fDirty = false;
+}
+
+void TKvRuntimeModule::SaveToFile(TStream& aStream)
+{
+    aStream.WriteInt(0);
+    aStream.WriteInt(0);
+    fKB->SaveKbToStream(aStream);
+    aStream.WriteInt(0);
+    fKB->SaveDbCfgToStream(aStream, nullptr);
+    SaveToStream(aStream);
+    aStream.WriteInt(0);
 }
 
 void TKvRuntimeModule::LoadFromFile(const QString& fn)

@@ -196,18 +196,28 @@ void TKvRuntimeProperty::BindTopic(DBossNode* aTopic)
     fTopicSerial = aTopic ? aTopic->ChangeSerial() : 0;
 }
 
+void TKvRuntimeProperty::WriteRecord(TStream& aStream, const QString& aValue, double aValueX)
+{
+    aStream.WriteString(aValue);
+    aStream.WriteDouble(aValueX);
+    aStream.WriteInt(0);
+}
+
+void TKvRuntimeProperty::ReadRecord(TStream& aStream, QString& aValue, double& aValueX)
+{
+    aValue = aStream.ReadString();
+    aValueX = aStream.ReadDouble();
+    aStream.ReadVersion(0, QStringLiteral("TKvRuntimeProperty.LoadFromStream"));
+}
+
 void TKvRuntimeProperty::SaveToStream(TStream& aStream) const
 {
-    aStream.WriteString(fValue);
-    aStream.WriteDouble(fValueX);
-    aStream.WriteInt(0);
+    WriteRecord(aStream, fValue, fValueX);
 }
 
 void TKvRuntimeProperty::LoadFromStream(TStream& aStream)
 {
-    fValue = aStream.ReadString();
-    fValueX = aStream.ReadDouble();
-    aStream.ReadVersion(0, QStringLiteral("TKvRuntimeProperty.LoadFromStream"));
+    ReadRecord(aStream, fValue, fValueX);
     if (fValueType != rvtTopic || fValueX == 0)
         return;
     const TKvRuntimeModule* module = fOwner ? fOwner->itsModule() : nullptr;
@@ -241,23 +251,16 @@ void TKvRuntimeSecretProperty::ProtectPlainValue()
 
 // ---- TKvRuntimeSpares ----
 
-TKvRuntimeSpares::TKvRuntimeSpares(TKvRuntimeBossObject* anOwner, int aCount)
-{
-    fSpares.reserve(aCount);
-    for (int i = 0; i < aCount; ++i)
-        fSpares.push_back(std::make_unique<TKvRuntimeProperty>(anOwner, pnNone, rvtNone));
-}
-
 void TKvRuntimeSpares::SaveToStream(TStream& aStream) const
 {
-    for (const auto& spare : fSpares)
-        spare->SaveToStream(aStream);
+    for (const TSpare& spare : fSpares)
+        TKvRuntimeProperty::WriteRecord(aStream, spare.value, spare.valueX);
 }
 
 void TKvRuntimeSpares::LoadFromStream(TStream& aStream)
 {
-    for (const auto& spare : fSpares)
-        spare->LoadFromStream(aStream);
+    for (TSpare& spare : fSpares)
+        TKvRuntimeProperty::ReadRecord(aStream, spare.value, spare.valueX);
 }
 
 // ---- TKvRuntimeBossObject ----

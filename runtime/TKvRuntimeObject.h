@@ -95,6 +95,9 @@ public:
     // with the id read.
     void SaveToStream(TStream& aStream) const;
     void LoadFromStream(TStream& aStream);
+    // The record of a property's text and number.
+    static void WriteRecord(TStream& aStream, const QString& aValue, double aValueX);
+    static void ReadRecord(TStream& aStream, QString& aValue, double& aValueX);
 
 protected:
     // Tells the owner when the text differs, then stores it.
@@ -137,19 +140,23 @@ public:
     void ProtectPlainValue();
 };
 
-// Spare properties of one class level of a record: written and read like
-// used ones, so that later versions can use them without a format change.
+// The spare properties of one class level of a record: written and read
+// like used ones (text, number, version word), so that later versions can
+// use them without a format change. Nothing reads their values, so they are
+// kept as plain values.
 class TKvRuntimeSpares {
 public:
-    TKvRuntimeSpares(TKvRuntimeBossObject* anOwner, int aCount);
+    explicit TKvRuntimeSpares(int aCount) : fSpares(static_cast<std::size_t>(aCount)) {}
 
-    int Count() const { return static_cast<int>(fSpares.size()); }
-    TKvRuntimeProperty& operator[](int anIndex) const { return *fSpares[anIndex]; }
     void SaveToStream(TStream& aStream) const;
     void LoadFromStream(TStream& aStream);
 
 private:
-    std::vector<std::unique_ptr<TKvRuntimeProperty>> fSpares;
+    struct TSpare {
+        QString value;
+        double valueX = 0;
+    };
+    std::vector<TSpare> fSpares;
 };
 
 using TKvRuntimePropertyList = TZorvObjectList<TKvRuntimeProperty>;
@@ -173,7 +180,6 @@ public:
     TKvRuntimeProperty& propDescription() { return fPropDescription; }
     TKvRuntimeProperty& propTextTags() { return fPropTextTags; }
     TKvRuntimeProperty& propImageTags() { return fPropImageTags; }
-    const TKvRuntimeSpares& spares() const { return fSpares; }
 
     QString Title() const override { return fPropTitle.GetValue(); }
     QString Description() const override { return fPropDescription.GetValue(); }
@@ -212,5 +218,5 @@ private:
     TKvRuntimeProperty fPropImageTags{this, pnImageTagDatabase, rvtImageTagDb};
     TKvRuntimeProperty fPropTitle{this, pnTitle, rvtString};
     TKvRuntimeProperty fPropDescription{this, pnDescription, rvtString};
-    TKvRuntimeSpares fSpares{this, 10};
+    TKvRuntimeSpares fSpares{10};
 };

@@ -305,6 +305,12 @@ TKvRuntimeDataSection::TKvRuntimeDataSection(TKvRuntimeModule* aModule) : TKvRun
     SetUp("strDataSectionTitle", "strDataSectionDescription", "XHTML_PAGE_DATA", htDataSectionDescription);
 }
 
+void TKvRuntimeDataSection::AppendItem(TKvRuntimeDataItem* anItem)
+{
+    fItems.Add(anItem);
+    SetDirty();
+}
+
 int TKvRuntimeDataSection::UpdateStatus()
 {
     status.clear();

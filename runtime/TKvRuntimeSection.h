@@ -95,7 +95,7 @@ private:
     TKvRuntimeProperty fPropEnableVariable{this, pnSectionEnableVariable, rvtString};
     TKvRuntimeProperty fPropOnOpenScript{this, pnOnOpenScript, rvtTag};
     TKvRuntimeProperty fPropOnCloseScript{this, pnOnCloseScript, rvtTag};
-    TKvRuntimeSpares fSecSpares{this, 7};
+    TKvRuntimeSpares fSecSpares{7};
 };
 
 using TKvRuntimeSectionList = TZorvObjectList<TKvRuntimeSection>;
@@ -114,7 +114,7 @@ public:
     void LoadFromStream(TStream& aStream) override;
 
 private:
-    TKvRuntimeSpares fMsgSecSpares{this, 10};
+    TKvRuntimeSpares fMsgSecSpares{10};
 };
 
 class TKvRuntimeDataSection : public TKvRuntimeSection {
@@ -132,13 +132,16 @@ public:
     int UpdateStatus() override;
     // Empties the item list; the items stay the module's.
     void ClearItems() { fItems.Clear(); }
+    // Appends a data item the section does not hold yet, as SetItem at the
+    // end does, without looking for it first.
+    void AppendItem(TKvRuntimeDataItem* anItem);
     // The input form of every question of the section, lines ended CR LF.
     QString DataInputAsList();
     void SaveToStream(TStream& aStream) override;
     void LoadFromStream(TStream& aStream) override;
 
 private:
-    TKvRuntimeSpares fDataSecSpares{this, 10};
+    TKvRuntimeSpares fDataSecSpares{10};
 };
 
 class TKvRuntimeSummarySection : public TKvRuntimeSection {
@@ -165,7 +168,7 @@ private:
     struct TCandidate;
 
     TKvRuntimeProperty fPropSortOrder{this, pnSortOrder, rvtSortOrder};
-    TKvRuntimeSpares fSumSecSpares{this, 9};
+    TKvRuntimeSpares fSumSecSpares{9};
 };
 
 class TKvRuntimeReportBuilderSection : public TKvRuntimeSection {
@@ -196,5 +199,5 @@ private:
     TKvRuntimeProperty fPropCompetitiveItems{this, pnCompetitiveItems, rvtBoolean};
     TKvRuntimeProperty fPropEnableUserInput{this, pnEnableUserItem, rvtBoolean};
     TKvRuntimeProperty fPropEnableItemEdit{this, pnEnableItemEditing, rvtBoolean};
-    TKvRuntimeSpares fRBSecSpares{this, 10};
+    TKvRuntimeSpares fRBSecSpares{10};
 };

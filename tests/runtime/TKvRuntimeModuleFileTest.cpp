@@ -1,4 +1,5 @@
 #include "engine/core/DChoiceItem.h"
+#include "engine/uKVEng_DbLink.h"
 #include "engine/uKVEng_DbSources.h"
 #include "engine/uKVEng_Exceptions.h"
 #include "engine/uKVEng_Security.h"

@@ -71,8 +71,9 @@ TEST_F(RuntimeModule, TheNameTablesHoldTheirNamesInRegistrationOrder)
     for (const auto& c : lookups) {
         const int index = module->scriptCommands.IndexOf(QString::fromLatin1(c.name));
         EXPECT_EQ(index, c.index) << c.name;
-        if (index >= 0)
+        if (index >= 0) {
             EXPECT_EQ(module->scriptCommands.Params(index), c.params) << c.name;
+        }
     }
     EXPECT_EQ(module->appFunctions.Params(11), QStringList({"topic_name", "style", "format", "factor", "style"}));
 }

@@ -208,8 +208,9 @@ TEST_F(RuntimeSession, TheRestoreModeDecidesWhetherToAsk)
         answer = c.answer;
         EXPECT_EQ(module->MaybeRestoreSession(), c.restored) << c.mode << " " << c.page;
         EXPECT_EQ(messages.size(), c.asked ? 1 : 0) << c.mode << " " << c.page;
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(messages.first(), QStringLiteral("confirmation: msgRestoreYourPreviousSession"));
+        }
         EXPECT_EQ(module->GetSessionVariableExists(QStringLiteral("left")), c.restored) << c.mode << " " << c.page;
     }
 }
