@@ -17,7 +17,6 @@
 #include "runtime/TKvRuntimeModule.h"
 
 #include <QTemporaryDir>
-#include <cstdio>
 #include <zlib.h>
 
 namespace {
@@ -89,13 +88,7 @@ void measure(qint64 aTopics, const QString& aFolder)
         floors.push_back(ElapsedMs(timer));
     }
 
-    const double load = Median(loads);
-    const double floor = Median(floors);
-    const QString line = QStringLiteral("load-module tree %1 %2 ms floor %3 ratio %4\n")
-                             .arg(topics)
-                             .arg(BenchNumber(load), BenchNumber(floor), BenchNumber(floor > 0 ? load / floor : load));
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    PrintMsFigure(QStringLiteral("load-module"), QStringLiteral("tree"), topics, Median(loads), Median(floors));
 }
 
 }  // namespace

@@ -87,8 +87,11 @@ void readCompressed(const QByteArray& aBytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Session files and the protected store's key go to a folder of the run's own.
-    const QString home = QDir::tempPath() + QStringLiteral("/quenlar-fuzz-module");
+    // Session files and the protected store's key go to a folder of the
+    // run's own, in memory where there is such a folder: every module
+    // freed writes its session file.
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    const QString home = base + QStringLiteral("/quenlar-fuzz-module");
     QDir().mkpath(home);
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home));

@@ -291,6 +291,8 @@ private:
     QString PageFunctionText(const QString& aTag);
 
     // Session variables.
+    // Sets each persistent line whose name is not empty as a text variable.
+    void SetPersistentVariables();
     std::vector<TSessionVariable>::const_iterator FindVariable(const QString& aName) const;
     void PutVariable(const QString& aName, std::unique_ptr<DChoiceItem> aValue);
     static QString EnvironmentValue(const QString& aName);

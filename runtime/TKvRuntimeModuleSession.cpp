@@ -40,12 +40,13 @@ int boundedCount(const TZorvMemIniFile& anIni, const QString& aKey)
     return std::clamp(anIni.ReadInteger(kDot, aKey, 0), 0, static_cast<int>(keys.size()));
 }
 
-// "name=value" split at the first "=".
-void splitLine(const QString& aLine, QString& aName, QString& aValue)
+// The first variable whose name does not go before aName.
+template <typename TVariables>
+auto VariablePlace(TVariables& someVariables, const QString& aName)
 {
-    const qsizetype at = aLine.indexOf(u'=');
-    aName = at < 0 ? aLine : aLine.left(at);
-    aValue = at < 0 ? QString() : aLine.mid(at + 1);
+    return std::lower_bound(someVariables.begin(), someVariables.end(), aName, [](const auto& v, const QString& n) {
+        return TZorvTextCompare::AsciiCompare(v.name, n) < 0;
+    });
 }
 
 }  // namespace
@@ -55,9 +56,7 @@ void splitLine(const QString& aLine, QString& aName, QString& aValue)
 std::vector<TKvRuntimeModule::TSessionVariable>::const_iterator TKvRuntimeModule::FindVariable(
     const QString& aName) const
 {
-    const auto found = std::lower_bound(
-        fSessionVariables.begin(), fSessionVariables.end(), aName,
-        [](const TSessionVariable& v, const QString& n) { return TZorvTextCompare::AsciiCompare(v.name, n) < 0; });
+    const auto found = VariablePlace(fSessionVariables, aName);
     return found != fSessionVariables.end() && TZorvTextCompare::AsciiSame(found->name, aName)
                ? found
                : fSessionVariables.end();
@@ -65,9 +64,7 @@ std::vector<TKvRuntimeModule::TSessionVariable>::const_iterator TKvRuntimeModule
 
 void TKvRuntimeModule::PutVariable(const QString& aName, std::unique_ptr<DChoiceItem> aValue)
 {
-    const auto at = std::lower_bound(
-        fSessionVariables.begin(), fSessionVariables.end(), aName,
-        [](const TSessionVariable& v, const QString& n) { return TZorvTextCompare::AsciiCompare(v.name, n) < 0; });
+    const auto at = VariablePlace(fSessionVariables, aName);
     if (at != fSessionVariables.end() && TZorvTextCompare::AsciiSame(at->name, aName))
         at->value = std::move(aValue);
     else
@@ -142,13 +139,7 @@ void TKvRuntimeModule::SetSessionVariableAsBoolean(const QString& aName, bool aV
 void TKvRuntimeModule::ClearSessionVariables()
 {
     fSessionVariables.clear();
-    for (const QString& line : fPersistentSessionVariables) {
-        QString name;
-        QString value;
-        splitLine(line, name, value);
-        if (!name.isEmpty())
-            SetSessionVariableAsString(name, value);
-    }
+    SetPersistentVariables();
     SetSessionVariableAsFloat(QStringLiteral("session_font_size_percent"), fFontSizePercent);
 }
 
@@ -157,12 +148,17 @@ void TKvRuntimeModule::SetPersistentSessionVariables(const QStringList& someLine
     fPersistentSessionVariables = someLines;
     std::sort(fPersistentSessionVariables.begin(), fPersistentSessionVariables.end(),
               [](const QString& a, const QString& b) { return TZorvTextCompare::AsciiCompare(a, b) < 0; });
+    SetPersistentVariables();
+}
+
+void TKvRuntimeModule::SetPersistentVariables()
+{
     for (const QString& line : fPersistentSessionVariables) {
-        QString name;
-        QString value;
-        splitLine(line, name, value);
+        // "name=value", split at the first "=".
+        const qsizetype at = line.indexOf(u'=');
+        const QString name = at < 0 ? line : line.left(at);
         if (!name.isEmpty())
-            SetSessionVariableAsString(name, value);
+            SetSessionVariableAsString(name, at < 0 ? QString() : line.mid(at + 1));
     }
 }
 
