@@ -15,6 +15,7 @@
 // The operations are spread over files by concern: TKvRuntimeModule.cpp
 // (lifecycle, name tables, sections upkeep), TKvRuntimeModuleFile.cpp (the
 // module file), TKvRuntimeModulePages.cpp (tag expansion),
+// TKvRuntimeModulePageFunctions.cpp (the page functions' fragments),
 // TKvRuntimeModuleNavigation.cpp (making a page current),
 // TKvRuntimeModuleSession.cpp (session variables and files) and
 // TKvRuntimeModuleScript.cpp (scripts).
@@ -176,7 +177,9 @@ public:
 
     // The module file (TKvRuntimeModuleFile.cpp). A save replaces the file
     // only once it is complete, after moving the old one to its backup name,
-    // and then counts the module as saved.
+    // and then counts the module as saved. A module that has a knowledge
+    // base keeps it when it reads a file (development mode). A read that
+    // fails raises and drops the sections and items read so far.
     void SaveToFile(const QString& fn);
     void LoadFromFile(const QString& fn);
     // The file's content as it is before compression, to a stream and back.
