@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 // The positive numbers among the arguments; aDefault when there are none.
@@ -49,4 +50,16 @@ inline double Median(std::vector<double> aTimes)
 inline double ElapsedMs(const QElapsedTimer& aTimer)
 {
     return static_cast<double>(aTimer.nsecsElapsed()) / 1e6;
+}
+
+// One figure in milliseconds beside its floor:
+//   <figure> <content> <topics> <ms> ms floor <ms> ratio <r>
+inline void PrintMsFigure(const QString& aFigure, const QString& aContent, qint64 aTopics, double aValue, double aFloor)
+{
+    const QString line = QStringLiteral("%1 %2 %3 %4 ms floor %5 ratio %6\n")
+                             .arg(aFigure, aContent)
+                             .arg(aTopics)
+                             .arg(BenchNumber(aValue), BenchNumber(aFloor), BenchNumber(aFloor > 0 ? aValue / aFloor : aValue));
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fflush(stdout);
 }

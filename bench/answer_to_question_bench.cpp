@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -83,14 +82,8 @@ void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalys
             benchmark::DoNotOptimize(result->Evaluate());
         floors.push_back(ElapsedMs(timer));
     }
-    const double figure = Median(times);
-    const double floor = Median(floors);
-    const QString line = QStringLiteral("answer-to-question %1 %2 %3 ms floor %4 ratio %5\n")
-                             .arg(aShape)
-                             .arg(topicCount(*anApp.GetKnowledgeBase()))
-                             .arg(BenchNumber(figure), BenchNumber(floor), BenchNumber(floor > 0 ? figure / floor : figure));
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    PrintMsFigure(QStringLiteral("answer-to-question"), aShape, topicCount(*anApp.GetKnowledgeBase()), Median(times),
+                  Median(floors));
 }
 
 }  // namespace

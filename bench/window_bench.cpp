@@ -49,16 +49,6 @@ constexpr int kClicks = 20;
 constexpr int kKeystrokes = 40;
 constexpr int kTimeoutMs = 60000;
 
-void print(const char* aPath, const QString& aContent, int aTopics, double aFigure, double aFloor)
-{
-    const QString line = QStringLiteral("%1 %2 %3 %4 ms floor %5 ratio %6\n")
-                             .arg(QLatin1String(aPath), aContent)
-                             .arg(aTopics)
-                             .arg(BenchNumber(aFigure), BenchNumber(aFloor), BenchNumber(aFloor > 0 ? aFigure / aFloor : aFigure));
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
 // Runs the event loop until the panel has loaded a page and aDone holds.
 bool waitForPanel(THtmlPanel& aPanel, const std::function<bool()>& aDone)
 {
@@ -183,11 +173,11 @@ void measure(const QString& aName, const QString& aContent, const QString& anAna
     std::vector<double> clicks;
     std::vector<double> loads;
     run.MeasureClicks(clicks, loads);
-    print("click-to-question", aName, topics, Median(clicks), Median(loads));
+    PrintMsFigure(QStringLiteral("click-to-question"), aName, topics, Median(clicks), Median(loads));
     std::vector<double> keystrokes;
     std::vector<double> states;
     run.MeasureKeystrokes(keystrokes, states);
-    print("keystroke-to-navigation", aName, topics, Median(keystrokes), Median(states));
+    PrintMsFigure(QStringLiteral("keystroke-to-navigation"), aName, topics, Median(keystrokes), Median(states));
 }
 
 }  // namespace

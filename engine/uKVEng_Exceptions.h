@@ -1,5 +1,6 @@
 #pragma once
-// The engine's named exceptions. All derive from the foundation's Exception.
+// The engine's and the runtime module's named exceptions. All derive from
+// the foundation's Exception.
 
 #include "foundation/ZorvExceptions.h"
 
@@ -19,6 +20,12 @@ public:
 };
 
 class KalvorinLegacyParseException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A failure of the runtime module (a script command, or no runtime at hand).
+class KalvorinRuntimeException : public Exception {
 public:
     using Exception::Exception;
 };

@@ -1,7 +1,8 @@
 #include "engine/uKVEng_Security.h"
 
+#include "foundation/ZorvProtectedStore.h"
+
 #include <QByteArray>
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -18,23 +19,9 @@ QByteArray keyBytes(const QString& aKey)
     return bytes;
 }
 
-// PBKDF2 (RFC 8018) with HMAC-SHA256; one block, as the digest is one
-// SHA-256 output long.
 QByteArray deriveDigest(const QString& aKey, const QByteArray& aSalt)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, keyBytes(aKey));
-    mac.addData(aSalt);
-    mac.addData(QByteArray("\0\0\0\1", 4));
-    QByteArray u = mac.result();
-    QByteArray digest = u;
-    for (int round = 1; round < TSecurityKey::kRounds; ++round) {
-        mac.reset();
-        mac.addData(u);
-        u = mac.result();
-        for (int i = 0; i < TSecurityKey::kDigestBytes; ++i)
-            digest[i] = static_cast<char>(digest[i] ^ u[i]);
-    }
-    return digest;
+    return TZorvProtectedStore::Pbkdf2Sha256(keyBytes(aKey), aSalt, TSecurityKey::kRounds);
 }
 
 QString encodeLock(const QByteArray& aBytes)
@@ -103,4 +90,9 @@ bool TSecurityKey::TrySecurityKey(const QString& theLock, const QString& aKey)
         return false;
     const QByteArray salt = stored.left(kSaltBytes);
     return sameInConstantTime(deriveDigest(aKey, salt), stored.mid(kSaltBytes));
+}
+
+bool TSecurityKey::IsLock(const QString& aText)
+{
+    return !decodeLock(aText).isEmpty();
 }

@@ -23,4 +23,6 @@ public:
     // Whether aKey opens theLock. An empty key opens only the empty lock; a
     // text that is not a lock of this form opens with no key.
     static bool TrySecurityKey(const QString& theLock, const QString& aKey);
+    // Whether aText has the form of a lock (as opposed to a plain key).
+    static bool IsLock(const QString& aText);
 };

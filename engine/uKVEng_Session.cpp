@@ -2,6 +2,7 @@
 
 #include "engine/core/DBossNode.h"
 #include "engine/core/DKnowledgeBase.h"
+#include "engine/uKVEng_Exceptions.h"
 #include "foundation/ZorvFileStream.h"
 #include "foundation/ZorvTextCompare.h"
 #include "foundation/ZorvTranslatedText.h"
@@ -80,6 +81,7 @@ ZorvColorArray DSession::gClassColors;
 qint32 DSession::gBooleanColorScheme = 2;
 qint32 DSession::gBooleanMiddleClassPercent = 50;
 quint64 DSession::gLastWalk = 0;
+DSession::TRuntimeModuleOpener DSession::gRuntimeModuleOpener = nullptr;
 quint64 DSession::gNoticeCount = 0;
 
 void DSession::Init()
@@ -243,6 +245,14 @@ std::unique_ptr<DKnowledgeBase> DSession::OpenKnowledgeBaseFromCompressedStream(
 {
     TZorvFileLoadStream stream(std::move(aStream));
     return OpenKnowledgeBaseFromStream(stream);
+}
+
+DSession::TKvRuntimeModulePtr DSession::OpenRuntimeModuleFromCompressedStream(std::unique_ptr<TStream> aStream)
+{
+    TZorvFileLoadStream stream(std::move(aStream));
+    if (!gRuntimeModuleOpener)
+        throw KalvorinRuntimeException(QStringLiteral("No runtime module reader is registered."));
+    return gRuntimeModuleOpener(stream);
 }
 
 bool DSession::IsTrueString(const QString& s)

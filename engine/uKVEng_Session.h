@@ -140,6 +140,20 @@ public:
     // frees it whatever happens.
     static std::unique_ptr<DKnowledgeBase> OpenKnowledgeBaseFromCompressedStream(std::unique_ptr<TStream> aStream);
 
+    // A runtime module, which the engine knows only by name: its deleter
+    // comes with it from the runtime library.
+    using TKvRuntimeModulePtr = std::unique_ptr<TKvRuntimeModule, void (*)(TKvRuntimeModule*)>;
+    // Makes a runtime module from a decompressed module stream.
+    using TRuntimeModuleOpener = TKvRuntimeModulePtr (*)(TStream& aStream);
+    // The runtime library registers its opener here at start-up
+    // (TKvRuntimeModule::RegisterWithSession), so that the engine never
+    // includes a runtime header.
+    static void SetRuntimeModuleOpener(TRuntimeModuleOpener anOpener) { gRuntimeModuleOpener = anOpener; }
+    // A new runtime module read, with no file name, through a decompression
+    // stream that takes aStream over and frees it whatever happens. Raises
+    // KalvorinRuntimeException when no runtime library registered an opener.
+    static TKvRuntimeModulePtr OpenRuntimeModuleFromCompressedStream(std::unique_ptr<TStream> aStream);
+
     static void ProgressStart(const QString&) {}
     static void ProgressEnd() {}
     static void Progress(double) {}
@@ -156,4 +170,5 @@ public:
 
 private:
     static quint64 gLastWalk;
+    static TRuntimeModuleOpener gRuntimeModuleOpener;
 };

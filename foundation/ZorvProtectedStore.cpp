@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -120,4 +121,35 @@ QString TZorvProtectedStore::Unprotect(const QString& aStored)
                                    reinterpret_cast<const unsigned char*>(k.constData())) != 0)
         return QString();
     return QString::fromUtf8(plain);
+}
+
+QByteArray TZorvProtectedStore::Pbkdf2Sha256(const QByteArray& aPassword, const QByteArray& aSalt, int aRounds)
+{
+    if (sodium_init() < 0)
+        throw EProtectedStoreError(QStringLiteral("The cryptography library cannot start"));
+    const auto bytes = [](const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); };
+    // The keyed state is made once and copied for every round.
+    crypto_auth_hmacsha256_state keyed;
+    crypto_auth_hmacsha256_init(&keyed, bytes(aPassword), static_cast<size_t>(aPassword.size()));
+    unsigned char u[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256_state state = keyed;
+    crypto_auth_hmacsha256_update(&state, bytes(aSalt), static_cast<unsigned long long>(aSalt.size()));
+    const unsigned char firstBlock[4] = {0, 0, 0, 1};
+    crypto_auth_hmacsha256_update(&state, firstBlock, sizeof firstBlock);
+    crypto_auth_hmacsha256_final(&state, u);
+    unsigned char digest[sizeof u];
+    std::memcpy(digest, u, sizeof u);
+    for (int round = 1; round < aRounds; ++round) {
+        state = keyed;
+        crypto_auth_hmacsha256_update(&state, u, sizeof u);
+        crypto_auth_hmacsha256_final(&state, u);
+        for (std::size_t i = 0; i < sizeof u; ++i)
+            digest[i] ^= u[i];
+    }
+    const QByteArray result(reinterpret_cast<const char*>(digest), sizeof digest);
+    sodium_memzero(digest, sizeof digest);
+    sodium_memzero(u, sizeof u);
+    sodium_memzero(&state, sizeof state);
+    sodium_memzero(&keyed, sizeof keyed);
+    return result;
 }

@@ -7,7 +7,9 @@
 // user's application-data folder that only the user may read (mode 0600),
 // made on first use; no key is built into the program. A stored text without
 // the marker is a plain value written before secrets were protected, and is
-// read as it is. Nothing here logs or shows a secret.
+// read as it is. Secrets that are only ever checked (passwords, keys) are
+// not sealed but hashed, with Pbkdf2Sha256 (libsodium's HMAC). Nothing here
+// logs or shows a secret.
 
 #include "foundation/ZorvExceptions.h"
 
@@ -32,4 +34,8 @@ public:
 
     // The key file's full name.
     static QString KeyFilename();
+
+    // PBKDF2 (RFC 8018) with HMAC-SHA256: the first 32-byte block derived
+    // from aPassword and aSalt in aRounds rounds, for salted slow hashes.
+    static QByteArray Pbkdf2Sha256(const QByteArray& aPassword, const QByteArray& aSalt, int aRounds);
 };

@@ -20,6 +20,7 @@ zlib-compressed form. Prints a summary, one item per line:
   kinds C1 C2 ...               every class id met, sorted
   end
 Exits 1, with the reason on stderr, when the bytes do not fit the layout.
+Other walkers import Stream and knowledge_base.
 """
 import struct
 import sys
@@ -360,4 +361,5 @@ def main():
     sys.stdout.buffer.write(("\n".join(out) + "\n").encode("utf-8", "surrogatepass"))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,352 @@
+#pragma once
+// The runtime module: one knowledge base with an ordered list of page
+// sections, one data item per simple variable, the module's settings, a
+// core text tag database, the name tables of its script commands and page
+// functions, and one user's run through the pages (current and planned
+// page, history, session variables, session file).
+//
+// A module read from a module file owns the knowledge base the file
+// carries; a module made over a knowledge base a host holds borrows it
+// (development mode). The module owns its sections and data items; data
+// sections borrow their items from the module. The current page, the
+// planned page and the history only borrow: a section or item that leaves
+// the module leaves them too.
+//
+// The operations are spread over files by concern: TKvRuntimeModule.cpp
+// (lifecycle, name tables, sections upkeep), TKvRuntimeModuleFile.cpp (the
+// module file), TKvRuntimeModulePages.cpp (tag expansion),
+// TKvRuntimeModulePageFunctions.cpp (the page functions' fragments),
+// TKvRuntimeModuleNavigation.cpp (making a page current),
+// TKvRuntimeModuleSession.cpp (session variables and files) and
+// TKvRuntimeModuleScript.cpp (scripts).
+
+#include "engine/core/DChoiceItem.h"
+#include "engine/uKVEng_GUID.h"
+#include "runtime/TKvRuntimeItem.h"
+#include "runtime/TKvRuntimeSection.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <vector>
+
+class DKnowledgeBase;
+
+// The names of script commands or page functions in registration order,
+// each with its parameter names. A name is looked up with the letters a-z
+// compared without case, and the first match's index chooses the action.
+class TKvRuntimeNameTable {
+public:
+    // someParams split at every ","; no parameters give one empty name.
+    void AddFunction(const QString& aName, const QString& someParams);
+    int Count() const { return static_cast<int>(fEntries.size()); }
+    const QString& Name(int anIndex) const { return fEntries.at(anIndex).name; }
+    const QStringList& Params(int anIndex) const { return fEntries.at(anIndex).params; }
+    // -1 when absent.
+    int IndexOf(const QString& aName) const;
+
+private:
+    struct TEntry {
+        QString name;
+        QStringList params;
+    };
+    std::vector<TEntry> fEntries;
+};
+
+class TKvRuntimeModule : public TKvRuntimeBossObject {
+public:
+    // Reads the module file fn, then runs the on-open script.
+    explicit TKvRuntimeModule(const QString& fn);
+    // The same from a decompressed module stream; fn names its container.
+    TKvRuntimeModule(TStream& aStream, const QString& fn);
+    // Development mode over aKB, which the caller keeps: one data item per
+    // simple variable, no sections, no script.
+    explicit TKvRuntimeModule(DKnowledgeBase* aKB);
+    // Writes the session file, when there is one.
+    ~TKvRuntimeModule() override;
+
+    // Lets the engine session open modules from compressed streams; called
+    // once at start-up by a host of the runtime.
+    static void RegisterWithSession();
+
+    // Runs the on-close script; the host calls it before freeing.
+    void Close();
+
+    // Settings
+    TKvRuntimeProperty& propCoreTags() { return fPropCoreTags; }
+    TKvRuntimeProperty& propAuthor() { return fPropAuthor; }
+    TKvRuntimeProperty& propOrganization() { return fPropOrganization; }
+    TKvRuntimeProperty& propCaption() { return fPropCaption; }
+    TKvRuntimeSecretProperty& propPassword() { return fPropPassword; }
+    TKvRuntimeProperty& propShowDevelopmentDocs() { return fPropShowDevelopmentDocs; }
+    TKvRuntimeProperty& propShowPrivateDocs() { return fPropShowPrivateDocs; }
+    TKvRuntimeProperty& propIntermediatesDisplayLevel() { return fPropIntermediatesDisplayLevel; }
+    TKvRuntimeProperty& propOnOpenScript() { return fPropOnOpenScript; }
+    TKvRuntimeProperty& propOnCloseScript() { return fPropOnCloseScript; }
+    TKvRuntimeProperty& propDataSortMethod() { return fPropDataSortMethod; }
+    TKvRuntimeProperty& propProjectGuid() { return fPropProjectGuid; }
+    TKvRuntimeProperty& propSessionDataRestore() { return fPropSessionDataRestore; }
+    TKvRuntimeProperty& propPhoneHomeUrl() { return fPropPhoneHomeUrl; }
+    TKvRuntimeProperty& propPhoneHomeEmail() { return fPropPhoneHomeEmail; }
+    TKvRuntimeProperty& propPhoneHomeAction() { return fPropPhoneHomeAction; }
+    TKvRuntimeProperty& propPhoneHomeDestination() { return fPropPhoneHomeDestination; }
+    TZorvTextTagDatabase& coreTags() const { return *fCoreTags; }
+
+    DKnowledgeBase* itsKB() const { return fKB; }
+    bool ownsKB() const { return fOwnedKB != nullptr; }
+    bool DevMode() const { return !ownsKB(); }
+    bool dirty() const { return fDirty; }
+    bool hideNavigation() const { return fHideNavigation; }
+    void SetHideNavigation(bool aHide) { fHideNavigation = aHide; }
+    const QString& filename() const { return fFilename; }
+    void SetFilename(const QString& aFilename) { fFilename = aFilename; }
+    void SetCred(const QString& aCred) { fCred = aCred; }
+    // The engine session's current language code.
+    QString GetCurrentLanguage() const;
+    QString cLang() const { return GetCurrentLanguage(); }
+
+    // Sections, in page order. GetSection(i) raises
+    // EArgumentOutOfRangeException for an index outside.
+    int SectionCount() const { return fSections.Count(); }
+    int SectionIndex(const TKvRuntimeSection* aSection) const { return fSections.IndexOf(aSection); }
+    TKvRuntimeSection* GetSection(int anIndex) const { return fSections[anIndex]; }
+    // The first section titled aName, letters a-z compared without case.
+    TKvRuntimeSection* GetSection(const QString& aName) const;
+    // aSection not in the module is inserted at anIndex and taken over once
+    // placed; in the module it moves to anIndex. None takes the section at
+    // anIndex out and hands it back. Then the data sections are refilled.
+    // Raises EArgumentOutOfRangeException for a bad index.
+    std::unique_ptr<TKvRuntimeSection> SetSection(int anIndex, TKvRuntimeSection* aSection);
+    // Fills every data section with the data items the sections after it
+    // need, up to the next data section, and makes a data item for every
+    // simple variable without one; true when anything changed.
+    bool UpdateDataSections();
+    // After the knowledge base changed: marks the module dirty and, for a
+    // structural change, drops (and frees) the items whose topic is gone and
+    // refills the data sections; true when anything changed.
+    bool HandleKbChanges(bool structural);
+
+    // Data items, one per simple variable.
+    int DataItemCount() const { return fDataItems.Count(); }
+    TKvRuntimeDataItem* GetDataItem(int anIndex) const { return fDataItems[anIndex]; }
+    TKvRuntimeDataItem* TopicToDataItem(const DBossNode* aTopic) const;
+
+    // A stored topic: by id in a module that owns its knowledge base; by
+    // name first (without case), then by id in development mode.
+    DBossNode* FindTopic(qint32 anID, const QString& s) const;
+    TKvRuntimeBossObject* FindBossObjectByID(const QString& anID) override;
+
+    // Changes: every property, section, item or new id change comes here.
+    void SetDirty() override;
+    // Records a runtime change notice for the module in the engine session.
+    void Changed();
+
+    // The current page.
+    TKvRuntimeSection* cSection() const { return fCurrSection; }
+    TKvRuntimeItem* cItem() const { return fCurrItem; }
+    // Runs the leaving section's on-close script and the new one's on-open
+    // script; nothing when aSection is already current.
+    void SetCurrSection(TKvRuntimeSection* aSection);
+    void SetCurrItem(TKvRuntimeItem* anItem);
+    bool PageChanged() const { return fPageChanged; }
+    const TKvRuntimeBossObjectList& History() const { return fHistory; }
+    // None: no current item. A property stands for its owner; a section
+    // becomes current with its first item; a data item through its topic;
+    // another item with its section.
+    void MakeCurrent(TKvRuntimeObject* anObject);
+    // Makes the data item of aTopic and its section current; false, and
+    // nothing changed, when no section holds such an item.
+    bool MoveToTopic(DBossNode* aTopic);
+    // Starts again before the first page: no current page, empty history;
+    // false, as no page is current then.
+    bool MoveHome();
+    // anObject (a section with its items, or an item) leaves the current,
+    // planned and visited pages, as it is leaving the module.
+    void ForgetPage(TKvRuntimeBossObject* anObject);
+    // The current section's status codes, in status; returns their count.
+    int UpdateStatus();
+    ZorvIntegerArray status;
+
+    // Page font size, 50 to 200 percent in steps of 10.
+    int FontSizePercent() const { return fFontSizePercent; }
+    bool CanIncFontSize() const { return fFontSizePercent < 200; }
+    bool CanDecFontSize() const { return fFontSizePercent > 50; }
+    void IncFontSize();
+    void DecFontSize();
+
+    // The module file (TKvRuntimeModuleFile.cpp). A save replaces the file
+    // only once it is complete, after moving the old one to its backup name,
+    // and then counts the module as saved. A module that has a knowledge
+    // base keeps it when it reads a file (development mode). A read that
+    // fails raises and drops the sections and items read so far.
+    void SaveToFile(const QString& fn);
+    void LoadFromFile(const QString& fn);
+    // The file's content as it is before compression, to a stream and back.
+    void SaveToFile(TStream& aStream);
+    void LoadFromFile(TStream& aStream, const QString& fn);
+    // The module record.
+    void SaveToStream(TStream& aStream) override;
+    void LoadFromStream(TStream& aStream) override;
+
+    // Tag expansion (TKvRuntimeModulePages.cpp). Expansion is bounded in
+    // depth, count and size, so a tag that leads back to itself ends; a tag
+    // past a bound stands for the empty text. Session variables' values are
+    // inserted HTML-encoded and are not expanded again.
+    QString ParsePage(const QString& aPage);
+    QString ProcessPageTag(const QString& aTag);
+    // The text that stands for a tag: a session variable's value, a text
+    // tag of the current item, section, module or the core tags, or a page
+    // function's fragment; empty when nothing answers.
+    QString GetTagText(const QString& aTag);
+    static constexpr int kMaxTagDepth = 16;
+    static constexpr int kMaxTagExpansions = 10000;
+    static constexpr qsizetype kMaxExpandedText = 8 * 1024 * 1024;
+
+    // Runs a script of command lines (TKvRuntimeModuleScript.cpp).
+    void RunScript(const QString& aScript);
+
+    // Session variables (TKvRuntimeModuleSession.cpp), sorted, names
+    // compared with the letters a-z without case. A variable that does not
+    // exist falls back to the environment variable of exactly that name,
+    // for names beginning with kEnvironmentPrefix only.
+    static constexpr const char* kEnvironmentPrefix = "KVRT_";
+    int SessionVariableCount() const { return static_cast<int>(fSessionVariables.size()); }
+    bool GetSessionVariableExists(const QString& aName) const;
+    QString GetSessionVariableName(int anIndex) const;
+    QString GetSessionVariableAsString(const QString& aName) const;
+    double GetSessionVariableAsFloat(const QString& aName) const;
+    bool GetSessionVariableAsBoolean(const QString& aName) const;
+    void SetSessionVariableAsString(const QString& aName, const QString& aValue);
+    void SetSessionVariableAsFloat(const QString& aName, double aValue);
+    void SetSessionVariableAsBoolean(const QString& aName, bool aValue);
+    // Removes every variable, then sets the persistent ones and
+    // "session_font_size_percent".
+    void ClearSessionVariables();
+    // name=value lines kept across clears, each set at once.
+    void SetPersistentSessionVariables(const QStringList& someLines);
+    void ResetSkips();
+    bool HasSkips() const;
+
+    // The session file: the session folder and the project identifier
+    // when it has the shape of a GUID, else "temp".
+    QString SessionFilename() const;
+    TZorvMemIniFile* Session() const { return fSession.get(); }
+    // Makes the folder and the session file object, reading an existing file.
+    void CreateSession();
+    // The project, language and time, the saved variables and every data
+    // item's answer; nothing without a session file.
+    void UpdateSession();
+    void SaveSession();
+    // The variables whose names begin with "_", in section ".".
+    void SaveSessionData(TZorvMemIniFile& anIni) override;
+    void LoadSessionData(TZorvMemIniFile& anIni) override;
+    // Continues the session the file holds.
+    void RestoreSession();
+    // Decides by propSessionDataRestore (asking where it says so) whether
+    // to continue the stored session; otherwise clears the variables.
+    bool MaybeRestoreSession();
+    // The whole session as UTF-8 with a byte-order mark.
+    void SaveSessionToFile(const QString& fn);
+    // Restores a session file, asking first when it names another project.
+    void LoadSessionFromFile(const QString& fn);
+    // "s_i": the section's index and the item's within it; "s_" without an
+    // item and "_" for no page.
+    QString PageToString(const TKvRuntimeSection* aSection, const TKvRuntimeItem* anItem) const;
+    void StringToPage(const QString& aText, TKvRuntimeSection*& aSection, TKvRuntimeItem*& anItem) const;
+
+    // The name tables, in registration order.
+    TKvRuntimeNameTable scriptCommands;
+    TKvRuntimeNameTable hrefFunctions;
+    TKvRuntimeNameTable appFunctions;
+    TKvRuntimeNameTable sectionFunctions;
+    TKvRuntimeNameTable itemFunctions;
+
+    // The topic that item tags and topic commands act on while a template
+    // is repeated over topics; none otherwise.
+    DBossNode* cTopic = nullptr;
+
+private:
+    struct TSessionVariable {
+        QString name;
+        std::unique_ptr<DChoiceItem> value;
+    };
+    struct TTagText;
+    class TExpansionScope;
+
+    void Init();
+    void RegisterNames();
+    void SetDefaults();
+    // The stored settings, in record order.
+    std::array<TKvRuntimeProperty*, 16> StoredSettings();
+    // The tag's text expanded and run as a script, when the tag is named.
+    void RunScriptTag(const QString& aTag);
+    // The sections and data items leave, freed.
+    void DropSectionsAndDataItems();
+    // Puts the current page at the end of the history.
+    void UpdateHistory();
+
+    // Tag expansion.
+    QString ExpandText(const QString& aText);
+    QString ExpandTag(const QString& aTag);
+    TTagText FindTagText(const QString& aTag);
+    // The fragment of a page function, step 3 of finding a tag's text.
+    QString PageFunctionText(const QString& aTag);
+
+    // Session variables.
+    // Sets each persistent line whose name is not empty as a text variable.
+    void SetPersistentVariables();
+    std::vector<TSessionVariable>::const_iterator FindVariable(const QString& aName) const;
+    void PutVariable(const QString& aName, std::unique_ptr<DChoiceItem> aValue);
+    static QString EnvironmentValue(const QString& aName);
+
+    TKvRuntimeProperty fPropCoreTags{this, pnCoreTags, rvtCoreTagDb};
+    TKvRuntimeProperty fPropAuthor{this, pnAuthor, rvtString};
+    TKvRuntimeProperty fPropOrganization{this, pnOrganization, rvtString};
+    TKvRuntimeProperty fPropCaption{this, pnCaption, rvtString};
+    TKvRuntimeSecretProperty fPropPassword{this, pnRuntimePassword, rvtString};
+    TKvRuntimeProperty fPropShowDevelopmentDocs{this, pnShowDevelopmentDocs, rvtBoolean};
+    TKvRuntimeProperty fPropShowPrivateDocs{this, pnShowPrivateDocs, rvtBoolean};
+    TKvRuntimeProperty fPropIntermediatesDisplayLevel{this, pnIntermediatesDisplayLevel, rvtInteger};
+    TKvRuntimeProperty fPropOnOpenScript{this, pnOnOpenScript, rvtTag};
+    TKvRuntimeProperty fPropOnCloseScript{this, pnOnCloseScript, rvtTag};
+    TKvRuntimeProperty fPropDataSortMethod{this, pnDataSortMethod, rvtDataSortMethod};
+    TKvRuntimeProperty fPropProjectGuid{this, pnProjectGuid, rvtGuid};
+    TKvRuntimeProperty fPropSessionDataRestore{this, pnSessionDataIsRestored, rvtSessionRestore};
+    TKvRuntimeProperty fPropPhoneHomeUrl{this, pnPhoneHomeUrl, rvtString};
+    TKvRuntimeProperty fPropPhoneHomeEmail{this, pnSessionDataEmail, rvtString};
+    TKvRuntimeProperty fPropPhoneHomeAction{this, pnSendSessionData, rvtPhoneHomeAction};
+    TKvRuntimeProperty fPropPhoneHomeDestination{this, pnPhoneHomeDestination, rvtString};
+    TKvRuntimeSpares fModSpares{18};
+
+    // Declared before the sections and data items, so that they are freed
+    // first.
+    std::unique_ptr<DKnowledgeBase> fOwnedKB;
+    DKnowledgeBase* fKB = nullptr;
+    std::unique_ptr<TZorvTextTagDatabase> fCoreTags;
+    bool fLoading = false;
+    TKvRuntimeBossObjectList fHistory{false};
+    TKvRuntimeSectionList fSections{true};
+    TKvRuntimeDataItemList fDataItems{true};
+    std::vector<TSessionVariable> fSessionVariables;
+    QStringList fPersistentSessionVariables;
+    bool fDirty = false;
+    TKvRuntimeSection* fCurrSection = nullptr;
+    TKvRuntimeItem* fCurrItem = nullptr;
+    QString fCred;
+    QString fPhoneHomeData;
+    bool fIsPhoningHome = false;
+    bool fPageChanged = false;
+    std::unique_ptr<TZorvMemIniFile> fSession;
+    QString fKvRtLocalAppDataDir;
+    int fFontSizePercent = 80;
+    bool fHideNavigation = false;
+    QString fFilename;
+    // The planned next page.
+    TKvRuntimeSection* nSection = nullptr;
+    TKvRuntimeItem* nItem = nullptr;
+    // The depth, count and size of the tag expansion under way.
+    int fExpansionDepth = 0;
+    int fExpansions = 0;
+    qsizetype fExpandedText = 0;
+};
