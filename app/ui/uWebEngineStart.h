@@ -5,11 +5,11 @@
 //
 // The one switch keeps WebRTC off UDP in every page: no request interceptor
 // and no content security policy sees a peer connection's traffic, and
-// WebEngine has no setting that turns WebRTC off. Its IP handling policy
-// "disable_non_proxied_udp" lets a peer connection send UDP through a proxy
-// alone, and WebEngine has none for it: no STUN or TURN request over UDP, no
-// UDP candidate, no connectivity check over UDP. A peer connection over TCP
-// (TURN over TCP or TLS, ICE over TCP) is not held by it.
+// WebEngine has no setting that turns WebRTC off. The IP handling policy
+// "disable_non_proxied_udp" lets a peer connection use UDP only through a
+// proxy that carries it, which Chromium does not have: no STUN or TURN
+// request over UDP, no UDP candidate, no connectivity check over UDP. A peer
+// connection over TCP (TURN over TCP or TLS, ICE over TCP) is not held by it.
 //
 // WebEngine reads Chromium's switches from QTWEBENGINE_CHROMIUM_FLAGS when
 // that is set, and then ignores the program's arguments; else from the
