@@ -190,7 +190,9 @@ TEST_F(TBesenEngineTest, TimeInMessageBoxesDoesNotCount)
 
 TEST_F(TBesenEngineTest, AllocatingWithoutEndEndsCleanly)
 {
-    TBesenEngine small(std::size_t(8) << 20, kTimeLimit);
+    // On a busy machine the time limit could end the run before the memory
+    // limit does: only the memory limit may end these.
+    TBesenEngine small(std::size_t(8) << 20, std::chrono::seconds(60));
     const QList<QStringList> scripts{
         {"var s = 'x';", "while (true) { s = s + s; }"},
         {"var a = [];", "while (true) { a.push({n: a.length, t: 'item ' + a.length}); }"},
