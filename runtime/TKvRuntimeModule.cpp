@@ -10,6 +10,7 @@
 #include "foundation/ZorvRuntimeDatabase.h"
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvTextCompare.h"
+#include "runtime/TKvRuntimeImpacts.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -14,9 +14,10 @@
 //
 // The operations are spread over files by concern: TKvRuntimeModule.cpp
 // (lifecycle, name tables, sections upkeep), TKvRuntimeModuleFile.cpp (the
-// module file), TKvRuntimeModulePages.cpp (tag expansion),
-// TKvRuntimeModulePageFunctions.cpp (the page functions' fragments),
-// TKvRuntimeModuleNavigation.cpp (making a page current),
+// module file), TKvRuntimeModulePages.cpp (tag expansion and pages),
+// TKvRuntimeModulePageFunctions.cpp (which page function answers a tag; the
+// fragments themselves are TKvRuntimePageFragments'),
+// TKvRuntimeModuleNavigation.cpp (planning and moving from page to page),
 // TKvRuntimeModuleSession.cpp (session variables and files) and
 // TKvRuntimeModuleScript.cpp (scripts).
 
@@ -25,13 +26,17 @@
 #include "runtime/TKvRuntimeItem.h"
 #include "runtime/TKvRuntimeSection.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class DKnowledgeBase;
+class TKvRuntimeImpacts;
+class TZorvImageTagInfo;
 
 // The names of script commands or page functions in registration order,
 // each with its parameter names. A name is looked up with the letters a-z
@@ -158,9 +163,37 @@ public:
     // Makes the data item of aTopic and its section current; false, and
     // nothing changed, when no section holds such an item.
     bool MoveToTopic(DBossNode* aTopic);
-    // Starts again before the first page: no current page, empty history;
-    // false, as no page is current then.
+    // Starts again: no current page, an empty history, then MoveNext; true
+    // when a page is current afterwards.
     bool MoveHome();
+
+    // Navigation and question planning (TKvRuntimeModuleNavigation.cpp).
+    // Plans the next page: the next message item that meets its criteria,
+    // the next question of a data section, or the next summary or report
+    // page; then the engine session's change notices are broadcast and
+    // cleared.
+    void PlanFuture();
+    TKvRuntimeSection* PlannedSection() const { return nSection; }
+    TKvRuntimeItem* PlannedItem() const { return nItem; }
+    // The next question of aDataSection: among the items neither accepted,
+    // skipped nor failing their criteria, by propDataSortMethod either the
+    // first with an impact or data (0) or the one of the largest impact;
+    // none when no item qualifies.
+    TKvRuntimeDataItem* NextQuestion(TKvRuntimeDataSection* aDataSection);
+    // The impact of anItem's topic on the topics the pages after
+    // aDataSection show, up to the next enabled data section.
+    double QuestionImpact(TKvRuntimeDataSection* aDataSection, TKvRuntimeDataItem* anItem);
+    // Whether a next page exists and the current question, if any, is
+    // accepted; plans again after a page change or a data change.
+    bool CanMoveNext();
+    bool CanMovePrev() const { return fHistory.Count() > 1; }
+    // Moves to the planned page, keeping the history and, from the second
+    // page on, the position in the session file; true when a page is
+    // current afterwards.
+    bool MoveNext();
+    // Back to the page visited before the current one; false when there is
+    // none.
+    bool MovePrev();
     // anObject (a section with its items, or an item) leaves the current,
     // planned and visited pages, as it is leaving the module.
     void ForgetPage(TKvRuntimeBossObject* anObject);
@@ -199,6 +232,23 @@ public:
     // tag of the current item, section, module or the core tags, or a page
     // function's fragment; empty when nothing answers.
     QString GetTagText(const QString& aTag);
+    // The image entry of the current item, the current section or the
+    // module; none when none has one.
+    const TZorvImageTagInfo* GetImageTag(const QString& aName) const;
+    // The current section's page with its form fields set from the session
+    // variables; a text saying there is no page without a current section.
+    QString CurrentPage();
+    // Sets the text fields and check boxes named after session variables
+    // (but not the "topic_" fields, built with their values) to the
+    // variables' values, HTML-encoded.
+    QString AdjustInputTagValues(const QString& aPage);
+    // The current section's content; empty without one.
+    QString BuildSectionContent();
+    // Whether the page CurrentPage built last holds the hidden field
+    // aFieldName (such as "ok_cmd", names compared with a-z without case)
+    // with exactly aCommandLine as its value: a form post runs only the
+    // commands its page offered.
+    bool PageOffersCommand(const QString& aFieldName, const QString& aCommandLine) const;
     static constexpr int kMaxTagDepth = 16;
     static constexpr int kMaxTagExpansions = 10000;
     static constexpr qsizetype kMaxExpandedText = 8 * 1024 * 1024;
@@ -285,6 +335,17 @@ private:
     void DropSectionsAndDataItems();
     // Puts the current page at the end of the history.
     void UpdateHistory();
+    // The section that shows anItem: its own, or for a data item the first
+    // section that holds it.
+    TKvRuntimeSection* SectionOf(TKvRuntimeItem* anItem) const;
+    // The topics of the items of the enabled sections after aDataSection
+    // (and the data sections right after it), up to the next enabled data
+    // section, each once.
+    std::vector<DBossNode*> TargetTopics(const TKvRuntimeDataSection* aDataSection) const;
+    // The impacts of the topics of aDataSection's items on its targets.
+    const QHash<const DBossNode*, double>& SectionImpacts(const TKvRuntimeDataSection* aDataSection);
+    // The position and history in the session file, then the file saved.
+    void WritePosition(bool isLastPage);
 
     // Tag expansion.
     QString ExpandText(const QString& aText);
@@ -292,6 +353,10 @@ private:
     TTagText FindTagText(const QString& aTag);
     // The fragment of a page function, step 3 of finding a tag's text.
     QString PageFunctionText(const QString& aTag);
+    // AdjustInputTagValues; with aCommands, the hidden "_cmd" fields' names
+    // and values go there too.
+    QString AdjustInputs(const QString& aPage, std::vector<std::pair<QString, QString>>* aCommands);
+    QString AdjustInput(const QString& anElement, std::vector<std::pair<QString, QString>>* aCommands);
 
     // Session variables.
     // Sets each persistent line whose name is not empty as a text variable.
@@ -349,4 +414,9 @@ private:
     int fExpansionDepth = 0;
     int fExpansions = 0;
     qsizetype fExpandedText = 0;
+    // The hidden "_cmd" fields of the page CurrentPage built last.
+    std::vector<std::pair<QString, QString>> fOfferedCommands;
+    std::unique_ptr<TKvRuntimeImpacts> fImpacts;
+    // The knowledge base's notice mark when the page was last planned.
+    quint64 fPlanMark = 0;
 };

@@ -23,7 +23,7 @@ TEST_F(RuntimePages, TagsExpandInPlaceAndTheirTextsAgain)
         {"<$unknown />!", "!"},
         {"no tags < $ here", "no tags < $ here"},
         // Each "<" before the current ">" asks for one more ">".
-        {"1<$db_lookup table=t field=f default=<i>none</i> />2", "12"},
+        {"1<$db_lookup table=t field=f default=<i>none</i> />2", "1<i>none</i>\r\n2"},
         {"1<$>abc<$b/>2", "1"},
         // A tag too short at the very end stops the expansion there.
         {"<$b/>end<$>", "Bend<$>"},
