@@ -249,8 +249,9 @@ DBossNode* TKvRuntimePageFragments::NamedTopic(const TKvRuntimeTagAttributes& so
 
 QString TKvRuntimePageFragments::StatusText(const QString& aTag) const
 {
-    const QString text = fModule.GetTagText(aTag);
-    return fModule.GetSessionVariableExists(aTag) ? encoded(text) : text;
+    // The text stands inside an element, where no encoding keeps outside
+    // input from adding attributes: a variable's value is left out.
+    return fModule.GetSessionVariableExists(aTag) ? QString() : fModule.GetTagText(aTag);
 }
 
 void TKvRuntimePageFragments::AddDocumentRows(const DDocuObject& anObject, const QString& aCommand,

@@ -62,7 +62,7 @@ private:
     std::vector<DBossNode*> PageTopics() const;
     // A topic named by the attribute topic_name.
     DBossNode* NamedTopic(const TKvRuntimeTagAttributes& someAttributes) const;
-    // A status tag's text, encoded when a session variable gives it.
+    // A status tag's text; empty when a session variable would give it.
     QString StatusText(const QString& aTag) const;
     // A table row linking to each document of anObject that may be listed.
     void AddDocumentRows(const DDocuObject& anObject, const QString& aCommand, QStringList& someLines) const;

@@ -72,7 +72,14 @@ void TRuntimeTest::SetUp()
                          {QStringLiteral("msgTopicRequiresBooleanInput"), QStringLiteral("%s takes yes or no")},
                          {QStringLiteral("msgTopicRequiresIntegerInput"), QStringLiteral("%s takes a whole number")},
                          {QStringLiteral("msgTopicRequiresNumericInput"), QStringLiteral("%s takes a number")},
-                         {QStringLiteral("strIgnore"), QStringLiteral("Ignore")}});
+                         {QStringLiteral("strIgnore"), QStringLiteral("Ignore")},
+                         {QStringLiteral("strHome"), QStringLiteral("Home")},
+                         {QStringLiteral("strExternalInfo"), QStringLiteral("External info")},
+                         {QStringLiteral("strMoreInfo"), QStringLiteral("More info")},
+                         {QStringLiteral("strInvalid"), QStringLiteral("invalid")},
+                         {QStringLiteral("strData"), QStringLiteral("Data")},
+                         {QStringLiteral("msgCouldNotConnectToDb"), QStringLiteral("No table %s")},
+                         {QStringLiteral("strNoCurrentPageAvailable"), QStringLiteral("No page")}});
     t::SetLanguage(QStringLiteral("en"));
     fPreviousHandler = TZorvDialogs::SetHandler(this);
 }
