@@ -41,6 +41,15 @@ void TKvRuntimeImpacts::Form(TEntry& anEntry)
     DBossNodeList antecedents(false);
     DBossNodeList reached(false);
     std::vector<double> impacts;
+    // Through a required topic a question can reach a target it does not lie
+    // below, over nodes whose stamps only the earlier targets' preparations
+    // set. A first round over the targets makes those stamps what a round
+    // for the question before left, so every question's impact is the one
+    // it has asked after another, whatever ran before.
+    if (anyRequired) {
+        for (DBossNode* target : anEntry.targets)
+            target->PrepareImpacts(antecedents);
+    }
     for (DBossNode* target : anEntry.targets) {
         target->PrepareImpacts(antecedents, !anyRequired);
         const DBossNodeList* asked = &allTopics;
