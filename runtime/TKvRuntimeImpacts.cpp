@@ -5,7 +5,6 @@
 #include "engine/uKVEng_Types.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 const TKvRuntimeImpacts::TImpactMap& TKvRuntimeImpacts::Of(const DKnowledgeBase& aKB, const TTopics& someTargets,
                                                              const TTopics& someTopics)
@@ -54,11 +53,10 @@ void TKvRuntimeImpacts::Form(TEntry& anEntry)
         target->PrepareImpacts(antecedents, !anyRequired);
         const DBossNodeList* asked = &allTopics;
         if (!anyRequired) {
-            std::unordered_set<const DBossNode*> below(antecedents.begin(), antecedents.end());
-            below.insert(target);
             reached.Clear();
-            for (DBossNode* topic : allTopics) {
-                if (below.count(topic) != 0)
+            antecedents.Add(target);
+            for (DBossNode* topic : antecedents) {
+                if (anEntry.impacts.contains(topic))
                     reached.Add(topic);
             }
             asked = &reached;

@@ -134,12 +134,13 @@ QString TKvRuntimeModule::GetTagText(const QString& aTag)
 
 QString TKvRuntimeModule::ExpandText(const QString& aText)
 {
+    qsizetype start = aText.indexOf(u"<$");
+    // A text without tags is shared, not copied.
+    if (start < 0)
+        return aText;
     QString expanded;
     qsizetype position = 0;
-    while (true) {
-        const qsizetype start = aText.indexOf(u"<$", position);
-        if (start < 0)
-            break;
+    for (; start >= 0; start = aText.indexOf(u"<$", position)) {
         const qsizetype end = tagEnd(aText, start);
         // Only at the end of the text can a tag be this short: the rest
         // stays as it is.
@@ -233,24 +234,28 @@ QString TKvRuntimeModule::AdjustInputTagValues(const QString& aPage)
 
 QString TKvRuntimeModule::AdjustInputs(const QString& aPage, std::vector<std::pair<QString, QString>>* aCommands)
 {
-    // Positions found in the lower-case copy hold in the page: only a-z
-    // change.
-    const QString lower = asciiLower(aPage);
     const qsizetype lastStart = aPage.size() - 8;
+    const auto isInput = [&aPage](qsizetype aStart) {
+        return aPage[aStart + 6] == u' ' && asciiLower(aPage.mid(aStart + 1, 5)) == u"input";
+    };
     QString adjusted;
     qsizetype copied = 0;
     qsizetype from = 0;
     while (true) {
-        qsizetype start = lower.indexOf(u"<input", from);
-        while (start >= 0 && start <= lastStart && lower[start + 6] != u' ')
-            start = lower.indexOf(u"<input", start + 1);
+        qsizetype start = aPage.indexOf(u'<', from);
+        while (start >= 0 && start <= lastStart && !isInput(start))
+            start = aPage.indexOf(u'<', start + 1);
         if (start < 0 || start > lastStart)
             break;
         const qsizetype close = aPage.indexOf(u'>', start + 6);
         const qsizetype end = close < 0 ? aPage.size() : close + 1;
-        adjusted += QStringView(aPage).mid(copied, start - copied);
-        adjusted += AdjustInput(aPage.mid(start, end - start), aCommands);
-        copied = end;
+        const QString element = aPage.mid(start, end - start);
+        const QString changed = AdjustInput(element, aCommands);
+        if (changed != element) {
+            adjusted += QStringView(aPage).mid(copied, start - copied);
+            adjusted += changed;
+            copied = end;
+        }
         from = end;
     }
     if (copied == 0)

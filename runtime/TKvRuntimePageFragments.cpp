@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringBuilder>
 #include <algorithm>
 #include <unordered_set>
 
@@ -153,6 +154,9 @@ bool TKvRuntimeTagAttributes::Has(const QString& aKey) const
 
 QString TKvRuntimePageFragments::EscapeCommandArgument(const QString& aText)
 {
+    static constexpr QStringView special = u"%+(),\"";
+    if (std::none_of(aText.begin(), aText.end(), [](QChar c) { return special.contains(c); }))
+        return aText;
     QString escaped;
     escaped.reserve(aText.size());
     for (const QChar c : aText) {
@@ -171,9 +175,15 @@ QString TKvRuntimePageFragments::EscapeCommandArgument(const QString& aText)
 
 QString TKvRuntimePageFragments::JoinLines(const QStringList& someLines)
 {
-    QString text;
+    qsizetype size = 0;
     for (const QString& line : someLines)
-        text += line + QStringLiteral("\r\n");
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString& line : someLines) {
+        text += line;
+        text += QLatin1StringView("\r\n");
+    }
     return text;
 }
 
@@ -355,8 +365,10 @@ QString TKvRuntimePageFragments::BuildDataList()
                                 : topic->HasData() ? hasData
                                 : item->Skipped()  ? skipped
                                                    : noData;
-        lines << QStringLiteral("<tr><td><a href=\"") + topicCommand("GotoTopic", topic) + QStringLiteral("\" ") + status +
-                     u'>' + encoded(topic->GetDisplayName()) + QStringLiteral("</a></td></tr>");
+        // A line per question of the largest sections: made in one piece.
+        lines << QLatin1StringView("<tr><td><a href=\"GotoTopic(") % encoded(EscapeCommandArgument(topic->GetName())) %
+                     QLatin1StringView(")\" ") % status % u'>' % encoded(topic->GetDisplayName()) %
+                     QLatin1StringView("</a></td></tr>");
     }
     return JoinLines(lines);
 }
