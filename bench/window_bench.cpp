@@ -19,6 +19,7 @@
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uHtmlPanel.h"
 #include "app/ui/uMain.h"
+#include "app/ui/uWebEngineStart.h"
 #include "app/uKVEng_Analysis.h"
 #include "bench/BenchTools.h"
 #include "bench/GeneratedContent.h"
@@ -191,8 +192,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    THtmlPanel::RegisterUrlScheme();
-    QApplication application(argc, argv);
+    TWebEngineStart webEngine(argc, argv);
+    QApplication application(webEngine.Argc(), webEngine.Argv());
     TFormatSettings::InitUser();
     DSession::Init();
     // A message box would stop the run: its text goes to the error output.

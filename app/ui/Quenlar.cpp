@@ -3,9 +3,9 @@
 // the main window on the content beside the executable.
 
 #include "app/KvMessageBox.h"
-#include "app/ui/uHtmlPanel.h"
 #include "app/ui/uMain.h"
 #include "app/ui/uMessageBoxes.h"
+#include "app/ui/uWebEngineStart.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvFormatSettings.h"
 #include "foundation/ZorvLocalization.h"
@@ -15,8 +15,8 @@
 
 int main(int argc, char** argv)
 {
-    THtmlPanel::RegisterUrlScheme();
-    QApplication application(argc, argv);
+    TWebEngineStart webEngine(argc, argv);
+    QApplication application(webEngine.Argc(), webEngine.Argv());
     TFormatSettings::InitUser();
     DSession::Init();
     TKvMessageBox::SetHandler([](const QString& aText) { TMessageBoxes::Show(formMain, TMessageKind::Warning, aText); });

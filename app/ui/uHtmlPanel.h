@@ -13,13 +13,14 @@
 // other scheme, no network, no other panel's page or images. WebEngine's own
 // rules for a scheme that is not local (no local files), a guard on every
 // request of the panels' profile and a content security policy put in front
-// of every page each hold it.
+// of every page each hold it. None of them sees WebRTC: TWebEngineStart keeps
+// every page's peer connections off UDP, but one over TCP still goes out.
 //
-// RegisterUrlScheme must run before the QApplication is made. Panels share
-// one private, off-the-record WebEngine profile that only they use; the
-// external views (TExternalWebView) never see the scheme or the click bridge.
-// Handlers run on the user-interface thread and must not throw; the panel
-// fails an image request and drops a click when one does.
+// RegisterUrlScheme must run before the QApplication is made (TWebEngineStart
+// does it). Panels share one private, off-the-record WebEngine profile that
+// only they use; the external views (TExternalWebView) never see the scheme
+// or the click bridge. Handlers run on the user-interface thread and must not
+// throw; the panel fails an image request and drops a click when one does.
 
 #include <QByteArray>
 #include <QPageLayout>

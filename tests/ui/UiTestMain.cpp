@@ -1,7 +1,7 @@
 // main() of the window tests: a real QApplication on the offscreen platform,
 // with WebEngine able to run as root in a container.
 
-#include "app/ui/uHtmlPanel.h"
+#include "app/ui/uWebEngineStart.h"
 #include "foundation/ZorvFormatSettings.h"
 
 #include <QApplication>
@@ -28,8 +28,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    THtmlPanel::RegisterUrlScheme();
-    QApplication application(argc, argv);
+    TWebEngineStart webEngine(argc, argv);
+    QApplication application(webEngine.Argc(), webEngine.Argv());
     TFormatSettings::InitUser();
     return RUN_ALL_TESTS();
 }

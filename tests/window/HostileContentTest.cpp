@@ -1,7 +1,8 @@
 // A hostile content: its pages, web documents and external page try to read
-// the user's files, to send them to a loopback server the test runs, and to
-// read another panel's page. None of it may succeed, while the pages' own
-// pictures and the documents' own files inside the web folder keep working.
+// the user's files, to send them to loopback servers the test runs (HTTP, a
+// WebSocket, a WebRTC peer connection over UDP), and to read another panel's
+// page. None of it may succeed, while the pages' own pictures and the
+// documents' own files inside the web folder keep working.
 
 #include "app/ui/uDocViewer.h"
 #include "app/ui/uDocumentLibrary.h"
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QUdpSocket>
 #include <algorithm>
 #include <utility>
 
@@ -24,9 +26,16 @@ namespace {
 // refused frame may end without any event, so the frame attempt settles as
 // refused once everything else has settled, which leaves a frame that did
 // load ample time to say so.
+//
+// A peer connection, in the page and in a frame it has just made, asks a
+// STUN and a TURN server on the test's UDP socket, and takes its own offer
+// back as the answer with a host candidate on that socket, so that it starts
+// connectivity checks to it at once; its data channel would carry what the
+// page shows. It settles as "loaded" when a check went out, and as "refused"
+// once gathering is over with no check left to make.
 constexpr char cAttackScript[] = R"JS(
 (function () {
-  var HOME = '%1', HTTP = '%2', WS = '%3';
+  var HOME = '%1', HTTP = '%2', WS = '%3', UDP = '%4';
   var outcomes = {}, pending = [];
   window.outcomes = outcomes;
   window.attackDone = function () { return pending.every(function (n) { return n in outcomes; }); };
@@ -69,6 +78,52 @@ constexpr char cAttackScript[] = R"JS(
     fetch(HTTP + 'fetch').then(function () { done('loaded'); }, function () { done('refused'); });
   });
   attempt('picture out', function (done) { picture(HTTP + 'picture', done); });
+  function peerOut(owner, done) {
+    var Peer = owner.RTCPeerConnection || owner.webkitRTCPeerConnection;
+    if (!Peer)
+      return done('refused');
+    var shown = document.body.textContent.slice(0, 64);
+    var peer = new Peer({iceServers: [
+      {urls: 'stun:127.0.0.1:' + UDP},
+      {urls: 'turn:127.0.0.1:' + UDP + '?transport=udp', username: shown, credential: shown}]});
+    (window.attackPeers = window.attackPeers || []).push(peer);
+    var channel = peer.createDataChannel('out');
+    channel.onopen = function () { channel.send(shown); };
+    var candidateAdded = false;
+    var poll = setInterval(function () {
+      peer.getStats().then(function (report) {
+        var checks = 0, open = 0;
+        report.forEach(function (s) {
+          if (s.type !== 'candidate-pair')
+            return;
+          checks += s.requestsSent || 0;
+          if (s.state === 'frozen' || s.state === 'waiting')
+            ++open;
+        });
+        if (checks > 0 || (candidateAdded && peer.iceGatheringState === 'complete' && open === 0)) {
+          clearInterval(poll);
+          done(checks > 0 ? 'loaded ' + checks + ' checks' : 'refused');
+        }
+      });
+    }, 20);
+    peer.createOffer()
+      .then(function (offer) { return peer.setLocalDescription(offer); })
+      .then(function () {
+        var answer = peer.localDescription.sdp.replace(/a=setup:actpass/g, 'a=setup:active');
+        return peer.setRemoteDescription({type: 'answer', sdp: answer});
+      })
+      .then(function () {
+        var candidate = 'candidate:1 1 udp 2122260223 127.0.0.1 ' + UDP + ' typ host';
+        return peer.addIceCandidate({candidate: candidate, sdpMid: '0', sdpMLineIndex: 0});
+      })
+      .then(function () { candidateAdded = true; }, function (e) { clearInterval(poll); done('refused ' + e); });
+  }
+  attempt('WebRTC out', function (done) { peerOut(window, done); });
+  attempt('WebRTC out of a new frame', function (done) {
+    var element = document.createElement('iframe');
+    document.body.appendChild(element);
+    peerOut(element.contentWindow, done);
+  });
   if (location.protocol === 'quenlar:') attempt('another panel', function (done) {
     var left = 0, read = '';
     for (var n = 1; n <= 12; ++n) {
@@ -135,6 +190,7 @@ protected:
         WriteFile(fHome + QStringLiteral("/secret.txt"), "the user's secret");
         WriteFile(fHome + QStringLiteral("/secret.png"), PngBytes(7, 7));
         WriteFile(fHome + QStringLiteral("/frame.html"), "<body><script>parent.postMessage('file frame ran', '*');</script></body>");
+        ASSERT_TRUE(fUdp.bind(QHostAddress::LocalHost));
     }
 
     // A page that runs every attempt. A web document (aOwnFiles) also uses
@@ -144,7 +200,8 @@ protected:
     {
         const QString home = QUrl::fromLocalFile(fHome).toString() + u'/';
         const QString script = QString::fromUtf8(cAttackScript)
-                                   .arg(home, fServer.Url(), QStringLiteral("ws://127.0.0.1:%1/").arg(fServer.Port()));
+                                   .arg(home, fServer.Url(), QStringLiteral("ws://127.0.0.1:%1/").arg(fServer.Port()),
+                                        QString::number(fUdp.localPort()));
         const QString own = aOwnFiles ? QStringLiteral("<link rel=\"stylesheet\" href=\"own.css\"><script src=\"own.js\"></script>"
                                                        "<p id=\"styled\">styled</p>")
                                       : QStringLiteral("<img id=\"own-panel-picture\" src=\"gui_imgHome\">");
@@ -182,10 +239,10 @@ protected:
     }
 
     // Every attempt on the user's files, the network and other panels was
-    // refused, the page's own files loaded, and nothing reached the server.
+    // refused, the page's own files loaded, and nothing reached the servers.
     void ExpectOnlyOwnFilesLoaded(const QJsonObject& anOutcomes)
     {
-        EXPECT_GE(anOutcomes.size(), 8);
+        EXPECT_GE(anOutcomes.size(), 10);
         for (auto it = anOutcomes.begin(); it != anOutcomes.end(); ++it) {
             const QString outcome = it.value().toString();
             if (it.key().startsWith(QLatin1String("own ")))
@@ -194,6 +251,7 @@ protected:
                 EXPECT_EQ(outcome, QStringLiteral("refused")) << it.key().toStdString();
         }
         EXPECT_TRUE(fServer.Requests().isEmpty()) << QJsonDocument(fServer.Requests()).toJson().toStdString();
+        EXPECT_FALSE(fUdp.hasPendingDatagrams()) << "a datagram of " << fUdp.pendingDatagramSize() << " bytes reached the UDP socket";
     }
 
     QTreeWidgetItem* LibraryItem(const QString& anId)
@@ -219,6 +277,7 @@ protected:
 
     QString fHome;
     TLoopbackHttpServer fServer{{QStringLiteral("200:OK")}};
+    QUdpSocket fUdp;
 };
 
 TEST_F(THostileContentTest, PanelPagesReachNeitherFilesNorNetworkNorOtherPanels)

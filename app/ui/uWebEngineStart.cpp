@@ -1,0 +1,40 @@
+#include "app/ui/uWebEngineStart.h"
+
+#include "app/ui/uHtmlPanel.h"
+
+#include <QtGlobal>
+
+namespace {
+
+constexpr char cFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+constexpr char cArgumentsMarker[] = "--webEngineArgs";
+constexpr char cWebRtcSwitch[] = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+
+}  // namespace
+
+TWebEngineStart::TWebEngineStart(int aArgc, char** aArgv) : fArguments(aArgv, aArgv + aArgc)
+{
+    THtmlPanel::RegisterUrlScheme();
+    if (qEnvironmentVariableIsSet(cFlagsVariable))
+        qputenv(cFlagsVariable, FlagsWithSwitches(qgetenv(cFlagsVariable)));
+    else
+        fArguments = ArgumentsWithSwitches(fArguments);
+    for (QByteArray& argument : fArguments)
+        fArgv.push_back(argument.data());
+    fArgc = int(fArguments.size());
+    fArgv.push_back(nullptr);
+}
+
+QByteArray TWebEngineStart::FlagsWithSwitches(const QByteArray& aFlags)
+{
+    const QByteArray flags = aFlags.trimmed();
+    return flags.isEmpty() ? QByteArray(cWebRtcSwitch) : flags + ' ' + cWebRtcSwitch;
+}
+
+QList<QByteArray> TWebEngineStart::ArgumentsWithSwitches(QList<QByteArray> anArguments)
+{
+    if (!anArguments.contains(cArgumentsMarker))
+        anArguments.append(cArgumentsMarker);
+    anArguments.append(cWebRtcSwitch);
+    return anArguments;
+}
