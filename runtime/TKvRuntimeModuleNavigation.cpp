@@ -1,4 +1,6 @@
-// Making a page current and keeping the history of pages visited.
+// Making a page current, moving forward and back, and keeping the history
+// of pages visited. No question is planned yet: the next page is the next
+// one in order.
 
 #include "runtime/TKvRuntimeModule.h"
 
@@ -46,6 +48,29 @@ bool TKvRuntimeModule::MoveHome()
     SetCurrItem(nullptr);
     fHistory.Clear();
     return false;
+}
+
+bool TKvRuntimeModule::MoveNext()
+{
+    const int item = fCurrSection && fCurrItem ? fCurrSection->ItemIndex(fCurrItem) : -1;
+    const int section = fCurrSection ? SectionIndex(fCurrSection) : -1;
+    if (fCurrSection && item + 1 < fCurrSection->ItemCount() && fCurrSection->GetItem(item + 1)->IsPage())
+        MakeCurrent(fCurrSection->GetItem(item + 1));
+    else if (section + 1 < SectionCount())
+        MakeCurrent(GetSection(section + 1));
+    else
+        return false;
+    UpdateHistory();
+    return true;
+}
+
+bool TKvRuntimeModule::MovePrev()
+{
+    if (fHistory.Count() < 2)
+        return false;
+    fHistory.Delete(fHistory.Count() - 1);
+    MakeCurrent(fHistory[fHistory.Count() - 1]);
+    return true;
 }
 
 void TKvRuntimeModule::UpdateHistory()
