@@ -47,7 +47,7 @@ QString insideModuleFolder(const QString& aModuleFile, const QString& aName, boo
 // An http or https address with a host, as xdg-open takes it; empty otherwise.
 QString webAddress(const QString& aName)
 {
-    const QUrl url(aName, QUrl::StrictMode);
+    const QUrl url(aName);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         return QString();
