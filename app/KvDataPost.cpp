@@ -272,9 +272,9 @@ QString TKvDataPost::DesktopFileName()
 void TKvDataPost::WriteDesktopFile(const QString& anAddress, const QString& aData)
 {
     try {
-        TZorvDataServerFallback::WriteDesktopFile(DesktopFileName(),
-                                                  fApp.GetText(QStringLiteral("vocab.msg.emailthisdocument")), anAddress,
-                                                  fApp.GetText(QStringLiteral("vocab.msg.manuallypostdata")), aData);
+        TZorvDataServerFallback::WriteDesktopFile(
+            DesktopFileName(), fApp.GetText(QStringLiteral("vocab.msg.emailthisdocument")), anAddress,
+            fApp.GetText(QStringLiteral("vocab.msg.manuallypostdata")), aData);
     } catch (const Exception& e) {
         fApp.Log(kEatenException, QStringLiteral("desktop data file"));
         TKvMessageBox::ShowMessage(e.Message());

@@ -87,9 +87,9 @@ public:
     // <desktop folder>/<aBaseName made a valid file name>.txt
     static QString DesktopFileName(const QString& aBaseName);
     // The lines anEmailThis + " " + anAddress, an empty one, aPostByHand
-    // followed by two line breaks, and aData, ended by CR LF each but the
-    // last, in UTF-8; the desktop folder is made when missing. Replaces the
-    // file atomically; raises EFOpenError or EWriteError.
+    // followed by two line breaks, and aData, each ended by CR LF, in UTF-8;
+    // the desktop folder is made when missing. Replaces the file atomically;
+    // raises EFOpenError or EWriteError.
     static void WriteDesktopFile(const QString& aFileName, const QString& anEmailThis, const QString& anAddress,
                                  const QString& aPostByHand, const QString& aData);
 };

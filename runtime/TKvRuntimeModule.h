@@ -265,8 +265,8 @@ public:
     // True when the data server took the session data; quietly changes
     // nothing.
     bool PhoneHome(bool quietly);
-    // The session file's data; for sending (ignoreMissingData) without the
-    // page keys and without unanswered items, secrets masked.
+    // The session file's data, secrets masked; for sending
+    // (ignoreMissingData) without the page keys and the unanswered items.
     QString GetPhoneHomeData(bool ignoreMissingData);
     QString GetDebugData();
     // Variables that hold secrets: names ending in "pwd" or holding

@@ -104,13 +104,76 @@ bool applyPageAnswer(TKvRuntimeDataItem& anItem, DBossNode& aTopic, const TFormF
     return accepted;
 }
 
+// Runs the command the form asks for in aField when the page offered that
+// very command there.
+void runOfferedCommand(TKvRuntimeModule& aModule, const TFormFields& someFields, const QString& aField)
+{
+    const QString command = someFields.Value(aField);
+    if (command != aModule.OfferedCommand(aField))
+        return;
+    // The command may name fields of this form as variables (a record
+    // picker's "$table_recordno_choice"): they take the submitted values
+    // first, so that it acts on what was chosen.
+    const TKvRuntimeScriptLine line(aModule, command);
+    for (const QString& parameter : line.Parameters()) {
+        const QString name = parameter.mid(1);
+        if (parameter.startsWith(u'$') && someFields.Has(name))
+            aModule.SetSessionVariableAsString(name, someFields.Value(name));
+    }
+    aModule.DoScriptAction(command);
+}
+
+// The answer of the current question by the kind of submit.
+bool answerQuestion(TKvRuntimeModule& aModule, TKvRuntimeDataItem& anItem, DBossNode& aTopic, TSubmitKind aKind,
+                    const TFormFields& someFields)
+{
+    switch (aKind) {
+    case TSubmitKind::Apply:
+    case TSubmitKind::Ok: {
+        const QString value = TZorvStringUtils::Trim(someFields.Value(QStringLiteral("topic_choice")));
+        if (!value.isEmpty())
+            return anItem.TryValue(value);
+        anItem.ClearValue();
+        return true;
+    }
+    case TSubmitKind::Clear:
+        aTopic.ClearValue();
+        aModule.MoveToTopic(&aTopic);
+        return false;
+    case TSubmitKind::Skip:
+        if (anItem.propRequired().AsBoolean()) {
+            warn("msgTopicSkipFailure", aTopic.GetName());
+            return false;
+        }
+        anItem.Skip();
+        return true;
+    case TSubmitKind::Ignore:
+        if (anItem.propRequired().AsBoolean()) {
+            warn("msgTopicIgnoreFailure", aTopic.GetName());
+            return false;
+        }
+        aTopic.SetIgnore(true);
+        return true;
+    case TSubmitKind::Login:
+        return aModule.Login(someFields.Value(QStringLiteral("user_id")), someFields.Value(QStringLiteral("user_pwd")));
+    default:
+        return false;
+    }
+}
+
+// The offer of aField; the end when there is none.
+template <typename TOffers>
+auto findOffer(TOffers& someOffers, const QString& aField)
+{
+    return std::find_if(someOffers.begin(), someOffers.end(),
+                        [&aField](const auto& anOffer) { return TZorvTextCompare::AsciiSame(anOffer.first, aField); });
+}
+
 }  // namespace
 
 void TKvRuntimeModule::OfferCommand(const QString& aField, const QString& aCommandLine)
 {
-    const auto known = std::find_if(fOfferedCommands.begin(), fOfferedCommands.end(), [&aField](const auto& anOffer) {
-        return TZorvTextCompare::AsciiSame(anOffer.first, aField);
-    });
+    const auto known = findOffer(fOfferedCommands, aField);
     if (known != fOfferedCommands.end())
         known->second = aCommandLine;
     else
@@ -119,36 +182,21 @@ void TKvRuntimeModule::OfferCommand(const QString& aField, const QString& aComma
 
 QString TKvRuntimeModule::OfferedCommand(const QString& aField) const
 {
-    const auto known = std::find_if(fOfferedCommands.cbegin(), fOfferedCommands.cend(),
-                                    [&aField](const auto& anOffer) { return TZorvTextCompare::AsciiSame(anOffer.first, aField); });
-    return known != fOfferedCommands.cend() ? known->second : QString();
+    const auto known = findOffer(fOfferedCommands, aField);
+    return known != fOfferedCommands.end() ? known->second : QString();
 }
 
 bool TKvRuntimeModule::ProcessFormPost(const QStringList& someFields)
 {
     const TFormFields fields(someFields);
-    auto* item = dynamic_cast<TKvRuntimeDataItem*>(fCurrItem);
-    DBossNode* topic = item ? item->Topic() : nullptr;
-    const TSubmitKind kind = submitKind(fields.Value(QStringLiteral("action")));
-    const TSubmitKind allKind = submitKind(fields.Value(QStringLiteral("action_all")));
-
-    const QString commandField = fields.Value(QStringLiteral("action")) + QStringLiteral("_cmd");
-    const QString command = fields.Value(commandField);
-    if (!command.isEmpty()) {
-        if (command != OfferedCommand(commandField))
-            return false;
-        // The command may name fields of this form as variables (a record
-        // picker's "$table_recordno_choice"): they take the submitted
-        // values first, so that it acts on what was chosen.
-        const TKvRuntimeScriptLine line(*this, command);
-        for (const QString& parameter : line.Parameters()) {
-            if (parameter.startsWith(u'$') && fields.Has(parameter.mid(1)))
-                SetSessionVariableAsString(parameter.mid(1), fields.Value(parameter.mid(1)));
-        }
-        DoScriptAction(command);
+    const QString action = fields.Value(QStringLiteral("action"));
+    const QString commandField = action + QStringLiteral("_cmd");
+    if (!fields.Value(commandField).isEmpty()) {
+        runOfferedCommand(*this, fields, commandField);
         return false;
     }
 
+    const TSubmitKind allKind = submitKind(fields.Value(QStringLiteral("action_all")));
     if (allKind == TSubmitKind::Apply || allKind == TSubmitKind::Ok) {
         bool accepted = true;
         for (int i = 0; fCurrSection && i < fCurrSection->ItemCount(); ++i) {
@@ -161,40 +209,10 @@ bool TKvRuntimeModule::ProcessFormPost(const QStringList& someFields)
     if (allKind == TSubmitKind::Cancel)
         return true;
 
-    if (item && topic) {
-        switch (kind) {
-        case TSubmitKind::Apply:
-        case TSubmitKind::Ok: {
-            const QString value = TZorvStringUtils::Trim(fields.Value(QStringLiteral("topic_choice")));
-            if (!value.isEmpty())
-                return item->TryValue(value);
-            item->ClearValue();
-            return true;
-        }
-        case TSubmitKind::Clear:
-            topic->ClearValue();
-            MoveToTopic(topic);
-            return false;
-        case TSubmitKind::Skip:
-            if (item->propRequired().AsBoolean()) {
-                warn("msgTopicSkipFailure", topic->GetName());
-                return false;
-            }
-            item->Skip();
-            return true;
-        case TSubmitKind::Ignore:
-            if (item->propRequired().AsBoolean()) {
-                warn("msgTopicIgnoreFailure", topic->GetName());
-                return false;
-            }
-            topic->SetIgnore(true);
-            return true;
-        case TSubmitKind::Login:
-            return Login(fields.Value(QStringLiteral("user_id")), fields.Value(QStringLiteral("user_pwd")));
-        default:
-            return false;
-        }
-    }
+    const TSubmitKind kind = submitKind(action);
+    auto* item = dynamic_cast<TKvRuntimeDataItem*>(fCurrItem);
+    if (DBossNode* topic = item ? item->Topic() : nullptr)
+        return answerQuestion(*this, *item, *topic, kind, fields);
     switch (kind) {
     case TSubmitKind::Apply:
     case TSubmitKind::Ok:

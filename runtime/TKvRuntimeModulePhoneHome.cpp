@@ -20,6 +20,8 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -234,22 +236,26 @@ QString TKvRuntimeModule::GetPhoneHomeData(bool ignoreMissingData)
     if (!fSession)
         return QString();
     UpdateSession();
-    // The saved variables that hold secrets, by the keys of their values.
-    QSet<QString> secretKeys;
-    const int saved = fSession->ReadInteger(kDot, QStringLiteral("session_variable_count"), 0);
-    for (int k = 0; k < saved; ++k) {
-        if (IsSecretVariable(fSession->ReadString(kDot, QStringLiteral("session_variable_name%1").arg(k), QString())))
-            secretKeys.insert(QStringLiteral("session_variable_value%1").arg(k));
-    }
-    QStringList data{QStringLiteral("[.]")};
     QStringList lines;
     fSession->ReadSectionValues(kDot, lines);
+    // The saved variables that hold secrets, by the keys of their values.
+    const QString nameKey = QStringLiteral("session_variable_name");
+    QSet<QString> secretKeys;
+    for (const QString& line : std::as_const(lines)) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (line.startsWith(nameKey) && equals > 0 && IsSecretVariable(line.mid(equals + 1))) {
+            const QString k = line.mid(nameKey.size(), equals - nameKey.size());
+            secretKeys.insert(QStringLiteral("session_variable_value") + k);
+        }
+    }
+    QStringList data{QStringLiteral("[.]")};
     for (const QString& line : std::as_const(lines)) {
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0 || line.contains(QLatin1StringView("session_history_")))
             continue;
         const QString key = line.left(equals);
-        if (ignoreMissingData && std::find(std::begin(kUnsentKeys), std::end(kUnsentKeys), key) != std::end(kUnsentKeys))
+        const bool unsent = std::find(std::cbegin(kUnsentKeys), std::cend(kUnsentKeys), key) != std::cend(kUnsentKeys);
+        if (ignoreMissingData && unsent)
             continue;
         data << (secretKeys.contains(key) ? key + u'=' + kMask : line);
     }
@@ -264,9 +270,11 @@ QString TKvRuntimeModule::GetPhoneHomeData(bool ignoreMissingData)
             continue;
         }
         const QString value = TZorvStringUtils::Trim(fSession->ReadString(section, QStringLiteral("value"), QString()));
-        if (!value.isEmpty())
-            data << u'[' + section + u']' << QStringLiteral("id=") + fSession->ReadString(section, QStringLiteral("id"), QString())
-                 << QStringLiteral("value=") + value;
+        if (value.isEmpty())
+            continue;
+        data << u'[' + section + u']';
+        data << QStringLiteral("id=") + fSession->ReadString(section, QStringLiteral("id"), QString());
+        data << QStringLiteral("value=") + value;
     }
     return data.join(QStringLiteral("\r\n"));
 }

@@ -225,7 +225,8 @@ void TKvRuntimeModule::SaveSessionData(TZorvMemIniFile& anIni)
         if (!variable.name.startsWith(u'_'))
             continue;
         anIni.WriteString(kDot, QStringLiteral("session_variable_name%1").arg(saved), variable.name);
-        anIni.WriteString(kDot, QStringLiteral("session_variable_value%1").arg(saved), StoredVariableText(variable.name));
+        anIni.WriteString(kDot, QStringLiteral("session_variable_value%1").arg(saved),
+                          StoredVariableText(variable.name));
         ++saved;
     }
     anIni.WriteInteger(kDot, QStringLiteral("session_variable_count"), saved);
@@ -235,9 +236,9 @@ void TKvRuntimeModule::LoadSessionData(TZorvMemIniFile& anIni)
 {
     const int count = boundedCount(anIni, QStringLiteral("session_variable_count"));
     for (int k = 0; k < count; ++k) {
-        SetSessionVariableAsString(
-            anIni.ReadString(kDot, QStringLiteral("session_variable_name%1").arg(k), QString()),
-            VariableTextFromStore(anIni.ReadString(kDot, QStringLiteral("session_variable_value%1").arg(k), QString())));
+        const QString value = anIni.ReadString(kDot, QStringLiteral("session_variable_value%1").arg(k), QString());
+        SetSessionVariableAsString(anIni.ReadString(kDot, QStringLiteral("session_variable_name%1").arg(k), QString()),
+                                   VariableTextFromStore(value));
     }
 }
 

@@ -28,21 +28,9 @@ namespace {
 const QString kGuid = QStringLiteral("{6B1E2C7A-3F4D-4E8B-9A21-5C0D7E9F1B36}");
 const QString kAddress = QStringLiteral("office@example.org");
 
-QStringList partNames(const QJsonObject& aRequest)
-{
-    QStringList names;
-    for (const QJsonValue& part : aRequest[u"parts"].toArray())
-        names.append(part[u"name"].toString());
-    return names;
-}
-
 QString partText(const QJsonObject& aRequest, const QString& aName)
 {
-    for (const QJsonValue& part : aRequest[u"parts"].toArray()) {
-        if (part[u"name"].toString() == aName)
-            return QString::fromUtf8(QByteArray::fromHex(part[u"data_hex"].toString().toLatin1()));
-    }
-    return QStringLiteral("(absent)");
+    return QString::fromUtf8(FormPartData(aRequest, aName));
 }
 
 int posts(const QJsonArray& someRequests, const QString& aCommand)
@@ -129,7 +117,7 @@ TEST_F(RuntimePhoneHome, ALoginReplySetsOnlyTheListedVariables)
         const QJsonObject request = requests[0].toObject();
         EXPECT_EQ(request[u"path"].toString(), "/api/" + kGuid + "/login");
         EXPECT_EQ(request[u"headers"][u"user-agent"].toString(), "KalvorinRuntimeModule");
-        EXPECT_EQ(partNames(request), QStringList({"user", "pwd"}));
+        EXPECT_EQ(FormPartNames(request), QStringList({"user", "pwd"}));
         EXPECT_EQ(partText(request, "user"), "\u00e4nne");
         EXPECT_EQ(partText(request, "pwd"), "s3cret");
     }
@@ -182,7 +170,8 @@ TEST_F(RuntimePhoneHome, TheSessionPostSendsItsFieldsInOrderAndTheAnsweredItemsO
     const QJsonObject request = requests[0].toObject();
     EXPECT_EQ(request[u"path"].toString(), "/" + kGuid + "/postsession");
     EXPECT_FALSE(request[u"headers"].toObject().contains("user-agent"));
-    EXPECT_EQ(partNames(request), QStringList({"PROJECT_GUID", "TIMESTAMP", "user", "pwd", "cred", "GUID_HASH", "SESSION"}));
+    EXPECT_EQ(FormPartNames(request),
+              QStringList({"PROJECT_GUID", "TIMESTAMP", "user", "pwd", "cred", "GUID_HASH", "SESSION"}));
     EXPECT_EQ(partText(request, "PROJECT_GUID"), kGuid);
     EXPECT_EQ(partText(request, "user"), "ann");
     EXPECT_EQ(partText(request, "pwd"), "pw");

@@ -120,9 +120,10 @@ protected:
         RuntimeScriptFiles::SetUp();
         fSavedPath = qgetenv("PATH");
         const QString opener = bin.File("xdg-open");
-        writeFile(opener, QStringLiteral("#!/bin/sh\npwd -P >> '%1'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
-                              .arg(Log())
-                              .toUtf8());
+        const QString script = QStringLiteral("#!/bin/sh\n"
+                                              "pwd -P >> '%1'\n"
+                                              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n");
+        writeFile(opener, script.arg(Log()).toUtf8());
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(bin.Path()) + ':' + fSavedPath);
 

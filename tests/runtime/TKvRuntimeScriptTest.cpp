@@ -275,12 +275,13 @@ TEST_F(RuntimeScript, WithoutAHostTheOpeningCommandsDoNothing)
 
 TEST_F(RuntimeScript, ScriptsInsideScriptsAreBoundedAndNeverComeFromVariables)
 {
+    const QString tooDeep = QStringLiteral("scripts deeper than %1").arg(TKvRuntimeModule::kMaxScriptDepth);
     Tag("LOOP", "$rounds = math(+, $rounds, 1)\nRunScript(LOOP)");
-    EXPECT_EQ(Raised("RunScript(LOOP)"), QStringLiteral("scripts deeper than %1").arg(TKvRuntimeModule::kMaxScriptDepth));
+    EXPECT_EQ(Raised("RunScript(LOOP)"), tooDeep);
     EXPECT_EQ(module->GetSessionVariableAsFloat("rounds"), TKvRuntimeModule::kMaxScriptDepth);
     Tag("PING", "if(1, PONG)");
     Tag("PONG", "if(0, PING, PING)");
-    EXPECT_EQ(Raised("RunScript(PING)"), QStringLiteral("scripts deeper than %1").arg(TKvRuntimeModule::kMaxScriptDepth));
+    EXPECT_EQ(Raised("RunScript(PING)"), tooDeep);
     EXPECT_EQ(Raised("GoHome"), QString()) << "the depth is counted back";
 
     Tag("PICKED", "$chosen = tag");
