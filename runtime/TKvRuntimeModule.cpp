@@ -199,7 +199,7 @@ void TKvRuntimeModule::Close()
 
 void TKvRuntimeModule::RunScriptTag(const QString& aTag)
 {
-    if (!aTag.isEmpty())
+    if (!aTag.isEmpty() && !GetSessionVariableExists(aTag))
         RunScript(ProcessPageTag(aTag));
 }
 

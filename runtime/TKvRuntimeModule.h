@@ -18,11 +18,15 @@
 // TKvRuntimeModulePageFunctions.cpp (which page function answers a tag; the
 // fragments themselves are TKvRuntimePageFragments'),
 // TKvRuntimeModuleNavigation.cpp (planning and moving from page to page),
-// TKvRuntimeModuleSession.cpp (session variables and files) and
-// TKvRuntimeModuleScript.cpp (scripts).
+// TKvRuntimeModuleSession.cpp (session variables and files),
+// TKvRuntimeModuleScript.cpp, TKvRuntimeModuleScriptData.cpp and
+// TKvRuntimeModuleScriptFiles.cpp (scripts and their commands),
+// TKvRuntimeModuleFormPost.cpp (form posts) and
+// TKvRuntimeModulePhoneHome.cpp (login and session upload).
 
 #include "engine/core/DChoiceItem.h"
 #include "engine/uKVEng_GUID.h"
+#include "runtime/TKvRuntimeDeployment.h"
 #include "runtime/TKvRuntimeItem.h"
 #include "runtime/TKvRuntimeSection.h"
 
@@ -36,6 +40,7 @@
 
 class DKnowledgeBase;
 class TKvRuntimeImpacts;
+class TKvRuntimeScriptLine;
 class TZorvImageTagInfo;
 
 // The names of script commands or page functions in registration order,
@@ -253,8 +258,59 @@ public:
     static constexpr int kMaxTagExpansions = 10000;
     static constexpr qsizetype kMaxExpandedText = 8 * 1024 * 1024;
 
-    // Runs a script of command lines (TKvRuntimeModuleScript.cpp).
+    // Scripts: lines of commands "[[$]result =] command[(arguments)]", each
+    // cut at ";", "//" and "#" comments. RunScript runs the lines in order
+    // and stops after a command that answers false (only the one-parameter
+    // "if" does). A command that fails raises KalvorinRuntimeException, or
+    // the file error of a file it writes, and the rest of the script does
+    // not run; the host catches it. Scripts run inside scripts (RunScript,
+    // if, the scripts of the sections a command makes current) at most
+    // kMaxScriptDepth deep: deeper raises.
+    static constexpr int kMaxScriptDepth = 32;
     void RunScript(const QString& aScript);
+    // Carries out one command line; false only from the one-parameter "if"
+    // whose condition is false.
+    bool DoScriptAction(const QString& anAction);
+    // Whether the line's command is GoHome, GotoNextPage, GotoPrevPage,
+    // GotoPage or GotoTopic.
+    bool IsScriptActionNavigationAction(const QString& anAction) const;
+    // ShellExecute opens a file of the module's folder or an http(s)
+    // address only while the host allows it; it never does by default, so
+    // the on-open script of a module being read opens nothing.
+    void SetShellExecuteAllowed(bool anAllowed) { fShellExecuteAllowed = anAllowed; }
+
+    // Form posts (TKvRuntimeModuleFormPost.cpp). A post runs a command only
+    // when the page CurrentPage built last offered that very command line in
+    // the field the post names (PageOffersCommand).
+    // Applies a submitted form, given as its name=value lines, to the
+    // current page's answers or to the session variables; the answer tells
+    // whether the page is done with.
+    bool ProcessFormPost(const QStringList& someFields);
+
+    // Login and session upload (TKvRuntimeModulePhoneHome.cpp), over the
+    // data server at propPhoneHomeUrl, with the fallbacks of a mail to
+    // propPhoneHomeEmail and a file on the desktop. Posts run on the calling
+    // thread. Credentials go only over https (or to this machine), and a
+    // login reply sets only the variables of TZorvDataServer::
+    // ServerSettableKeys.
+    static void SetDeployment(const TKvRuntimeDeployment& aDeployment);
+    static const TKvRuntimeDeployment& Deployment();
+    // True when the server answered success.
+    bool Login(const QString& userID, const QString& userPwd);
+    // Offers or sends the session data once the last page of a completed
+    // session is shown and the data changed since the last attempt.
+    void MaybePhoneHome();
+    // True when the data server took the session data; quietly changes
+    // nothing.
+    bool PhoneHome(bool quietly);
+    // The session file's data, secrets masked; for sending
+    // (ignoreMissingData) without the page keys and the unanswered items.
+    QString GetPhoneHomeData(bool ignoreMissingData);
+    QString GetDebugData();
+    // Variables that hold secrets: names ending in "pwd" or holding
+    // "password" (ASCII letters without case). Files keep them only in
+    // protected form, and the session data sent masks them.
+    static bool IsSecretVariable(const QString& aName);
 
     // Session variables (TKvRuntimeModuleSession.cpp), sorted, names
     // compared with the letters a-z without case. A variable that does not
@@ -330,6 +386,8 @@ private:
     // The stored settings, in record order.
     std::array<TKvRuntimeProperty*, 16> StoredSettings();
     // The tag's text expanded and run as a script, when the tag is named.
+    // A session variable of that name gives no script: a form or a login
+    // reply must not choose commands.
     void RunScriptTag(const QString& aTag);
     // The sections and data items leave, freed.
     void DropSectionsAndDataItems();
@@ -358,7 +416,40 @@ private:
     QString AdjustInputs(const QString& aPage, std::vector<std::pair<QString, QString>>* aCommands);
     QString AdjustInput(const QString& anElement, std::vector<std::pair<QString, QString>>* aCommands);
 
+    // Script commands by family: those of pages, topics and values, those of
+    // data-link tables and the export, and those of files.
+    bool DoCommand(int aCommand, TKvRuntimeScriptLine& aLine);
+    void DoDbCommand(int aCommand, TKvRuntimeScriptLine& aLine);
+    void DoFileCommand(int aCommand, TKvRuntimeScriptLine& aLine);
+    void GotoPage(TKvRuntimeScriptLine& aLine);
+    // The document of cTopic, else of the current item's topic; raises when
+    // there is neither.
+    void OpenTopicDoc(const QString& aDocName);
+    bool DoIf(TKvRuntimeScriptLine& aLine);
+    // Raises for a division by zero or a result beyond the doubles.
+    double Math(TKvRuntimeScriptLine& aLine);
+    void TopicValue(TKvRuntimeScriptLine& aLine, bool asNumber);
+    void ExportCurrentKbData();
+    // A name for a file of session variables: the session folder and a
+    // plain base name (no folder, not "." or "..", not a session file's
+    // name); raises KalvorinRuntimeException for any other name.
+    QString SessionVariableFilename(const QString& aName) const;
+    void SaveSessionVariables(TKvRuntimeScriptLine& aLine);
+    void LoadSessionVariables(TKvRuntimeScriptLine& aLine);
+    void ShellExecute(TKvRuntimeScriptLine& aLine);
+    // A variable's text as files keep it: a secret's only in protected form.
+    QString StoredVariableText(const QString& aName) const;
+    // A text a file kept as a variable's value: a protected one opened.
+    static QString VariableTextFromStore(const QString& aText);
+
+    // The session post; true when the server took it.
+    bool PostSession(const QString& aData);
+    // The data in the desktop file, and the user told so.
+    void WriteDesktopFile(const QString& aData);
+
     // Session variables.
+    // "{" 8-4-4-4-12 hexadecimal digits "}", the names of session files.
+    static bool IsGuidShaped(const QString& aText);
     // Sets each persistent line whose name is not empty as a text variable.
     void SetPersistentVariables();
     std::vector<TSessionVariable>::const_iterator FindVariable(const QString& aName) const;
@@ -414,9 +505,14 @@ private:
     int fExpansionDepth = 0;
     int fExpansions = 0;
     qsizetype fExpandedText = 0;
-    // The hidden "_cmd" fields of the page CurrentPage built last.
+    // The hidden "_cmd" fields of the page CurrentPage built last: field
+    // name, command line.
     std::vector<std::pair<QString, QString>> fOfferedCommands;
     std::unique_ptr<TKvRuntimeImpacts> fImpacts;
     // The knowledge base's notice mark when the page was last planned.
     quint64 fPlanMark = 0;
+    // The depth of the scripts under way.
+    int fScriptDepth = 0;
+    bool fShellExecuteAllowed = false;
+    static TKvRuntimeDeployment gDeployment;
 };
