@@ -11,6 +11,7 @@
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvTextCompare.h"
 #include "runtime/TKvRuntimeModule.h"
+#include "runtime/TKvRuntimeScriptLine.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -66,7 +67,7 @@ QString tr(const char* aKey)
 QString topicCommand(const char* aCommand, const DBossNode* aTopic)
 {
     return QString::fromLatin1(aCommand) + u'(' +
-           encoded(TKvRuntimePageFragments::EscapeCommandArgument(aTopic->GetName())) + u')';
+           encoded(TKvRuntimeScriptLine::EscapeArgument(aTopic->GetName())) + u')';
 }
 
 // A condition of topic_value_case: an operator at the very start, then a
@@ -151,27 +152,6 @@ bool TKvRuntimeTagAttributes::Has(const QString& aKey) const
 }
 
 // ---- The page functions ----
-
-QString TKvRuntimePageFragments::EscapeCommandArgument(const QString& aText)
-{
-    static constexpr QStringView special = u"%+(),\"";
-    if (std::none_of(aText.begin(), aText.end(), [](QChar c) { return special.contains(c); }))
-        return aText;
-    QString escaped;
-    escaped.reserve(aText.size());
-    for (const QChar c : aText) {
-        switch (c.unicode()) {
-        case u'%': escaped += QLatin1StringView("%25"); break;
-        case u'+': escaped += QLatin1StringView("%2B"); break;
-        case u'(': escaped += QLatin1StringView("%28"); break;
-        case u')': escaped += QLatin1StringView("%29"); break;
-        case u',': escaped += QLatin1StringView("%2C"); break;
-        case u'"': escaped += QLatin1StringView("%22"); break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
 
 QString TKvRuntimePageFragments::JoinLines(const QStringList& someLines)
 {
@@ -276,7 +256,7 @@ void TKvRuntimePageFragments::AddDocumentRows(const DDocuObject& anObject, const
             !(flags == doc_visibility_private && personal))
             continue;
         someLines << QStringLiteral("<tr><td class=\"doc\"><a href=\"") + aCommand + u'(' +
-                         encoded(EscapeCommandArgument(doc->Key())) + QStringLiteral(")\">") +
+                         encoded(TKvRuntimeScriptLine::EscapeArgument(doc->Key())) + QStringLiteral(")\">") +
                          encoded(doc->Translated().Title()) + QStringLiteral("</a></td></tr>");
     }
 }
@@ -366,7 +346,7 @@ QString TKvRuntimePageFragments::BuildDataList()
                                 : item->Skipped()  ? skipped
                                                    : noData;
         // A line per question of the largest sections: made in one piece.
-        lines << QLatin1StringView("<tr><td><a href=\"GotoTopic(") % encoded(EscapeCommandArgument(topic->GetName())) %
+        lines << QLatin1StringView("<tr><td><a href=\"GotoTopic(") % encoded(TKvRuntimeScriptLine::EscapeArgument(topic->GetName())) %
                      QLatin1StringView(")\" ") % status % u'>' % encoded(topic->GetDisplayName()) %
                      QLatin1StringView("</a></td></tr>");
     }

@@ -48,10 +48,6 @@ public:
     QString SectionFunction(int anIndex, TKvRuntimeSection* aSection);
     QString AppFunction(int anIndex, const TKvRuntimeTagAttributes& someAttributes);
 
-    // aText as one argument of a link command: "%", "+", "(", ")", "," and
-    // '"' as %25, %2B, %28, %29, %2C and %22, so that no argument can end
-    // the command or split into two; percent-decoding gives it back.
-    static QString EscapeCommandArgument(const QString& aText);
     // Each line followed by CR LF.
     static QString JoinLines(const QStringList& someLines);
 

@@ -10,6 +10,7 @@
 #include "foundation/ZorvStringUtils.h"
 #include "runtime/TKvRuntimeModule.h"
 #include "runtime/TKvRuntimePageFragments.h"
+#include "runtime/TKvRuntimeScriptLine.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ QString TKvRuntimePageFragments::BuildDbPickRecord(const TKvRuntimeTagAttributes
     if (!field)
         return JoinLines({cannotConnect(tableName)});
     const int current = table->OnRecord() ? table->RecNumber() : -1;
-    const QString move = encoded(QStringLiteral("MoveToDbRecord(") + EscapeCommandArgument(tableName) +
+    const QString move = encoded(QStringLiteral("MoveToDbRecord(") + TKvRuntimeScriptLine::EscapeArgument(tableName) +
                                  QStringLiteral(",$table_recordno_choice)"));
     QStringList lines{
         QStringLiteral("<input type=\"hidden\" name=\"ok_cmd\" value=\"") + move + QStringLiteral("\">"),

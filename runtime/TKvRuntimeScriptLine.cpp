@@ -6,6 +6,45 @@
 #include "foundation/ZorvStringUtils.h"
 #include "runtime/TKvRuntimeModule.h"
 
+#include <algorithm>
+
+namespace {
+
+// The characters EscapeArgument writes as "%" and two hexadecimal digits.
+constexpr QStringView kEscaped = u"%+(),\"";
+
+// The character of the escape at anIndex of aText; none when there is no
+// escape of EscapeArgument's there.
+QChar escapeAt(const QString& aText, qsizetype anIndex)
+{
+    if (aText[anIndex] != u'%' || anIndex + 2 >= aText.size())
+        return QChar();
+    bool isHex = false;
+    const QChar character(QStringView(aText).mid(anIndex + 1, 2).toUShort(&isHex, 16));
+    return isHex && kEscaped.contains(character) ? character : QChar();
+}
+
+// EscapeArgument undone: only its own six escapes, in either case, so that
+// any other "%" of a script (a format such as "%.1f") stays as written.
+QString unescapeArgument(const QString& aText)
+{
+    if (!aText.contains(u'%'))
+        return aText;
+    QString text;
+    text.reserve(aText.size());
+    for (qsizetype i = 0; i < aText.size(); ++i) {
+        if (const QChar escaped = escapeAt(aText, i); !escaped.isNull()) {
+            text += escaped;
+            i += 2;
+        } else {
+            text += aText[i];
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 TKvRuntimeScriptLine::TKvRuntimeScriptLine(TKvRuntimeModule& aModule, const QString& aLine) : fModule(aModule)
 {
     const QString line = TZorvStringUtils::Trim(aLine);
@@ -26,7 +65,23 @@ TKvRuntimeScriptLine::TKvRuntimeScriptLine(TKvRuntimeModule& aModule, const QStr
     fName = CommandName(fCommandText);
     TZorvStringUtils::Tokenize2(fParameters, QStringLiteral(","), fArguments);
     for (QString& parameter : fParameters)
-        parameter = TZorvStringUtils::StripKeyValueQuotes(parameter);
+        parameter = unescapeArgument(TZorvStringUtils::StripKeyValueQuotes(parameter));
+    fArguments = unescapeArgument(fArguments);
+}
+
+QString TKvRuntimeScriptLine::EscapeArgument(const QString& aText)
+{
+    if (std::none_of(aText.begin(), aText.end(), [](QChar c) { return kEscaped.contains(c); }))
+        return aText;
+    QString escaped;
+    escaped.reserve(aText.size());
+    for (const QChar c : aText) {
+        if (kEscaped.contains(c))
+            escaped += u'%' + QString::number(c.unicode(), 16).toUpper();
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 QString TKvRuntimeScriptLine::CommandName(const QString& aCommandText)

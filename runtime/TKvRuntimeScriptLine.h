@@ -8,6 +8,9 @@
 // the arguments never makes one. The arguments run from the first "(" to the
 // first ")" and are cut at commas outside double quotes, each piece
 // trimmed and unquoted. A parameter "$x" reads the session variable x.
+// The arguments and each parameter are read with the escapes of
+// EscapeArgument undone, so a name a page puts into a link or a hidden
+// field's command comes back whole.
 //
 // A line borrows its module, which must outlive it.
 
@@ -60,6 +63,10 @@ public:
     // The name of the command of a line that has no result variable: the
     // text before the first "(", trimmed, or the whole line trimmed.
     static QString CommandName(const QString& aCommandText);
+    // aText as one argument of a command a page writes: "%", "+", "(", ")",
+    // "," and '"' as %25, %2B, %28, %29, %2C and %22, so that no argument
+    // can end the command or split into two.
+    static QString EscapeArgument(const QString& aText);
 
     bool HasResult() const { return fHasResult; }
     // Without one leading "$"; may be empty.
@@ -67,7 +74,7 @@ public:
     // The line after the result variable, trimmed.
     const QString& CommandText() const { return fCommandText; }
     const QString& Name() const { return fName; }
-    // The whole argument text, trimmed.
+    // The whole argument text, trimmed and unescaped.
     const QString& Arguments() const { return fArguments; }
     const QStringList& Parameters() const { return fParameters; }
     int ParamCount() const { return static_cast<int>(fParameters.size()); }

@@ -8,9 +8,9 @@
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvFormatSettings.h"
 #include "foundation/ZorvRuntimeDatabase.h"
-#include "foundation/ZorvStringUtils.h"
 #include "runtime/TKvRuntimeModule.h"
 #include "runtime/TKvRuntimePageFragments.h"
+#include "runtime/TKvRuntimeScriptLine.h"
 #include "tests/runtime/RuntimeTest.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/Oracle.h"
@@ -49,14 +49,8 @@ protected:
         EXPECT_EQ(read.exitCode, 0) << read.errors.toStdString();
         return QString::fromUtf8(read.output.toUtf8()).split(u'\n', Qt::SkipEmptyParts);
     }
-    // The argument of a link command as the command's reader takes it: up
-    // to the first ")", percent-decoded.
-    static QString LinkArgument(const QString& aLink)
-    {
-        const qsizetype open = aLink.indexOf(u'(');
-        const qsizetype close = aLink.indexOf(u')');
-        return TZorvStringUtils::URLDecode(aLink.mid(open + 1, close - open - 1));
-    }
+    // The argument of a link command as the command's reader takes it.
+    QString LinkArgument(const QString& aLink) { return TKvRuntimeScriptLine(*module, aLink).Arguments(); }
 
     template <typename T>
     T* AddSection()

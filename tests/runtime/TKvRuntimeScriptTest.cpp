@@ -45,6 +45,12 @@ TEST_F(RuntimeScript, LinesComeApartIntoResultNameAndParameters)
         {"f)a(b", false, "", "f)a", "", {}},
         {"(x)", false, "", "(x)", "x", {"x"}},
         {"GoHome", false, "", "GoHome", "", {}},
+        // A page's escapes come back after the line is cut, and no other
+        // "%" text changes.
+        {"OpenTopic(a%2Cb%29%22 5%25%2b1%28)", false, "", "OpenTopic", "a,b)\" 5%+1(", {"a,b)\" 5%+1("}},
+        {"GotoPage(x%2C y, %2528)", false, "", "GotoPage", "x, y, %28", {"x, y", "%28"}},
+        {"$s = Format(%.1f, 2.25)", true, "s", "Format", "%.1f, 2.25", {"%.1f", "2.25"}},
+        {"Message(100%, %4A %2)", false, "", "Message", "100%, %4A %2", {"100%", "%4A %2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
