@@ -12,6 +12,7 @@
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvFormatSettings.h"
+#include "foundation/ZorvRuntimeDatabase.h"
 #include "runtime/TKvRuntimeModule.h"
 #include "runtime/TKvRuntimeScriptLine.h"
 

@@ -12,6 +12,7 @@ Prints, in document order:
                           selected option (else its first), a text area
                           with its text.
 Exits 1 when a select, option, text area or link is left open.
+The parser (Page) also keeps the text outside the fields, for html_form.py.
 """
 import sys
 from html.parser import HTMLParser
@@ -25,6 +26,7 @@ class Page(HTMLParser):
         self.option = None
         self.area = None
         self.link = None
+        self.text = []
 
     def handle_starttag(self, tag, attrs):
         a = {k: ("" if v is None else v) for k, v in attrs}
@@ -77,13 +79,22 @@ class Page(HTMLParser):
             self.area[1] += data
         elif self.option is not None:
             self.option["text"] += data
-        elif self.link is not None:
-            self.link[1] += data
+        elif self.select is None:
+            self.text.append(data)
+            if self.link is not None:
+                self.link[1] += data
 
 
-page = Page()
-page.feed(sys.stdin.buffer.read().decode("utf-8"))
-page.close()
-if page.select is not None or page.area is not None or page.link is not None:
-    sys.exit("a select, text area or link is left open")
-sys.stdout.buffer.write("".join(line + "\n" for line in page.lines).encode("utf-8"))
+def read(html):
+    """The page read, or an exit when an element is left open."""
+    page = Page()
+    page.feed(html)
+    page.close()
+    if page.select is not None or page.area is not None or page.link is not None:
+        sys.exit("a select, text area or link is left open")
+    return page
+
+
+if __name__ == "__main__":
+    page = read(sys.stdin.buffer.read().decode("utf-8"))
+    sys.stdout.buffer.write("".join(line + "\n" for line in page.lines).encode("utf-8"))

@@ -63,6 +63,15 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A new section of type T at the end of the module's sections.
+    template <typename T>
+    T* AddSection()
+    {
+        auto* section = new T(module.get());
+        module->SetSection(module->SectionCount(), section);
+        return section;
+    }
+
     TSampleKb sample;
     std::unique_ptr<TKvRuntimeModule> module;
 };

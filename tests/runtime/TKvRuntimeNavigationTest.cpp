@@ -15,13 +15,6 @@ namespace {
 
 class RuntimeNavigation : public TSampleModuleTest {
 protected:
-    template <typename T>
-    T* AddSection()
-    {
-        auto* section = new T(module.get());
-        module->SetSection(module->SectionCount(), section);
-        return section;
-    }
     template <typename TItem>
     TItem* AddItem(TKvRuntimeSection* aSection, DBossNode* aTopic)
     {

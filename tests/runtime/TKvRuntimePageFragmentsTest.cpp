@@ -52,13 +52,6 @@ protected:
     // The argument of a link command as the command's reader takes it.
     QString LinkArgument(const QString& aLink) { return TKvRuntimeScriptLine(*module, aLink).Arguments(); }
 
-    template <typename T>
-    T* AddSection()
-    {
-        auto* section = new T(module.get());
-        module->SetSection(module->SectionCount(), section);
-        return section;
-    }
     // A summary section of items over someTopics, made current.
     TKvRuntimeSummarySection* ShowSummaryOf(std::initializer_list<DBossNode*> someTopics)
     {
