@@ -5,14 +5,10 @@
 #include "app/uKVEng_App.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvDataServer.h"
-#include "foundation/ZorvFileUtils.h"
 #include "foundation/ZorvFormatSettings.h"
-#include "foundation/ZorvHttp.h"
-#include "foundation/ZorvHttpClient.h"
 #include "foundation/ZorvIniFiles.h"
 #include "foundation/ZorvProtectedStore.h"
 #include "foundation/ZorvSmtp.h"
-#include "foundation/ZorvStream.h"
 #include "foundation/ZorvStringUtils.h"
 
 #include <QDateTime>
@@ -37,24 +33,9 @@ const QString kMailPassword = QStringLiteral("mail.password");
 // Shown when the form post refuses to send credentials over plain http; the
 // content may word it in every language.
 const QString kNotPrivateText = QStringLiteral("vocab.msg.dataserver_not_private");
-const QString kNotPrivateFallback = QStringLiteral(
-    "The data server is not reached over a secure connection (https), so your user name and password were not sent.");
 
 // A key of a refused reply setting is logged at most this long.
 constexpr qsizetype kLoggedKeyLength = 64;
-
-// Diagnostic replies are shown only while a debugger follows the process.
-bool debuggerAttached()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("TracerPid:"))
-            return line.mid(10).trimmed() != "0";
-    }
-    return false;
-}
 
 // Ends the engine's progress display whatever happens.
 class TProgressGuard {
@@ -66,18 +47,6 @@ public:
 };
 
 }  // namespace
-
-struct TKvDataPost::THttp {
-    TZorvHttpClient Client;
-    TZorvWebServerInfo Info{Client};
-};
-
-const QStringList& TKvDataPost::ServerSettableKeys()
-{
-    static const QStringList keys{QStringLiteral("dataserver.user_name"), QStringLiteral("dataserver.organization"),
-                                  QStringLiteral("dataserver.email"), QStringLiteral("dataserver.message")};
-    return keys;
-}
 
 TKvDataPost::TKvDataPost(DKalvorinApp& anApp) : fApp(anApp) {}
 
@@ -122,39 +91,33 @@ void TKvDataPost::RememberLogin(bool aRemember, const QString& aUserName, const 
 
 // Posts
 
-std::unique_ptr<TKvDataPost::THttp> TKvDataPost::MakeHttp(const QString& aUserAgent)
+TZorvDataServerAccess TKvDataPost::ServerAccess()
 {
-    auto http = std::make_unique<THttp>();
-    http->Client.SetUserAgent(aUserAgent);
-    http->Client.SetConnectTimeout(fTimeouts.ConnectMs);
-    http->Client.SetReadTimeout(fTimeouts.ReadMs);
-    http->Client.SetTotalTimeout(fTimeouts.PostTotalMs);
-    http->Client.SetCaFile(fApp.GetAppSetting(QStringLiteral("app.dataserver.cafile")));
-    TZorvWebServerInfo& info = http->Info;
-    info.SetDebug(debuggerAttached());
-    info.SetServerURL(fApp.GetAppSetting(QStringLiteral("app.dataserver.url")));
+    TZorvDataServerAccess access;
+    access.ServerUrl = fApp.GetAppSetting(QStringLiteral("app.dataserver.url"));
+    access.CaFile = fApp.GetAppSetting(QStringLiteral("app.dataserver.cafile"));
     if (DSession::gProxyUse) {
-        info.SetProxyServer(DSession::gProxyHost);
-        info.SetProxyPort(DSession::gProxyPort);
-        info.SetProxyUID(DSession::gProxyUser);
-        info.SetProxyPwd(DSession::gProxyPwd);
+        access.ProxyHost = DSession::gProxyHost;
+        access.ProxyPort = DSession::gProxyPort;
+        access.ProxyUser = DSession::gProxyUser;
+        access.ProxyPwd = DSession::gProxyPwd;
     }
-    return http;
+    access.Timeouts = fTimeouts;
+    return access;
 }
 
-bool TKvDataPost::Post(THttp& aHttp, const QString& aCommand, const QString& aFailure, QString& aReply)
+bool TKvDataPost::Post(TZorvDataServerPost& aPost, const QString& aCommand, const QString& aFailure, QString& aReply)
 {
-    TMemoryStream reply;
-    if (aHttp.Info.DoPost(fApp.GetAppSetting(QStringLiteral("app.guid")) + aCommand, reply)) {
-        aReply = TZorvStringUtils::Utf8StreamToString(reply);
+    const TZorvDataServerPost::TOutcome outcome =
+        aPost.Post(fApp.GetAppSetting(QStringLiteral("app.guid")) + aCommand, aReply);
+    if (outcome == TZorvDataServerPost::TOutcome::Replied)
         return true;
-    }
     // The user sees one short message; the log tells why, try by try.
-    for (const QString& failure : aHttp.Info.Failures())
+    for (const QString& failure : aPost.Failures())
         fApp.Log(kDataServerEvent, aCommand.mid(1) + QStringLiteral(", ") + failure);
-    if (aHttp.Info.Refused()) {
+    if (outcome == TZorvDataServerPost::TOutcome::Refused) {
         const QString text = fApp.GetText(kNotPrivateText);
-        TKvMessageBox::ShowMessage(text.isEmpty() ? kNotPrivateFallback : text);
+        TKvMessageBox::ShowMessage(text.isEmpty() ? TZorvDataServerFallback::NotPrivateText() : text);
     } else {
         TKvMessageBox::ShowMessage(aFailure);
     }
@@ -164,13 +127,13 @@ bool TKvDataPost::Post(THttp& aHttp, const QString& aCommand, const QString& aFa
 bool TKvDataPost::Login(const QString& aUserName, const QString& aPassword)
 {
     TProgressGuard progress;
-    const std::unique_ptr<THttp> http = MakeHttp(kLoginUserAgent);
-    http->Info.AddPostItem(QStringLiteral("user"), aUserName);
-    http->Info.AddPostItem(QStringLiteral("pwd"), aPassword);
+    TZorvDataServerPost post(ServerAccess(), kLoginUserAgent);
+    post.AddField(QStringLiteral("user"), aUserName);
+    post.AddField(QStringLiteral("pwd"), aPassword);
     DSession::Progress(1.0 / 3);
     DSession::Progress(2.0 / 3);
     QString reply;
-    if (!Post(*http, QStringLiteral("/login"), QStringLiteral("Login failed."), reply))
+    if (!Post(post, QStringLiteral("/login"), QStringLiteral("Login failed."), reply))
         return false;
     DSession::Progress(1);
     if (!TZorvDataServer::IsSuccessReply(reply)) {
@@ -184,7 +147,7 @@ bool TKvDataPost::Login(const QString& aUserName, const QString& aPassword)
 void TKvDataPost::StoreReplySettings(const QString& aReply)
 {
     for (const auto& [key, value] : TZorvDataServer::ReplySettings(aReply)) {
-        if (ServerSettableKeys().contains(key))
+        if (TZorvDataServer::ServerSettableKeys().contains(key))
             fApp.SetUserSetting(key, value);
         else
             fApp.Log(kDataServerEvent, QStringLiteral("setting refused: ") + key.left(kLoggedKeyLength));
@@ -245,27 +208,26 @@ std::unique_ptr<QTemporaryFile> TKvDataPost::MakeReport()
 bool TKvDataPost::PostSession(const QString& aUserName, const QString& aPassword, const QString& aData,
                               std::unique_ptr<QTemporaryFile> aReport)
 {
-    const std::unique_ptr<THttp> http = MakeHttp(QString());
+    TZorvDataServerPost post(ServerAccess(), QString());
     const QString guid = fApp.GetAppSetting(QStringLiteral("app.guid"));
     const QString timeStamp =
         TZorvDataServer::TimeStamp(QDateTime::currentDateTimeUtc(), TFormatSettings::User().TimeSeparator);
-    TZorvWebServerInfo& info = http->Info;
-    info.AddPostItem(QStringLiteral("user"), aUserName);
-    info.AddPostItem(QStringLiteral("pwd"), aPassword);
-    info.AddPostItem(QStringLiteral("PROJECT_GUID"), guid);
-    info.AddPostItem(QStringLiteral("TIMESTAMP"), timeStamp);
-    info.AddPostItem(QStringLiteral("GUID_HASH"), TZorvDataServer::GuidHash(guid, timeStamp));
-    info.AddPostItem(QStringLiteral("SESSION"), aData);
+    post.AddField(QStringLiteral("user"), aUserName);
+    post.AddField(QStringLiteral("pwd"), aPassword);
+    post.AddField(QStringLiteral("PROJECT_GUID"), guid);
+    post.AddField(QStringLiteral("TIMESTAMP"), timeStamp);
+    post.AddField(QStringLiteral("GUID_HASH"), TZorvDataServer::GuidHash(guid, timeStamp));
+    post.AddField(QStringLiteral("SESSION"), aData);
     if (aReport) {
         QFile file(aReport->fileName());
         const QByteArray pdf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         file.close();
         aReport.reset();  // removes the file before anything is sent
         if (!pdf.isEmpty())
-            info.AddPostItem(QStringLiteral("REPORT"), QString::fromLatin1(pdf.toBase64()));
+            post.AddField(QStringLiteral("REPORT"), QString::fromLatin1(pdf.toBase64()));
     }
     QString reply;
-    if (!Post(*http, QStringLiteral("/postsession"), QStringLiteral("Post Failed"), reply))
+    if (!Post(post, QStringLiteral("/postsession"), QStringLiteral("Post Failed"), reply))
         return false;
     if (TZorvDataServer::IsSuccessReply(reply))
         return true;
@@ -278,12 +240,7 @@ bool TKvDataPost::PostSession(const QString& aUserName, const QString& aPassword
 TZorvMailAccount TKvDataPost::MailAccount()
 {
     TZorvMailAccount account;
-    const QString host = TZorvStringUtils::Trim(fApp.GetAppSetting(QStringLiteral("app.mail.host")));
-    const qsizetype colon = host.lastIndexOf(u':');
-    bool portGiven = false;
-    const int port = colon > 0 ? host.mid(colon + 1).toInt(&portGiven) : 0;
-    account.Host = portGiven ? host.left(colon) : host;
-    account.Port = portGiven ? port : TZorvMailAccount::kDefaultPort;
+    account.SetServer(fApp.GetAppSetting(QStringLiteral("app.mail.host")));
     account.User = fApp.GetAppSetting(QStringLiteral("app.mail.user"));
     account.CaFile = fApp.GetAppSetting(QStringLiteral("app.mail.cafile"));
     // A password provisioned in plain text is sealed the first time it is used.
@@ -297,12 +254,8 @@ TZorvMailAccount TKvDataPost::MailAccount()
 bool TKvDataPost::MailSession(const QString& anAddress, const QString& aData)
 {
     try {
-        TZorvSmtpClient smtp;
-        smtp.SetConnectTimeout(fTimeouts.ConnectMs);
-        smtp.SetTotalTimeout(fTimeouts.MailTotalMs);
-        smtp.Send(MailAccount(), {fApp.GetAppSetting(QStringLiteral("app.mail.sender")), anAddress,
-                                  QStringLiteral("Failed Remote Data Post"),
-                                  QStringLiteral("Manually post the following data:\r\n\r\n") + aData});
+        TZorvDataServerFallback::SendMail(MailAccount(), fApp.GetAppSetting(QStringLiteral("app.mail.sender")),
+                                          anAddress, aData, fTimeouts);
         return true;
     } catch (const std::exception&) {
         fApp.Log(kEatenException, QStringLiteral("quicksend failed remote data post"));
@@ -312,23 +265,16 @@ bool TKvDataPost::MailSession(const QString& anAddress, const QString& aData)
 
 QString TKvDataPost::DesktopFileName()
 {
-    const QString desktop = TZorvFileUtils::GetDesktopPath();
-    const QString extension = QStringLiteral(".txt");
-    return desktop +
-           TZorvFileUtils::MakeValidFilename(desktop, fApp.GetAppSetting(QStringLiteral("app.title")) +
-                                                          QStringLiteral("_Data_To_Email"), extension, false) +
-           extension;
+    return TZorvDataServerFallback::DesktopFileName(fApp.GetAppSetting(QStringLiteral("app.title")) +
+                                                    QStringLiteral("_Data_To_Email"));
 }
 
 void TKvDataPost::WriteDesktopFile(const QString& anAddress, const QString& aData)
 {
-    const QString fileName = DesktopFileName();
-    const QStringList lines{fApp.GetText(QStringLiteral("vocab.msg.emailthisdocument")) + u' ' + anAddress, QString(),
-                            fApp.GetText(QStringLiteral("vocab.msg.manuallypostdata")) + QStringLiteral("\r\n\r\n"),
-                            aData};
     try {
-        QDir().mkpath(TZorvFileUtils::GetDesktopPath());
-        TZorvStringUtils::SetTextFileContents(fileName, lines.join(QStringLiteral("\r\n")));
+        TZorvDataServerFallback::WriteDesktopFile(
+            DesktopFileName(), fApp.GetText(QStringLiteral("vocab.msg.emailthisdocument")), anAddress,
+            fApp.GetText(QStringLiteral("vocab.msg.manuallypostdata")), aData);
     } catch (const Exception& e) {
         fApp.Log(kEatenException, QStringLiteral("desktop data file"));
         TKvMessageBox::ShowMessage(e.Message());

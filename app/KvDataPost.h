@@ -18,8 +18,9 @@
 // The report renderer is the caller's (the main window renders results
 // pages); without one no report is sent.
 
+#include "foundation/ZorvDataServerPost.h"
+
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -28,25 +29,13 @@ class DKalvorinApp;
 class QTemporaryFile;
 struct TZorvMailAccount;
 
-// The waits of the posts and the mail, in milliseconds; 0 means none.
-struct TKvDataPostTimeouts {
-    int ConnectMs = 10000;
-    // A post's try ends when the reply stalls this long.
-    int ReadMs = 20000;
-    // A post's try ends after this long in all.
-    int PostTotalMs = 0;
-    int MailTotalMs = 60000;
-};
+using TKvDataPostTimeouts = TZorvDataServerTimeouts;
 
 class TKvDataPost {
 public:
     // Writes the results page of the analysis as a PDF file of that name;
     // raises when it cannot.
     using TReportRenderer = std::function<void(DKalvorinAnalysis* anAnalysis, const QString& aFileName)>;
-
-    // The user settings a login reply may set; any other key in a reply is
-    // left out and logged.
-    static const QStringList& ServerSettableKeys();
 
     explicit TKvDataPost(DKalvorinApp& anApp);
     ~TKvDataPost();
@@ -75,14 +64,13 @@ public:
     QString DesktopFileName();
 
 private:
-    struct THttp;
-
-    // A form poster on a client set up with the server address, the proxy of
-    // the engine session and the time-outs.
-    std::unique_ptr<THttp> MakeHttp(const QString& aUserAgent);
+    // Where the server is, with the proxy of the engine session and the time-outs.
+    TZorvDataServerAccess ServerAccess();
     // Posts the form; on failure tells the user aFailure, or why nothing was
     // sent. The reply text when the post succeeded.
-    bool Post(THttp& aHttp, const QString& aCommand, const QString& aFailure, QString& aReply);
+    bool Post(TZorvDataServerPost& aPost, const QString& aCommand, const QString& aFailure, QString& aReply);
+    // Stores the settings of TZorvDataServer::ServerSettableKeys; any other
+    // key is left out and logged.
     void StoreReplySettings(const QString& aReply);
     // The results of the report analysis in a private temporary PDF file;
     // none when no report is configured or it could not be made.

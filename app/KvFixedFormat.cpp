@@ -3,7 +3,6 @@
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvMathUtils.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace {
@@ -84,18 +83,4 @@ QDateTime TKvFixedFormat::ReadDateTime(const QString& aText)
     if (!date.isValid() || !time.isValid())
         refuse(aText, "date and time");
     return QDateTime(date, time);
-}
-
-QString TKvFixedFormat::LocalizedDate(const QDate& aDate)
-{
-    return QLocale().toString(aDate, QLocale::ShortFormat);
-}
-
-QString TKvFixedFormat::LocalizedDateTime(const QDateTime& aDateTime)
-{
-    const QLocale locale;
-    const QString date = locale.toString(aDateTime.date(), QLocale::ShortFormat);
-    if (isMidnight(aDateTime))
-        return date;
-    return date + u' ' + locale.toString(aDateTime.time(), QLocale::ShortFormat);
 }

@@ -3,10 +3,8 @@
 // user settings, whatever the user's locale: '.' as decimal, date and time
 // separator, dates "yyyy.mm.dd", times "hh.nn.ss" on the 24-hour clock, and a
 // date-time without its time at exactly midnight. The strict readers raise
-// EConvertError on empty or malformed text, as the typed getters must.
-//
-// The user's forms (short date, date and time) come from the default QLocale,
-// which is the system locale unless a test pins another.
+// EConvertError on empty or malformed text, as the typed getters must. The
+// user's own forms of dates are TZorvTime's.
 
 #include "foundation/ZorvFormatSettings.h"
 
@@ -32,8 +30,4 @@ public:
     static double ReadFloat(const QString& aText);
     // "yyyy.mm.dd", optionally followed by a blank and "hh.nn.ss" (or "hh.nn").
     static QDateTime ReadDateTime(const QString& aText);
-
-    // The user's short date, and date and time (the time left out at midnight).
-    static QString LocalizedDate(const QDate& aDate);
-    static QString LocalizedDateTime(const QDateTime& aDateTime);
 };

@@ -4,6 +4,7 @@
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvMathUtils.h"
 #include "foundation/ZorvStringUtils.h"
+#include "foundation/ZorvTime.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -170,11 +171,11 @@ QString TKvTemplateExpander::Computed(const QString& aKey, const QString& aConve
     }
     if (aKey == u"date") {
         const QDate today = QDate::currentDate();
-        return localized ? TKvFixedFormat::LocalizedDate(today) : TKvFixedFormat::DateText(today);
+        return localized ? TZorvTime::LocalizedDate(today) : TKvFixedFormat::DateText(today);
     }
     if (aKey == u"now") {
         const QDateTime now = QDateTime::currentDateTime();
-        return localized ? TKvFixedFormat::LocalizedDateTime(now) : TKvFixedFormat::DateTimeText(now);
+        return localized ? TZorvTime::LocalizedDateTime(now) : TKvFixedFormat::DateTimeText(now);
     }
     return QString();
 }
@@ -183,9 +184,9 @@ QString TKvTemplateExpander::Converted(const QString& aValue, const QString& aCo
 {
     try {
         if (aConversion == kLocalizedDate)
-            return TKvFixedFormat::LocalizedDate(TKvFixedFormat::ReadDateTime(aValue).date());
+            return TZorvTime::LocalizedDate(TKvFixedFormat::ReadDateTime(aValue).date());
         if (aConversion == kLocalizedDateTime)
-            return TKvFixedFormat::LocalizedDateTime(TKvFixedFormat::ReadDateTime(aValue));
+            return TZorvTime::LocalizedDateTime(TKvFixedFormat::ReadDateTime(aValue));
         if (aConversion == kPercent) {
             double number = 0;
             if (!TZorvMathUtils::ZorvVal(aValue, number) || !std::isfinite(number * 100) ||

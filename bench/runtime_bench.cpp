@@ -1,12 +1,20 @@
-// The time to load a runtime-module file, on modules generated around
-// knowledge bases of the tree shape: a message section, a data section, a
-// summary section of value classes of every goal and a report section of a
-// group of the goals, with one data item per simple variable. Beside it, a
-// floor measured in the same run: inflating the same file with zlib. One
-// line per size:
+// Runtime modules generated around knowledge bases of the tree shape: a
+// message section, a data section, a summary section of value classes of
+// every goal and a report section of a group of the goals, with one data
+// item per simple variable and page templates that use the page functions
+// (the list of every question, the goals, the question's input and menu).
+// Three figures per size, each beside a floor measured in the same run:
 //   load-module tree <topics> <ms> ms floor <ms> ratio <r>
-// Both figures are medians of repeated runs; the load includes making the
-// module's session file, not freeing the module.
+//     reading the module file, including making its session file, not
+//     freeing the module; floor: inflating the same file with zlib;
+//   plan-question tree <topics> <ms> ms floor <ms> ratio <r>
+//     from an answer to the next page planned, the most influential
+//     question first; floor: the same answer and evaluating the goals the
+//     questions serve, which any planning needs;
+//   question-page tree <topics> <ms> ms floor <ms> ratio <r>
+//     building the next question's page; floor: one pass over the page's
+//     characters (HTML-encoding them).
+// The figures are medians of repeated runs or answers.
 //
 // Usage: quenlar_runtime_bench [TOPICS...]    (default: 10000)
 
@@ -14,9 +22,12 @@
 #include "bench/KbGenerator.h"
 #include "engine/core/DGoalNode.h"
 #include "engine/uKVEng_Session.h"
+#include "foundation/ZorvRuntimeDatabase.h"
+#include "foundation/ZorvStringUtils.h"
 #include "runtime/TKvRuntimeModule.h"
 
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <zlib.h>
 
 namespace {
@@ -44,6 +55,20 @@ int writeModule(const QString& aFileName, qint64 aTopics)
     }
     DGoalGroupNode* group = kb.CreateGroup(QStringLiteral("all goals"), goals, true, false);
     module.SetSection(module.SectionCount(), new TKvRuntimeReportBuilderSection(&module, group));
+    const auto tag = [&module](const char* aName, const char* aText) {
+        module.textTags().SetDefaultTag(QString::fromLatin1(aName), QString::fromLatin1(aText), QString());
+    };
+    tag("XHTML_PAGE_DATA",
+        "<html><head><style><$css_dynamic /></style></head><body><table><$kb_menu /></table>"
+        "<table class=\"nav\"><$list_data /></table><form><h1><$current_topic_name /></h1>"
+        "<p><$current_topic_hint /></p><$current_topic_input /><$current_topic_input_ignore />"
+        "<input type=\"hidden\" name=\"skip_cmd\" value=\"GotoNextPage()\"></form>"
+        "<table><$current_topic_menu /></table><table><$list_goals /></table></body></html>");
+    tag("CSS_INLINE_STATUS_IGNORED", "class=\"ignored\"");
+    tag("CSS_INLINE_STATUS_HASDATA", "class=\"hasdata\"");
+    tag("CSS_INLINE_STATUS_SKIPPED", "class=\"skipped\"");
+    tag("CSS_INLINE_STATUS_NODATA", "class=\"nodata\"");
+    module.propDataSortMethod().SetAsInteger(1);
     module.SaveToFile(aFileName);
     return topicCount(kb);
 }
@@ -52,6 +77,56 @@ QByteArray readFile(const QString& aFileName)
 {
     QFile file(aFileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+constexpr int kAnswers = 40;
+
+// Answers the question shown, on either side of the arguments' threshold.
+void answer(TKvRuntimeModule& aModule, int aTurn)
+{
+    if (auto* question = dynamic_cast<TKvRuntimeDataItem*>(aModule.cItem()))
+        question->TryValue(aTurn % 3 ? QStringLiteral("10") : QStringLiteral("90"));
+}
+
+void measurePages(const QString& aFileName, int aTopics)
+{
+    TKvRuntimeModule module(aFileName);
+    module.MoveHome();
+    module.MoveNext();
+    std::vector<double> plans;
+    std::vector<double> pages;
+    std::vector<double> planFloors;
+    std::vector<double> pageFloors;
+    std::vector<TKvRuntimeDataItem*> answered;
+    for (int turn = 0; turn < kAnswers && dynamic_cast<TKvRuntimeDataItem*>(module.cItem()); ++turn) {
+        answered.push_back(static_cast<TKvRuntimeDataItem*>(module.cItem()));
+        QElapsedTimer timer;
+        timer.start();
+        answer(module, turn);
+        module.PlanFuture();
+        plans.push_back(ElapsedMs(timer));
+
+        module.MoveNext();
+        timer.start();
+        const QString page = module.CurrentPage();
+        pages.push_back(ElapsedMs(timer));
+        timer.start();
+        benchmark::DoNotOptimize(TZorvStringUtils::HtmlEncode(page, false));
+        pageFloors.push_back(ElapsedMs(timer));
+    }
+    std::vector<DBossNode*> goals;
+    for (int i = 0; i < module.itsKB()->GoalCount(); ++i)
+        goals.push_back(module.itsKB()->GetGoal(i));
+    for (std::size_t turn = 0; turn < answered.size(); ++turn) {
+        QElapsedTimer timer;
+        timer.start();
+        answered[turn]->TryValue(turn % 3 ? QStringLiteral("90") : QStringLiteral("10"));
+        for (DBossNode* goal : goals)
+            benchmark::DoNotOptimize(goal->Evaluate());
+        planFloors.push_back(ElapsedMs(timer));
+    }
+    PrintMsFigure(QStringLiteral("plan-question"), QStringLiteral("tree"), aTopics, Median(plans), Median(planFloors));
+    PrintMsFigure(QStringLiteral("question-page"), QStringLiteral("tree"), aTopics, Median(pages), Median(pageFloors));
 }
 
 void measure(qint64 aTopics, const QString& aFolder)
@@ -89,6 +164,7 @@ void measure(qint64 aTopics, const QString& aFolder)
     }
 
     PrintMsFigure(QStringLiteral("load-module"), QStringLiteral("tree"), topics, Median(loads), Median(floors));
+    measurePages(fileName, topics);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/core/DBossNode.h"
 #include "engine/core/DKnowledgeBase.h"
+#include "engine/uKVEng_ActionController.h"
 #include "engine/uKVEng_Exceptions.h"
 #include "foundation/ZorvFileStream.h"
 #include "foundation/ZorvTextCompare.h"
@@ -140,6 +141,8 @@ void DSession::RemoveKB(DKnowledgeBase* aKB)
 {
     if (fKnowledgeBases.Remove(aKB) < 0)
         return;
+    if (KVEng_ActionController::fActiveController)
+        KVEng_ActionController::fActiveController->CloseKbWindows(aKB);
     if (!IsBeingFreed(aKB))
         delete aKB;
 }

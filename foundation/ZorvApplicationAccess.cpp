@@ -30,3 +30,15 @@ bool TZorvApplicationAccess::ShellExecute(const QString& aCommand, const QString
     // Detached, so the desktop's program neither blocks the caller nor is left a zombie.
     return QProcess::startDetached(QStringLiteral("xdg-open"), {aFileName}, aPath);
 }
+
+bool TZorvApplicationAccess::DebuggerAttached()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("TracerPid:"))
+            return line.mid(10).trimmed() != "0";
+    }
+    return false;
+}

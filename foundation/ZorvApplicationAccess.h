@@ -22,4 +22,6 @@ public:
     // answer false; aShowCmd has no counterpart. True when xdg-open started.
     static bool ShellExecute(const QString& aCommand, const QString& aFileName, const QString& aParameters,
                              const QString& aPath, qint32 aShowCmd);
+    // Whether a debugger follows the process (TracerPid of /proc/self/status).
+    static bool DebuggerAttached();
 };

@@ -71,3 +71,10 @@ QList<QPair<QString, QString>> TZorvDataServer::ReplySettings(const QString& aRe
     }
     return settings;
 }
+
+const QStringList& TZorvDataServer::ServerSettableKeys()
+{
+    static const QStringList keys{QStringLiteral("dataserver.user_name"), QStringLiteral("dataserver.organization"),
+                                  QStringLiteral("dataserver.email"), QStringLiteral("dataserver.message")};
+    return keys;
+}

@@ -7,7 +7,8 @@
 // - A reply is a success when its first line is exactly "success" (a line
 //   ends at CR LF, LF or CR; a byte-order mark before it does not count);
 //   "unsuccessful" or a reply that merely mentions the word is not.
-// - The lines after it may carry settings, one key=value per line.
+// - The lines after it may carry settings, one key=value per line; only the
+//   keys of ServerSettableKeys are taken.
 // - GUID_HASH is built from the project identifier's 32 hexadecimal digits
 //   and the time stamp's 14 digits (see GuidHash).
 
@@ -16,6 +17,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class TZorvDataServer {
 public:
@@ -42,4 +44,8 @@ public:
     // the text before the first "=", the value the rest. None for a reply
     // that is no success.
     static QList<QPair<QString, QString>> ReplySettings(const QString& aReply);
+    // The settings a login reply may make; any other key is left out, so that
+    // no server can change answers, the language, stored logins or what
+    // pages and scripts act on.
+    static const QStringList& ServerSettableKeys();
 };

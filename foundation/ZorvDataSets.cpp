@@ -34,7 +34,12 @@ QVariant TField::Value() const { return fDataSet.CurrentValue(fIndex); }
 
 QString TField::AsString() const
 {
-    const QVariant value = Value();
+    return AsStringOfRow(fDataSet.RecNo());
+}
+
+QString TField::AsStringOfRow(int aRecNo) const
+{
+    const QVariant value = fDataSet.RowValue(aRecNo, fIndex);
     switch (value.typeId()) {
     case QMetaType::UnknownType: return QString();
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -284,10 +289,16 @@ void TDataSet::StoreRecord(const TDataRow&, int)
 
 const QVariant& TDataSet::CurrentValue(int aFieldIndex) const
 {
+    return RowValue(RecNo(), aFieldIndex);
+}
+
+const QVariant& TDataSet::RowValue(int aRecNo, int aFieldIndex) const
+{
     static const QVariant null;
-    if (!fActive || fRows.empty() || aFieldIndex < 0 || aFieldIndex >= static_cast<int>(fRows[fCurrent].size()))
+    if (!fActive || aRecNo < 1 || aRecNo > RecordCount() || aFieldIndex < 0 ||
+        aFieldIndex >= static_cast<int>(fRows[aRecNo - 1].size()))
         return null;
-    return fRows[fCurrent][aFieldIndex];
+    return fRows[aRecNo - 1][aFieldIndex];
 }
 
 // Connections

@@ -73,6 +73,8 @@ public:
     QVariant Value() const;
     // The readers raise EConvertError for a value of another kind that does not convert.
     QString AsString() const;
+    // The text of the field in the row aRecNo (1-based), without moving to it.
+    QString AsStringOfRow(int aRecNo) const;
     double AsFloat() const;
     qint64 AsLargeInt() const;
     bool AsBoolean() const;
@@ -132,6 +134,8 @@ public:
     void PostRecord(const TDataRow& aValues, int aReplaceRecNo);
 
     const QVariant& CurrentValue(int aFieldIndex) const;
+    // The value in the row aRecNo (1-based); null outside the rows.
+    const QVariant& RowValue(int aRecNo, int aFieldIndex) const;
     const TFieldDef& FieldDef(int aFieldIndex) const { return fDefs.at(aFieldIndex); }
 
 protected:

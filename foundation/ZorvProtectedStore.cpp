@@ -100,7 +100,8 @@ QString TZorvProtectedStore::Protect(const QString& aSecret)
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
                           plain.size(), nonce, reinterpret_cast<const unsigned char*>(k.constData()));
-    return kMarker + QString::fromLatin1(sealed.toBase64());
+    // No "=" padding: an ini line ending in "=" reads as no value at all.
+    return kMarker + QString::fromLatin1(sealed.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
 }
 
 QString TZorvProtectedStore::Unprotect(const QString& aStored)

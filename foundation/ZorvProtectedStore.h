@@ -25,7 +25,8 @@ class TZorvProtectedStore {
 public:
     TZorvProtectedStore() = delete;
 
-    // The stored form of aSecret; the empty text stays empty.
+    // The stored form of aSecret, which never ends in "=" (ini readers drop
+    // such lines); the empty text stays empty.
     static QString Protect(const QString& aSecret);
     // The secret of a stored text. A sealed text that this user's key does
     // not open (written by another user) gives the empty text.

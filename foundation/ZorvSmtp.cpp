@@ -1,6 +1,7 @@
 #include "foundation/ZorvSmtp.h"
 
 #include "foundation/ZorvCurl.h"
+#include "foundation/ZorvStringUtils.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -111,6 +112,16 @@ QString serverUrl(const TZorvMailAccount& anAccount)
 }
 
 }  // namespace
+
+void TZorvMailAccount::SetServer(const QString& aHostAndPort)
+{
+    const QString text = TZorvStringUtils::Trim(aHostAndPort);
+    const qsizetype colon = text.lastIndexOf(u':');
+    bool portGiven = false;
+    const int port = colon > 0 ? text.mid(colon + 1).toInt(&portGiven) : 0;
+    Host = portGiven ? text.left(colon) : text;
+    Port = portGiven ? port : kDefaultPort;
+}
 
 TZorvSmtpClient::TZorvSmtpClient()
     : fCurl(TZorvCurlEasy::Make<EZorvSmtpError>(QStringLiteral("The mail client could not be created.")))

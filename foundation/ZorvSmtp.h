@@ -33,6 +33,9 @@ struct TZorvMailAccount {
     // A PEM file of the certificates to trust instead of the system's; empty
     // for the system's.
     QString CaFile;
+
+    // Host and Port from "host" or "host:port" (kDefaultPort when none).
+    void SetServer(const QString& aHostAndPort);
 };
 
 // Sent as text/plain, UTF-8 in the header and the body.

@@ -301,6 +301,13 @@ QString TZorvStringUtils::StripHtmlTags(const QString& s)
 // One pass gives what the replacements in turn ("&" first, then line ends) give.
 QString TZorvStringUtils::HtmlEncode(const QString& s, bool aConvertLFs)
 {
+    // Most texts need no change: they are shared, not copied.
+    const auto changes = [aConvertLFs](QChar c) {
+        return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'' ||
+               (aConvertLFs && (c == u'\r' || c == u'\n'));
+    };
+    if (std::none_of(s.begin(), s.end(), changes))
+        return s;
     QString html;
     html.reserve(s.size() + s.size() / 8);
     for (QChar c : s) {

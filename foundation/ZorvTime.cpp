@@ -2,6 +2,7 @@
 
 #include "foundation/ZorvMathUtils.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace {
@@ -73,4 +74,18 @@ quint32 TZorvTime::TightStrToTime(const QString& aText)
     }
     const auto dateTime = EncodeDateTime(parts[0], parts[1], parts[2], parts[3], parts[4]);
     return DateTimeToUnix(dateTime ? *dateTime : ZorvNowUTC());
+}
+
+QString TZorvTime::LocalizedDate(const QDate& aDate)
+{
+    return QLocale().toString(aDate, QLocale::ShortFormat);
+}
+
+QString TZorvTime::LocalizedDateTime(const QDateTime& aDateTime)
+{
+    const QLocale locale;
+    const QString date = locale.toString(aDateTime.date(), QLocale::ShortFormat);
+    if (aDateTime.time() == QTime(0, 0))
+        return date;
+    return date + u' ' + locale.toString(aDateTime.time(), QLocale::ShortFormat);
 }

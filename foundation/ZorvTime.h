@@ -30,4 +30,10 @@ public:
                                                    int aMinute, int aSecond = 0, int aMilliSecond = 0);
     static QDateTime ToQDateTime(TDateTime aDateTime);
     static TDateTime FromQDateTime(const QDateTime& aDateTime);
+
+    // The user's short date, and date and time (the time left out at
+    // midnight), in the forms of the default QLocale, which is the system's
+    // unless a test pins another.
+    static QString LocalizedDate(const QDate& aDate);
+    static QString LocalizedDateTime(const QDateTime& aDateTime);
 };

@@ -10,6 +10,7 @@
 #include "foundation/ZorvRuntimeDatabase.h"
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvTextCompare.h"
+#include "runtime/TKvRuntimeImpacts.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -198,7 +199,7 @@ void TKvRuntimeModule::Close()
 
 void TKvRuntimeModule::RunScriptTag(const QString& aTag)
 {
-    if (!aTag.isEmpty())
+    if (!aTag.isEmpty() && !GetSessionVariableExists(aTag))
         RunScript(ProcessPageTag(aTag));
 }
 

@@ -14,24 +14,34 @@
 //
 // The operations are spread over files by concern: TKvRuntimeModule.cpp
 // (lifecycle, name tables, sections upkeep), TKvRuntimeModuleFile.cpp (the
-// module file), TKvRuntimeModulePages.cpp (tag expansion),
-// TKvRuntimeModulePageFunctions.cpp (the page functions' fragments),
-// TKvRuntimeModuleNavigation.cpp (making a page current),
-// TKvRuntimeModuleSession.cpp (session variables and files) and
-// TKvRuntimeModuleScript.cpp (scripts).
+// module file), TKvRuntimeModulePages.cpp (tag expansion and pages),
+// TKvRuntimeModulePageFunctions.cpp (which page function answers a tag; the
+// fragments themselves are TKvRuntimePageFragments'),
+// TKvRuntimeModuleNavigation.cpp (planning and moving from page to page),
+// TKvRuntimeModuleSession.cpp (session variables and files),
+// TKvRuntimeModuleScript.cpp, TKvRuntimeModuleScriptData.cpp and
+// TKvRuntimeModuleScriptFiles.cpp (scripts and their commands),
+// TKvRuntimeModuleFormPost.cpp (form posts) and
+// TKvRuntimeModulePhoneHome.cpp (login and session upload).
 
 #include "engine/core/DChoiceItem.h"
 #include "engine/uKVEng_GUID.h"
+#include "runtime/TKvRuntimeDeployment.h"
 #include "runtime/TKvRuntimeItem.h"
 #include "runtime/TKvRuntimeSection.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class DKnowledgeBase;
+class TKvRuntimeImpacts;
+class TKvRuntimeScriptLine;
+class TZorvImageTagInfo;
 
 // The names of script commands or page functions in registration order,
 // each with its parameter names. A name is looked up with the letters a-z
@@ -158,9 +168,37 @@ public:
     // Makes the data item of aTopic and its section current; false, and
     // nothing changed, when no section holds such an item.
     bool MoveToTopic(DBossNode* aTopic);
-    // Starts again before the first page: no current page, empty history;
-    // false, as no page is current then.
+    // Starts again: no current page, an empty history, then MoveNext; true
+    // when a page is current afterwards.
     bool MoveHome();
+
+    // Navigation and question planning (TKvRuntimeModuleNavigation.cpp).
+    // Plans the next page: the next message item that meets its criteria,
+    // the next question of a data section, or the next summary or report
+    // page; then the engine session's change notices are broadcast and
+    // cleared.
+    void PlanFuture();
+    TKvRuntimeSection* PlannedSection() const { return nSection; }
+    TKvRuntimeItem* PlannedItem() const { return nItem; }
+    // The next question of aDataSection: among the items neither accepted,
+    // skipped nor failing their criteria, by propDataSortMethod either the
+    // first with an impact or data (0) or the one of the largest impact;
+    // none when no item qualifies.
+    TKvRuntimeDataItem* NextQuestion(TKvRuntimeDataSection* aDataSection);
+    // The impact of anItem's topic on the topics the pages after
+    // aDataSection show, up to the next enabled data section.
+    double QuestionImpact(TKvRuntimeDataSection* aDataSection, TKvRuntimeDataItem* anItem);
+    // Whether a next page exists and the current question, if any, is
+    // accepted; plans again after a page change or a data change.
+    bool CanMoveNext();
+    bool CanMovePrev() const { return fHistory.Count() > 1; }
+    // Moves to the planned page, keeping the history and, from the second
+    // page on, the position in the session file; true when a page is
+    // current afterwards.
+    bool MoveNext();
+    // Back to the page visited before the current one; false when there is
+    // none.
+    bool MovePrev();
     // anObject (a section with its items, or an item) leaves the current,
     // planned and visited pages, as it is leaving the module.
     void ForgetPage(TKvRuntimeBossObject* anObject);
@@ -199,12 +237,80 @@ public:
     // tag of the current item, section, module or the core tags, or a page
     // function's fragment; empty when nothing answers.
     QString GetTagText(const QString& aTag);
+    // The image entry of the current item, the current section or the
+    // module; none when none has one.
+    const TZorvImageTagInfo* GetImageTag(const QString& aName) const;
+    // The current section's page with its form fields set from the session
+    // variables; a text saying there is no page without a current section.
+    QString CurrentPage();
+    // Sets the text fields and check boxes named after session variables
+    // (but not the "topic_" fields, built with their values) to the
+    // variables' values, HTML-encoded.
+    QString AdjustInputTagValues(const QString& aPage);
+    // The current section's content; empty without one.
+    QString BuildSectionContent();
+    // Whether the page CurrentPage built last holds the hidden field
+    // aFieldName (such as "ok_cmd", names compared with a-z without case)
+    // with exactly aCommandLine as its value: a form post runs only the
+    // commands its page offered.
+    bool PageOffersCommand(const QString& aFieldName, const QString& aCommandLine) const;
     static constexpr int kMaxTagDepth = 16;
     static constexpr int kMaxTagExpansions = 10000;
     static constexpr qsizetype kMaxExpandedText = 8 * 1024 * 1024;
 
-    // Runs a script of command lines (TKvRuntimeModuleScript.cpp).
+    // Scripts: lines of commands "[[$]result =] command[(arguments)]", each
+    // cut at ";", "//" and "#" comments. RunScript runs the lines in order
+    // and stops after a command that answers false (only the one-parameter
+    // "if" does). A command that fails raises KalvorinRuntimeException, or
+    // the file error of a file it writes, and the rest of the script does
+    // not run; the host catches it. Scripts run inside scripts (RunScript,
+    // if, the scripts of the sections a command makes current) at most
+    // kMaxScriptDepth deep: deeper raises.
+    static constexpr int kMaxScriptDepth = 32;
     void RunScript(const QString& aScript);
+    // Carries out one command line; false only from the one-parameter "if"
+    // whose condition is false.
+    bool DoScriptAction(const QString& anAction);
+    // Whether the line's command is GoHome, GotoNextPage, GotoPrevPage,
+    // GotoPage or GotoTopic.
+    bool IsScriptActionNavigationAction(const QString& anAction) const;
+    // ShellExecute opens a file of the module's folder or an http(s)
+    // address only while the host allows it; it never does by default, so
+    // the on-open script of a module being read opens nothing.
+    void SetShellExecuteAllowed(bool anAllowed) { fShellExecuteAllowed = anAllowed; }
+
+    // Form posts (TKvRuntimeModuleFormPost.cpp). A post runs a command only
+    // when the page CurrentPage built last offered that very command line in
+    // the field the post names (PageOffersCommand).
+    // Applies a submitted form, given as its name=value lines, to the
+    // current page's answers or to the session variables; the answer tells
+    // whether the page is done with.
+    bool ProcessFormPost(const QStringList& someFields);
+
+    // Login and session upload (TKvRuntimeModulePhoneHome.cpp), over the
+    // data server at propPhoneHomeUrl, with the fallbacks of a mail to
+    // propPhoneHomeEmail and a file on the desktop. Posts run on the calling
+    // thread. Credentials go only over https (or to this machine), and a
+    // login reply sets only the variables of TZorvDataServer::
+    // ServerSettableKeys.
+    static void SetDeployment(const TKvRuntimeDeployment& aDeployment);
+    static const TKvRuntimeDeployment& Deployment();
+    // True when the server answered success.
+    bool Login(const QString& userID, const QString& userPwd);
+    // Offers or sends the session data once the last page of a completed
+    // session is shown and the data changed since the last attempt.
+    void MaybePhoneHome();
+    // True when the data server took the session data; quietly changes
+    // nothing.
+    bool PhoneHome(bool quietly);
+    // The session file's data, secrets masked; for sending
+    // (ignoreMissingData) without the page keys and the unanswered items.
+    QString GetPhoneHomeData(bool ignoreMissingData);
+    QString GetDebugData();
+    // Variables that hold secrets: names ending in "pwd" or holding
+    // "password" (ASCII letters without case). Files keep them only in
+    // protected form, and the session data sent masks them.
+    static bool IsSecretVariable(const QString& aName);
 
     // Session variables (TKvRuntimeModuleSession.cpp), sorted, names
     // compared with the letters a-z without case. A variable that does not
@@ -280,11 +386,24 @@ private:
     // The stored settings, in record order.
     std::array<TKvRuntimeProperty*, 16> StoredSettings();
     // The tag's text expanded and run as a script, when the tag is named.
+    // A session variable of that name gives no script: a form or a login
+    // reply must not choose commands.
     void RunScriptTag(const QString& aTag);
     // The sections and data items leave, freed.
     void DropSectionsAndDataItems();
     // Puts the current page at the end of the history.
     void UpdateHistory();
+    // The section that shows anItem: its own, or for a data item the first
+    // section that holds it.
+    TKvRuntimeSection* SectionOf(TKvRuntimeItem* anItem) const;
+    // The topics of the items of the enabled sections after aDataSection
+    // (and the data sections right after it), up to the next enabled data
+    // section, each once.
+    std::vector<DBossNode*> TargetTopics(const TKvRuntimeDataSection* aDataSection) const;
+    // The impacts of the topics of aDataSection's items on its targets.
+    const QHash<const DBossNode*, double>& SectionImpacts(const TKvRuntimeDataSection* aDataSection);
+    // The position and history in the session file, then the file saved.
+    void WritePosition(bool isLastPage);
 
     // Tag expansion.
     QString ExpandText(const QString& aText);
@@ -292,8 +411,45 @@ private:
     TTagText FindTagText(const QString& aTag);
     // The fragment of a page function, step 3 of finding a tag's text.
     QString PageFunctionText(const QString& aTag);
+    // AdjustInputTagValues; with aCommands, the hidden "_cmd" fields' names
+    // and values go there too.
+    QString AdjustInputs(const QString& aPage, std::vector<std::pair<QString, QString>>* aCommands);
+    QString AdjustInput(const QString& anElement, std::vector<std::pair<QString, QString>>* aCommands);
+
+    // Script commands by family: those of pages, topics and values, those of
+    // data-link tables and the export, and those of files.
+    bool DoCommand(int aCommand, TKvRuntimeScriptLine& aLine);
+    void DoDbCommand(int aCommand, TKvRuntimeScriptLine& aLine);
+    void DoFileCommand(int aCommand, TKvRuntimeScriptLine& aLine);
+    void GotoPage(TKvRuntimeScriptLine& aLine);
+    // The document of cTopic, else of the current item's topic; raises when
+    // there is neither.
+    void OpenTopicDoc(const QString& aDocName);
+    bool DoIf(TKvRuntimeScriptLine& aLine);
+    // Raises for a division by zero or a result beyond the doubles.
+    double Math(TKvRuntimeScriptLine& aLine);
+    void TopicValue(TKvRuntimeScriptLine& aLine, bool asNumber);
+    void ExportCurrentKbData();
+    // A name for a file of session variables: the session folder and a
+    // plain base name (no folder, not "." or "..", not a session file's
+    // name); raises KalvorinRuntimeException for any other name.
+    QString SessionVariableFilename(const QString& aName) const;
+    void SaveSessionVariables(TKvRuntimeScriptLine& aLine);
+    void LoadSessionVariables(TKvRuntimeScriptLine& aLine);
+    void ShellExecute(TKvRuntimeScriptLine& aLine);
+    // A variable's text as files keep it: a secret's only in protected form.
+    QString StoredVariableText(const QString& aName) const;
+    // A text a file kept as a variable's value: a protected one opened.
+    static QString VariableTextFromStore(const QString& aText);
+
+    // The session post; true when the server took it.
+    bool PostSession(const QString& aData);
+    // The data in the desktop file, and the user told so.
+    void WriteDesktopFile(const QString& aData);
 
     // Session variables.
+    // "{" 8-4-4-4-12 hexadecimal digits "}", the names of session files.
+    static bool IsGuidShaped(const QString& aText);
     // Sets each persistent line whose name is not empty as a text variable.
     void SetPersistentVariables();
     std::vector<TSessionVariable>::const_iterator FindVariable(const QString& aName) const;
@@ -349,4 +505,14 @@ private:
     int fExpansionDepth = 0;
     int fExpansions = 0;
     qsizetype fExpandedText = 0;
+    // The hidden "_cmd" fields of the page CurrentPage built last: field
+    // name, command line.
+    std::vector<std::pair<QString, QString>> fOfferedCommands;
+    std::unique_ptr<TKvRuntimeImpacts> fImpacts;
+    // The knowledge base's notice mark when the page was last planned.
+    quint64 fPlanMark = 0;
+    // The depth of the scripts under way.
+    int fScriptDepth = 0;
+    bool fShellExecuteAllowed = false;
+    static TKvRuntimeDeployment gDeployment;
 };

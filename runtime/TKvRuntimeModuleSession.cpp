@@ -175,14 +175,19 @@ bool TKvRuntimeModule::HasSkips() const
 
 // ---- The session file ----
 
+bool TKvRuntimeModule::IsGuidShaped(const QString& aText)
+{
+    static const QRegularExpression guidShape(
+        QStringLiteral("^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    return guidShape.match(aText).hasMatch();
+}
+
 QString TKvRuntimeModule::SessionFilename() const
 {
     // The identifier comes from the module file: only a GUID may name a
     // file, so that it cannot lead out of the session folder.
-    static const QRegularExpression guidShape(
-        QStringLiteral("^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
     const QString guid = fPropProjectGuid.Value();
-    return fKvRtLocalAppDataDir + (guidShape.match(guid).hasMatch() ? guid : QStringLiteral("temp"));
+    return fKvRtLocalAppDataDir + (IsGuidShaped(guid) ? guid : QStringLiteral("temp"));
 }
 
 void TKvRuntimeModule::CreateSession()
@@ -220,7 +225,8 @@ void TKvRuntimeModule::SaveSessionData(TZorvMemIniFile& anIni)
         if (!variable.name.startsWith(u'_'))
             continue;
         anIni.WriteString(kDot, QStringLiteral("session_variable_name%1").arg(saved), variable.name);
-        anIni.WriteString(kDot, QStringLiteral("session_variable_value%1").arg(saved), variable.value->AsString());
+        anIni.WriteString(kDot, QStringLiteral("session_variable_value%1").arg(saved),
+                          StoredVariableText(variable.name));
         ++saved;
     }
     anIni.WriteInteger(kDot, QStringLiteral("session_variable_count"), saved);
@@ -230,8 +236,9 @@ void TKvRuntimeModule::LoadSessionData(TZorvMemIniFile& anIni)
 {
     const int count = boundedCount(anIni, QStringLiteral("session_variable_count"));
     for (int k = 0; k < count; ++k) {
+        const QString value = anIni.ReadString(kDot, QStringLiteral("session_variable_value%1").arg(k), QString());
         SetSessionVariableAsString(anIni.ReadString(kDot, QStringLiteral("session_variable_name%1").arg(k), QString()),
-                                   anIni.ReadString(kDot, QStringLiteral("session_variable_value%1").arg(k), QString()));
+                                   VariableTextFromStore(value));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvTextCompare.h"
 #include "runtime/TKvRuntimeModule.h"
+#include "runtime/TKvRuntimePageFragments.h"
 
 #include <algorithm>
 #include <array>
@@ -21,15 +22,6 @@ namespace {
 // The smallest record an item can have: an empty tag database, twelve
 // empty properties and a version word.
 constexpr qint64 kMinItemBytes = 8 + 12 * 16 + 4;
-
-// Page fragments: every line ends with CR LF.
-QString joinedLines(const QStringList& aLines)
-{
-    QString text;
-    for (const QString& line : aLines)
-        text += line + QStringLiteral("\r\n");
-    return text;
-}
 
 struct TValueClass {
     const char* key;
@@ -369,7 +361,7 @@ QString TKvRuntimeDataSection::DataInputAsList()
         }
         lines << QStringLiteral("</div>");
     }
-    return joinedLines(lines);
+    return TKvRuntimePageFragments::JoinLines(lines);
 }
 
 void TKvRuntimeDataSection::SaveToStream(TStream& aStream)
@@ -429,7 +421,7 @@ QString TKvRuntimeSummarySection::BuildContent()
     if (auto* current = static_cast<TKvRuntimeSummaryItem*>(GetCurrItem()); current && module->DevMode()) {
         addRow(current->propContent().Value());
         lines << QStringLiteral("</table>");
-        return joinedLines(lines);
+        return TKvRuntimePageFragments::JoinLines(lines);
     }
 
     const qint32 sortOrder = fPropSortOrder.AsInteger();
@@ -484,7 +476,7 @@ QString TKvRuntimeSummarySection::BuildContent()
         module->MakeCurrent(nullptr);
     }
     lines << QStringLiteral("</table>");
-    return joinedLines(lines);
+    return TKvRuntimePageFragments::JoinLines(lines);
 }
 
 void TKvRuntimeSummarySection::SaveToStream(TStream& aStream)
@@ -563,7 +555,7 @@ QString TKvRuntimeReportBuilderSection::BuildContent()
     if (fPropEnableUserInput.AsBoolean())
         addRow(QStringLiteral("user"), QString());
     lines << QStringLiteral("</table>");
-    return joinedLines(lines);
+    return TKvRuntimePageFragments::JoinLines(lines);
 }
 
 void TKvRuntimeReportBuilderSection::SaveToStream(TStream& aStream)

@@ -5,6 +5,7 @@
 #include "engine/core/DBossNode.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/core/DVarNode.h"
+#include "engine/uKVEng_ActionController.h"
 #include "engine/uKVEng_Callbacks.h"
 #include "engine/uKVEng_DbConfiguration.h"
 #include "engine/uKVEng_DbLink.h"
@@ -119,6 +120,8 @@ void DKnowledgeBase::ReleaseDbTable(TDbTableInfo* aTable)
 void DKnowledgeBase::RemoveDbTable(TDbTableInfo* aTable)
 {
     TDbConfiguration& cfg = DbCfg();
+    if (KVEng_ActionController::fActiveController)
+        KVEng_ActionController::fActiveController->CloseDbTableMonitor(aTable);
     ReleaseDbTable(aTable);
     for (int i = cfg.fDbTableJoins.Count() - 1; i >= 0; --i) {
         TDbTableJoinInfo* join = cfg.fDbTableJoins[i];

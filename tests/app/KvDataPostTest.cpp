@@ -39,23 +39,6 @@ QString timeless(const QString& aText)
     return QString(aText).replace(QRegularExpression("session_update_time=[^\r\n]*"), "session_update_time=");
 }
 
-QStringList partNames(const QJsonObject& aRequest)
-{
-    QStringList names;
-    for (const QJsonValue& part : aRequest[u"parts"].toArray())
-        names.append(part[u"name"].toString());
-    return names;
-}
-
-QByteArray partData(const QJsonObject& aRequest, const QString& aName)
-{
-    for (const QJsonValue& part : aRequest[u"parts"].toArray()) {
-        if (part[u"name"].toString() == aName)
-            return QByteArray::fromHex(part[u"data_hex"].toString().toLatin1());
-    }
-    return {};
-}
-
 class KvDataPostTest : public TAppTest {
 protected:
     void SetUp() override
@@ -142,8 +125,8 @@ TEST_F(KvDataPostTest, LoginRepliesSuccessFailureAndSilence)
         const QJsonObject request = requests[0].toObject();
         EXPECT_EQ(request[u"path"].toString(), "/api/" + kGuid + "/login");
         EXPECT_EQ(request[u"headers"][u"user-agent"].toString(), "KalvorinRuntimeModule");
-        EXPECT_EQ(partNames(request), (QStringList{"user", "pwd"}));
-        EXPECT_EQ(partData(request, "user"), QString::fromUtf8("änne").toUtf8());
+        EXPECT_EQ(FormPartNames(request), (QStringList{"user", "pwd"}));
+        EXPECT_EQ(FormPartData(request, "user"), QString::fromUtf8("änne").toUtf8());
         fPost.reset();
         Close();
     }
@@ -256,23 +239,23 @@ TEST_F(KvDataPostTest, SessionPostSendsItsFieldsInOrderWithTheReportInBase64)
     const QJsonObject request = requests[0].toObject();
     EXPECT_EQ(request[u"path"].toString(), "/" + kGuid + "/postsession");
     EXPECT_FALSE(request[u"headers"].toObject().contains("user-agent"));
-    EXPECT_EQ(partNames(request),
+    EXPECT_EQ(FormPartNames(request),
               (QStringList{"user", "pwd", "PROJECT_GUID", "TIMESTAMP", "GUID_HASH", "SESSION", "REPORT"}));
     for (const QJsonValue& part : request[u"parts"].toArray()) {
         EXPECT_EQ(part[u"content_type"].toString(), "text/xml; charset=utf-8");
         EXPECT_EQ(part[u"transfer_encoding"].toString(), "8bit");
     }
-    EXPECT_EQ(partData(request, "PROJECT_GUID"), kGuid.toUtf8());
-    const QString timeStamp = QString::fromUtf8(partData(request, "TIMESTAMP"));
+    EXPECT_EQ(FormPartData(request, "PROJECT_GUID"), kGuid.toUtf8());
+    const QString timeStamp = QString::fromUtf8(FormPartData(request, "TIMESTAMP"));
     ASSERT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d$").match(timeStamp).hasMatch())
         << timeStamp.toStdString();
     const QDateTime sentAt = QDateTime::fromString(timeStamp, "yyyy-MM-dd HH.mm.ss").toUTC();
     EXPECT_LE(std::abs(QDateTime(sentAt.date(), sentAt.time(), Qt::UTC).secsTo(QDateTime::currentDateTimeUtc())), 60);
     const TOracleResult hash = RunOracle("guid_hash.py", {kGuid, timeStamp});
-    EXPECT_EQ(QString::fromUtf8(partData(request, "GUID_HASH")), hash.output.trimmed()) << "recomputed as the server does";
-    EXPECT_EQ(timeless(QString::fromUtf8(partData(request, "SESSION"))), timeless(fApp->GetPhoneHomeData(true)));
+    EXPECT_EQ(QString::fromUtf8(FormPartData(request, "GUID_HASH")), hash.output.trimmed()) << "recomputed as the server does";
+    EXPECT_EQ(timeless(QString::fromUtf8(FormPartData(request, "SESSION"))), timeless(fApp->GetPhoneHomeData(true)));
 
-    const QByteArray report = partData(request, "REPORT");
+    const QByteArray report = FormPartData(request, "REPORT");
     EXPECT_FALSE(report.contains('\n')) << "Base64 without line breaks";
     const QByteArray::FromBase64Result pdf =
         QByteArray::fromBase64Encoding(report, QByteArray::AbortOnBase64DecodingErrors);

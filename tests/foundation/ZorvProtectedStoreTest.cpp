@@ -1,4 +1,6 @@
 #include "foundation/ZorvProtectedStore.h"
+
+#include "foundation/ZorvIniFiles.h"
 #include "tests/foundation/TempUserFolders.h"
 #include "tests/support/QtPrinters.h"
 
@@ -17,6 +19,16 @@ TEST(TZorvProtectedStore, SealsWithAPerUserKeyAndOpensAgain)
     EXPECT_NE(TZorvProtectedStore::Protect(u"pässword;1"_qs), stored) << "each seal takes a fresh nonce";
     EXPECT_EQ(TZorvProtectedStore::Unprotect(stored), u"pässword;1"_qs);
     EXPECT_EQ(TZorvProtectedStore::Protect(""), "");
+
+    // Every length of secret survives an ini file, whose reader drops a line
+    // that ends in "=".
+    TZorvMemIniFile ini;
+    for (const QString& secret : {u"a"_qs, u"ab"_qs, u"abc"_qs})
+        ini.WriteString("secrets", secret, TZorvProtectedStore::Protect(secret));
+    TZorvMemIniFile reread;
+    reread.SetAsString(ini.AsString());
+    for (const QString& secret : {u"a"_qs, u"ab"_qs, u"abc"_qs})
+        EXPECT_EQ(TZorvProtectedStore::Unprotect(reread.ReadString("secrets", secret, "missing")), secret);
 
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(TZorvProtectedStore::KeyFilename()).constData(), &info), 0);

@@ -64,17 +64,32 @@ void TRuntimeTest::SetUp()
 {
     DSession::Init();
     TKvRuntimeModule::RegisterWithSession();
-    t::RegisterLanguage(QStringLiteral("en"),
-                        {{QStringLiteral("msgValueMustBeGE"), QStringLiteral("at least %s")},
-                         {QStringLiteral("msgValueMustBeGT"), QStringLiteral("above %s")},
-                         {QStringLiteral("msgValueMustBeLE"), QStringLiteral("at most %s")},
-                         {QStringLiteral("msgValueMustBeLT"), QStringLiteral("below %s")},
-                         {QStringLiteral("msgTopicRequiresBooleanInput"), QStringLiteral("%s takes yes or no")},
-                         {QStringLiteral("msgTopicRequiresIntegerInput"), QStringLiteral("%s takes a whole number")},
-                         {QStringLiteral("msgTopicRequiresNumericInput"), QStringLiteral("%s takes a number")},
-                         {QStringLiteral("strIgnore"), QStringLiteral("Ignore")}});
+    AddEnglishTexts({});
     t::SetLanguage(QStringLiteral("en"));
     fPreviousHandler = TZorvDialogs::SetHandler(this);
+}
+
+void TRuntimeTest::AddEnglishTexts(const QHash<QString, QString>& someTexts)
+{
+    QHash<QString, QString> texts{
+        {QStringLiteral("msgValueMustBeGE"), QStringLiteral("at least %s")},
+        {QStringLiteral("msgValueMustBeGT"), QStringLiteral("above %s")},
+        {QStringLiteral("msgValueMustBeLE"), QStringLiteral("at most %s")},
+        {QStringLiteral("msgValueMustBeLT"), QStringLiteral("below %s")},
+        {QStringLiteral("msgTopicRequiresBooleanInput"), QStringLiteral("%s takes yes or no")},
+        {QStringLiteral("msgTopicRequiresIntegerInput"), QStringLiteral("%s takes a whole number")},
+        {QStringLiteral("msgTopicRequiresNumericInput"), QStringLiteral("%s takes a number")},
+        {QStringLiteral("strIgnore"), QStringLiteral("Ignore")},
+        {QStringLiteral("strHome"), QStringLiteral("Home")},
+        {QStringLiteral("strExternalInfo"), QStringLiteral("External info")},
+        {QStringLiteral("strMoreInfo"), QStringLiteral("More info")},
+        {QStringLiteral("strInvalid"), QStringLiteral("invalid")},
+        {QStringLiteral("strData"), QStringLiteral("Data")},
+        {QStringLiteral("msgCouldNotConnectToDb"), QStringLiteral("No table %s")},
+        {QStringLiteral("strNoCurrentPageAvailable"), QStringLiteral("No page")},
+    };
+    texts.insert(someTexts);
+    t::RegisterLanguage(QStringLiteral("en"), texts);
 }
 
 void TRuntimeTest::TearDown()

@@ -17,6 +17,7 @@
 #include "tests/foundation/TempUserFolders.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -40,6 +41,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The English texts of the messages the runtime tests read, with someTexts.
+    void AddEnglishTexts(const QHash<QString, QString>& someTexts);
     // "error: text", "warning: text", "information: text", "confirmation: text".
     quint8 MessageDlg(TMsgDlgType aDlgType, const QString& aMsg, quint16 aButtons, quint8 aDefaultButton,
                       qint32 aHelpCtx) override;
@@ -59,6 +62,15 @@ class TSampleModuleTest : public TRuntimeTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // A new section of type T at the end of the module's sections.
+    template <typename T>
+    T* AddSection()
+    {
+        auto* section = new T(module.get());
+        module->SetSection(module->SectionCount(), section);
+        return section;
+    }
 
     TSampleKb sample;
     std::unique_ptr<TKvRuntimeModule> module;

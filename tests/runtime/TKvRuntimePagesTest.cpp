@@ -2,6 +2,9 @@
 #include "foundation/ZorvRuntimeDatabase.h"
 #include "runtime/TKvRuntimeModule.h"
 #include "tests/runtime/RuntimeTest.h"
+#include "tests/support/Oracle.h"
+
+#include <QImage>
 
 namespace {
 
@@ -23,7 +26,7 @@ TEST_F(RuntimePages, TagsExpandInPlaceAndTheirTextsAgain)
         {"<$unknown />!", "!"},
         {"no tags < $ here", "no tags < $ here"},
         // Each "<" before the current ">" asks for one more ">".
-        {"1<$db_lookup table=t field=f default=<i>none</i> />2", "12"},
+        {"1<$db_lookup table=t field=f default=<i>none</i> />2", "1<i>none</i>\r\n2"},
         {"1<$>abc<$b/>2", "1"},
         // A tag too short at the very end stops the expansion there.
         {"<$b/>end<$>", "Bend<$>"},
@@ -109,6 +112,107 @@ TEST_F(RuntimePages, ATagThatLeadsBackToItselfEndsWithinTheBounds)
     Answer(sample.score, 50);
     EXPECT_EQ(summary->BuildContent(), QStringLiteral("<table class=\"summary_section\">\r\n<tr><td>\r\n\r\n"
                                                       "</td></tr>\r\n</table>\r\n"));
+}
+
+TEST_F(RuntimePages, FieldsTakeTheirVariablesValuesEncoded)
+{
+    module->SetSessionVariableAsString(QStringLiteral("a"), QStringLiteral("x<\"y\">"));
+    module->SetSessionVariableAsBoolean(QStringLiteral("on"), true);
+    for (const char* name : {"off", "off2"})
+        module->SetSessionVariableAsBoolean(QString::fromLatin1(name), false);
+    module->SetSessionVariableAsString(QStringLiteral("topic_choice"), QStringLiteral("hack"));
+    const struct {
+        const char* page;
+        const char* adjusted;
+    } cases[] = {
+        {"<input type=\"text\" name=\"a\" value=\"old\" />",
+         "<input type=\"text\" name=\"a\" value=\"x&lt;&quot;y&quot;&gt;\" />"},
+        {"<input type=\"text\" name=\"a\" />", "<input type=\"text\" name=\"a\"  value=\"x&lt;&quot;y&quot;&gt;\" />"},
+        {"<input type=\"text\" name=\"a\">", "<input type=\"text\" name=\"a\" value=\"x&lt;&quot;y&quot;&gt;\" >"},
+        {"<INPUT TYPE=\"Text\" NAME=\"A\" VALUE=\"x&lt;&quot;y&quot;&gt;\">",
+         "<INPUT TYPE=\"Text\" NAME=\"A\" VALUE=\"x&lt;&quot;y&quot;&gt;\">"},
+        {"<input type=\"text\" name=\"other\" value=\"k\" />", "<input type=\"text\" name=\"other\" value=\"k\" />"},
+        {"<input type=\"text\" name=\"topic_choice\" value=\"\" />",
+         "<input type=\"text\" name=\"topic_choice\" value=\"\" />"},
+        {"<input type=\"hidden\" name=\"a\" value=\"z\">", "<input type=\"hidden\" name=\"a\" value=\"z\">"},
+        {"<input type=\"checkbox\" name=\"on\" value=\"1\" />",
+         "<input type=\"checkbox\" name=\"on\" CHECKED  value=\"1\" />"},
+        {"<input type=\"checkbox\" name=\"on\" checked />", "<input type=\"checkbox\" name=\"on\" checked />"},
+        {"<input type=\"checkbox\" name=\"off\" checked value=\"1\"/><input type=\"checkbox\" name=\"off2\" CHECKED />",
+         "<input type=\"checkbox\" name=\"off\" value=\"1\"/><input type=\"checkbox\" name=\"off2\" />"},
+        {"<input type=\"checkbox\" name=\"off\" checked/>", "<input type=\"checkbox\" name=\"off\"/>"},
+        {"<input type=\"checkbox\" name=\"off\" checked=\"checked\" />", "<input type=\"checkbox\" name=\"off\" />"},
+        {"<input type=\"checkbox\" name=\"off\" value=\"checked\" />",
+         "<input type=\"checkbox\" name=\"off\" value=\"checked\" />"},
+        {"<inputx type=\"text\" name=\"a\" />", "<inputx type=\"text\" name=\"a\" />"},
+        {"text<input a", "text<input a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(module->AdjustInputTagValues(QString::fromUtf8(c.page)), QString::fromUtf8(c.adjusted)) << c.page;
+
+    // What a browser submits from the adjusted form.
+    const QString form = module->AdjustInputTagValues(QStringLiteral(
+        "<form><input type=\"text\" name=\"a\" /><input type=\"checkbox\" name=\"on\" value=\"1\" />"
+        "<input type=\"checkbox\" name=\"off\" value=\"1\" checked/></form>"));
+    const TOracleResult read = RunOracle(QStringLiteral("html_page.py"), {}, form.toUtf8());
+    EXPECT_EQ(read.exitCode, 0) << read.errors.toStdString();
+    EXPECT_EQ(read.output, QStringLiteral("field: a=x<\"y\">\nfield: on=1\n"));
+}
+
+TEST_F(RuntimePages, TheCurrentPageRecordsTheCommandsItsFormsOffer)
+{
+    EXPECT_EQ(module->CurrentPage(), QStringLiteral("No page"));
+    auto* section = new TKvRuntimeMsgSection(module.get());
+    module->SetSection(0, section);
+    section->SetItem(0, new TKvRuntimeMessageItem(section));
+    Tag(QStringLiteral("XHTML_PAGE_MESSAGE"),
+        QStringLiteral("<form><input type=\"hidden\" name=\"ok_cmd\" value=\"GotoPage(a,b)\">"
+                       "<input type=\"hidden\" name=\"apply_cmd\" value=\"MoveToDbRecord(t&amp;x,$c)\">"
+                       "<input type=\"text\" name=\"skip_cmd\" value=\"\"><$XHTML_DIV_CONTENT /></form>"));
+    Tag(QStringLiteral("XHTML_DIV_CONTENT"), QStringLiteral("<input type=\"text\" name=\"who\" />"));
+    module->SetSessionVariableAsString(QStringLiteral("who"), QStringLiteral("<input type=\"hidden\" name=\"x_cmd\">"));
+    module->SetSessionVariableAsString(QStringLiteral("skip_cmd"), QStringLiteral("ShellExecute(open,x)"));
+    module->MakeCurrent(section);
+    const QString page = module->CurrentPage();
+    EXPECT_TRUE(page.contains(QStringLiteral("value=\"&lt;input type=&quot;hidden&quot; name=&quot;x_cmd&quot;&gt;\"")))
+        << page.toStdString();
+    EXPECT_TRUE(module->PageOffersCommand(QStringLiteral("ok_cmd"), QStringLiteral("GotoPage(a,b)")));
+    EXPECT_TRUE(module->PageOffersCommand(QStringLiteral("OK_cmd"), QStringLiteral("GotoPage(a,b)")));
+    EXPECT_TRUE(module->PageOffersCommand(QStringLiteral("apply_cmd"), QStringLiteral("MoveToDbRecord(t&x,$c)")));
+    EXPECT_FALSE(module->PageOffersCommand(QStringLiteral("apply_cmd"), QStringLiteral("GotoPage(a,b)")));
+    EXPECT_FALSE(module->PageOffersCommand(QStringLiteral("ok_cmd"), QStringLiteral("GotoPage(a,b) ")));
+    EXPECT_FALSE(module->PageOffersCommand(QStringLiteral("skip_cmd"), QStringLiteral("ShellExecute(open,x)")))
+        << "a text field's value is the user's";
+    EXPECT_FALSE(module->PageOffersCommand(QStringLiteral("x_cmd"), QString()));
+
+    // The next page offers its own commands only.
+    module->MakeCurrent(nullptr);
+    module->SetCurrSection(nullptr);
+    EXPECT_EQ(module->CurrentPage(), QStringLiteral("No page"));
+    EXPECT_FALSE(module->PageOffersCommand(QStringLiteral("ok_cmd"), QStringLiteral("GotoPage(a,b)")));
+}
+
+TEST_F(RuntimePages, ImagesComeFromTheCurrentItemSectionOrModule)
+{
+    auto* section = new TKvRuntimeMsgSection(module.get());
+    module->SetSection(0, section);
+    auto* item = new TKvRuntimeMessageItem(section);
+    section->SetItem(0, item);
+    const auto picture = [](int aWidth) {
+        QImage image(aWidth, 1, QImage::Format_RGBA8888);
+        image.fill(Qt::red);
+        return image;
+    };
+    EXPECT_EQ(module->GetImageTag(QStringLiteral("logo")), nullptr);
+    module->imageTags().SetDefaultTag(QStringLiteral("logo"), picture(1), QString());
+    section->imageTags().SetDefaultTag(QStringLiteral("logo"), picture(2), QString());
+    item->imageTags().SetDefaultTag(QStringLiteral("logo"), picture(3), QString());
+    const auto width = [this] { return module->GetImageTag(QStringLiteral("LOGO"))->AsBitmap().width(); };
+    EXPECT_EQ(width(), 1);
+    module->SetCurrSection(section);
+    EXPECT_EQ(width(), 2);
+    module->SetCurrItem(item);
+    EXPECT_EQ(width(), 3);
 }
 
 }  // namespace

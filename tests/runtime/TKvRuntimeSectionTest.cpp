@@ -8,13 +8,6 @@ namespace {
 
 class RuntimeSection : public TSampleModuleTest {
 protected:
-    template <typename T>
-    T* AddSection()
-    {
-        auto* section = new T(module.get());
-        module->SetSection(module->SectionCount(), section);
-        return section;
-    }
     // A simple variable answered with aValue.
     DSimpleVarNode* Variable(const QString& aName, double aValue)
     {

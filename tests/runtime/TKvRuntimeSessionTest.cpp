@@ -176,11 +176,13 @@ TEST_F(RuntimeSession, RestoringSetsThePageTheHistoryAndTheAnswers)
     EXPECT_FALSE(module->Session()->ReadBool(QStringLiteral("."), QStringLiteral("session_completed"), true));
     EXPECT_FALSE(module->Session()->ReadBool(QStringLiteral("."), QStringLiteral("session_reported"), true));
 
-    // A count no file could hold is bounded by the keys there are.
+    // A count no file could hold is bounded by the keys there are; without
+    // a page the session starts again at the first one.
     WriteSession({"session_onpage=_", "session_history_count=2147483647", "session_variable_count=2000000000"});
     module->RestoreSession();
-    EXPECT_EQ(module->cSection(), nullptr);
-    EXPECT_EQ(module->History().Count(), 0);
+    EXPECT_EQ(module->cSection(), welcome);
+    EXPECT_EQ(module->cItem(), welcome->GetItem(0));
+    EXPECT_EQ(module->History().Count(), 1);
 }
 
 TEST_F(RuntimeSession, TheRestoreModeDecidesWhetherToAsk)

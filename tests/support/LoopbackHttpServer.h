@@ -8,7 +8,9 @@
 
 #include "tests/support/OracleServer.h"
 
+#include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -27,3 +29,8 @@ public:
 private:
     TOracleServer fServer;
 };
+
+// The names of a recorded multipart request's parts, in order.
+QStringList FormPartNames(const QJsonObject& aRequest);
+// The bytes of the first part of that name; empty when there is none.
+QByteArray FormPartData(const QJsonObject& aRequest, const QString& aName);
