@@ -209,7 +209,11 @@ bool DKnowledgeBase::RemoveTopic(DBossNode* aNode)
 
 void DKnowledgeBase::CollectTopics(DBossNodeList& aTopics) const
 {
-    for (DBossNode* topic : fTopicsByName)
+    std::vector<DBossNode*> topics(fTopicsByName.cbegin(), fTopicsByName.cend());
+    // The hash's order changes from run to run; files written from this list
+    // must not.
+    std::sort(topics.begin(), topics.end(), [](DBossNode* a, DBossNode* b) { return a->GetID() < b->GetID(); });
+    for (DBossNode* topic : topics)
         aTopics.Add(topic);
 }
 

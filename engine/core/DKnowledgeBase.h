@@ -118,7 +118,7 @@ public:
     // is in no dictionary. When AddTopic refuses a stored group's name, the
     // group is returned all the same and belongs to the caller.
     DGoalGroupNode* CreateGroup(const QString& aName, const DBossNodeList& someGoals, bool aDiscreteness, bool temp);
-    // Every topic, in no particular order.
+    // Every topic, in ascending order of id.
     void CollectTopics(DBossNodeList& aTopics) const;
     qint32 GetNextNodeID() { return fNextNodeID++; }
     qint32 NextNodeID() const { return fNextNodeID; }
