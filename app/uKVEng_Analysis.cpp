@@ -6,6 +6,7 @@
 #include "engine/core/DGoalNode.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_NodeCodes.h"
+#include "engine/uKVEng_Session.h"
 #include "foundation/ZorvMathUtils.h"
 #include "foundation/ZorvStringUtils.h"
 
@@ -254,6 +255,7 @@ bool DKalvorinAnalysis::GetHasData()
 
 void DKalvorinAnalysis::ClearData()
 {
+    const TUpdateBatch batch;
     for (DSimpleVarNode* topic : fDataTopics) {
         topic->ClearValue();
         topic->SetSkipped(false);

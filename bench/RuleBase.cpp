@@ -7,6 +7,7 @@
 #include "engine/uKVEng_ArgNodes.h"
 #include "engine/uKVEng_CreateNode.h"
 #include "engine/uKVEng_NodeCodes.h"
+#include "engine/uKVEng_Session.h"
 
 #include <algorithm>
 #include <random>
@@ -88,6 +89,7 @@ void ChangeInput(TRuleBase& aRuleBase, int anInput, int aRound)
 
 void ChangeEveryInput(TRuleBase& aRuleBase, int aRound)
 {
+    const TUpdateBatch batch;
     for (int i = 0; i < static_cast<int>(aRuleBase.inputs.size()); ++i)
         ChangeInput(aRuleBase, i, aRound);
 }

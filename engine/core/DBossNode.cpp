@@ -195,7 +195,7 @@ void DBossNode::ForceValue(double aValue)
 {
     fForced = true;
     ValueChanged();
-    fDirty = 0;
+    MarkClean();
     DNode::ForceValue(Finite(aValue));
 }
 
@@ -260,10 +260,12 @@ int DBossNode::ParentCount() const
     return fParents ? fParents->Count() : 0;
 }
 
+// The notices of a batch so far have not passed the new parent.
 void DBossNode::AddParent(DNode* aParent)
 {
     if (IsParent(aParent))
         return;
+    DSession::SplitUpdate();
     if (!fParent && !fParents) {
         fParent = aParent;
         return;
@@ -296,6 +298,7 @@ void DBossNode::RemoveParent(DNode* aParent)
 void DBossNode::AddProxy(DProxyNode* aProxy)
 {
     fProxies.Add(aProxy);
+    DSession::SplitUpdate();
 }
 
 void DBossNode::RemoveProxy(DProxyNode* aProxy)
@@ -454,9 +457,11 @@ void DBossNode::FlattenNetwork(DNodeList& aChildrenList) const
 
 // Knowledge-base ties
 
+// The notices of a batch so far have not reached the new knowledge base.
 void DBossNode::SetKnowledgeBase(DKnowledgeBase* aKB)
 {
     fKnowledgeBase = aKB;
+    DSession::SplitUpdate();
     Changed(KV_ChangeType::changed_struct);
 }
 

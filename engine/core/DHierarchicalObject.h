@@ -11,6 +11,11 @@
 // depth of network runs out of stack, and the memory of the objects ahead
 // is fetched while others are visited.
 //
+// Inside a batch of changes (DSession::BeginUpdate) the data notices share
+// their walks: a notice passes over the objects an earlier one of the batch
+// has passed, so the batch as a whole visits each object once (twice when it
+// holds both notices of values alone and others).
+//
 // Every notice also makes the objects it passes forget the ignore state they
 // keep (DNode), so a kept state stands exactly until something it rests on
 // changes. A notice that only values changed (ValueChanged, and the stamping
@@ -68,6 +73,14 @@ public:
     quint32 DirtStamp() const { return fDirty; }
 
 protected:
+    // The cached value stands from now on (the stamp becomes 0). A notice
+    // of a batch must not pass over this object again as if it were dirty.
+    void MarkClean()
+    {
+        fDirty = 0;
+        DSession::SplitUpdate();
+    }
+
     // A kept ignore state, and whether it rests on a value (the last value
     // of a calculated variable or the data a goal's network lacks).
     enum : quint8 { kIgnoreUnknown = 0, kIgnoreFalse = 1, kIgnoreTrue = 2, kIgnoreAnswer = 3, kIgnoreOnValues = 4 };
@@ -82,6 +95,43 @@ protected:
         if (!gValueNotice || (fKeptIgnore & kIgnoreOnValues))
             fKeptIgnore = kIgnoreUnknown;
     }
+
+    // The queue of the walk under way.
+    class TWalk {
+    public:
+        TWalk() : TWalk(DSession::NextWalk()) {}
+        // A walk that goes on with anId, passing over the objects marked
+        // with it or with aPassed.
+        explicit TWalk(quint64 anId) : TWalk(anId, anId) {}
+        TWalk(quint64 anId, quint64 aPassed);
+        ~TWalk();
+        TWalk(const TWalk&) = delete;
+        TWalk& operator=(const TWalk&) = delete;
+        // Visits every queued object once, in queue order, with aStep.
+        template <typename Step>
+        void Run(Step aStep)
+        {
+            for (std::size_t next = 0; next < fQueue->size(); ++next) {
+                DHierarchicalObject* object = (*fQueue)[next];
+                if (object->fWalkMark == fId || object->fWalkMark == fPassed)
+                    continue;
+                object->fWalkMark = fId;
+                aStep(object, fId);
+            }
+        }
+
+    private:
+        quint64 fId;
+        quint64 fPassed;
+        std::vector<DHierarchicalObject*>* fQueue;
+        std::vector<DHierarchicalObject*>* fOuter;
+    };
+    static void Queue(DHierarchicalObject* anObject)
+    {
+        __builtin_prefetch(anObject, 1);
+        gWalkQueue->push_back(anObject);
+    }
+    static inline std::vector<DHierarchicalObject*>* gWalkQueue = nullptr;
 
     // One step of a walk: the stamp, then the parents. Topics extend it.
     virtual void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk);
@@ -102,14 +152,20 @@ protected:
     static void PropagateFrom(const Starts& someStarts, KV_ChangeType aChangeType, bool aValuesOnly,
                               quint64 aWithinMark = 0)
     {
+        TWalk walk;
+        PropagateFrom(walk, someStarts, aChangeType, aValuesOnly, aWithinMark);
+    }
+    template <typename Starts>
+    static void PropagateFrom(TWalk& aWalk, const Starts& someStarts, KV_ChangeType aChangeType, bool aValuesOnly,
+                              quint64 aWithinMark = 0)
+    {
         const bool outer = gValueNotice;
         const quint64 outerMark = gWithinMark;
         gValueNotice = aValuesOnly;
         gWithinMark = aWithinMark;
-        TWalk walk;
         for (DHierarchicalObject* start : someStarts)
             Queue(start);
-        walk.Run([aChangeType](DHierarchicalObject* anObject, quint64 anId) { anObject->PropagateStep(aChangeType, anId); });
+        aWalk.Run([aChangeType](DHierarchicalObject* anObject, quint64 anId) { anObject->PropagateStep(aChangeType, anId); });
         gValueNotice = outer;
         gWithinMark = outerMark;
     }
@@ -123,37 +179,6 @@ protected:
     // inherited teardown last.
     virtual void BeforeDestruction() {}
 
-    // The queue of the walk under way.
-    class TWalk {
-    public:
-        TWalk();
-        ~TWalk();
-        TWalk(const TWalk&) = delete;
-        TWalk& operator=(const TWalk&) = delete;
-        // Visits every queued object once, in queue order, with aStep.
-        template <typename Step>
-        void Run(Step aStep)
-        {
-            for (std::size_t next = 0; next < fQueue->size(); ++next) {
-                DHierarchicalObject* object = (*fQueue)[next];
-                if (object->fWalkMark == fId)
-                    continue;
-                object->fWalkMark = fId;
-                aStep(object, fId);
-            }
-        }
-
-    private:
-        quint64 fId;
-        std::vector<DHierarchicalObject*>* fQueue;
-        std::vector<DHierarchicalObject*>* fOuter;
-    };
-    static void Queue(DHierarchicalObject* anObject)
-    {
-        __builtin_prefetch(anObject, 1);
-        gWalkQueue->push_back(anObject);
-    }
-    static inline std::vector<DHierarchicalObject*>* gWalkQueue = nullptr;
     // Whether the notice under way changes values only.
     static inline bool gValueNotice = false;
     // The bounds of the walk under way (PropagateFrom); 0 for none.

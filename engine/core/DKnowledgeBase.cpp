@@ -286,6 +286,7 @@ void DKnowledgeBase::ForEveryTopic(const std::function<void(DBossNode*)>& anActi
 
 void DKnowledgeBase::Reset()
 {
+    const TUpdateBatch batch;
     ForEveryTopic([](DBossNode* t) { t->Reset(); }, true);
 }
 
@@ -296,6 +297,7 @@ void DKnowledgeBase::UnskipAll()
 
 void DKnowledgeBase::ClearAll()
 {
+    const TUpdateBatch batch;
     ForEveryTopic([](DBossNode* t) { t->ClearValue(); }, true);
 }
 

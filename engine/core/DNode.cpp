@@ -100,8 +100,10 @@ bool DNode::FormIgnore() const
             }
         }
     }
-    if (!gUnsteady && !DSession::gReading)
+    if (!gUnsteady && !DSession::gReading) {
         fKeptIgnore = (ignored ? kIgnoreTrue : kIgnoreFalse) | (gOnValues ? kIgnoreOnValues : 0);
+        DSession::SplitUpdate();
+    }
     gUnsteady = gUnsteady || outerUnsteady;
     gOnValues = gOnValues || outerValues;
     return ignored;
@@ -135,7 +137,7 @@ bool DNode::BeginEvaluation()
         TDeepCall::Run([this] { Evaluate(); });
         return false;
     }
-    fDirty = 0;
+    MarkClean();
     return true;
 }
 
@@ -162,7 +164,7 @@ void DNode::ForceValue(double aValue)
         return;
     fValue = aValue;
     ValueChanged();
-    fDirty = 0;
+    MarkClean();
 }
 
 void DNode::ForceValue(const QString& s)

@@ -6,8 +6,10 @@
 #include "engine/uKVEng_ArgNodes.h"
 #include "engine/uKVEng_CreateNode.h"
 #include "engine/uKVEng_NodeCodes.h"
+#include "engine/uKVEng_Session.h"
 #include "tests/engine/EngineTest.h"
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -64,6 +66,17 @@ public:
         }
         case 10: fHolders[aPick % fHolders.size()]->SetItsBoss(fVars[aOther % fVars.size()]); break;
         }
+    }
+
+    // The goals' values and every topic's ignore state, as a page shows them.
+    QStringList Values()
+    {
+        QStringList values;
+        for (DGoalNode* goal : fGoals)
+            values << QString::number(goal->Evaluate(), 'g', 17) << QString::number(goal->GetDataQuality(), 'g', 17);
+        for (int i = 0; i < Topics(); ++i)
+            values << QString::number(Topic(i)->GetIgnore());
+        return values;
     }
 
     // The answers of every query a user of the network makes, in one order;
@@ -221,8 +234,10 @@ private:
 using DNodeCacheTest = TEngineTest;
 
 // Two copies of each random network take the same operations and queries;
-// one keeps whatever it cached, the other has every kept state forgotten
-// before each query. A cache may change the cost only, never an answer.
+// one keeps whatever it cached and takes runs of operations as one batch of
+// changes (with reads inside some), the other takes each operation on its
+// own and has every kept state forgotten before each query. A cache or a
+// batch may change the cost only, never an answer.
 TEST_F(DNodeCacheTest, KeptStatesAnswerAsRecomputedOnes)
 {
     for (unsigned seed = 1; seed <= 16; ++seed) {
@@ -232,12 +247,23 @@ TEST_F(DNodeCacheTest, KeptStatesAnswerAsRecomputedOnes)
         TRandomNetwork fresh(freshKB, seed);
         std::mt19937 operations(seed * 7919);
         for (int step = 0; step < 40; ++step) {
-            const unsigned choice = operations();
-            const unsigned pick = operations();
-            const unsigned other = operations();
-            kept.Step(choice, pick, other);
+            const unsigned run = operations() % 3 == 0 ? 2 + operations() % 6 : 1;
+            {
+                std::optional<TUpdateBatch> batch;
+                if (run > 1)
+                    batch.emplace();
+                for (unsigned i = 0; i < run; ++i) {
+                    const unsigned choice = operations();
+                    const unsigned pick = operations();
+                    const unsigned other = operations();
+                    kept.Step(choice, pick, other);
+                    fresh.Step(choice, pick, other);
+                    if (run > 1 && operations() % 4 == 0) {
+                        ASSERT_EQ(kept.Values(), fresh.Values()) << "seed " << seed << " step " << step << " read " << i;
+                    }
+                }
+            }
             const QStringList keptResults = kept.Results(false);
-            fresh.Step(choice, pick, other);
             ASSERT_EQ(keptResults, fresh.Results(true)) << "seed " << seed << " step " << step;
         }
     }
