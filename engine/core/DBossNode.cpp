@@ -526,7 +526,7 @@ void DBossNode::ReadBin(TStream& aStream)
     // The flags just read may turn the topic ignored; a stream read sends no
     // notice, and a topic read alone forgets along the notices' paths.
     if (DSession::gReading)
-        fKeptIgnore = kIgnoreUnknown;
+        fKept = kIgnoreUnknown;
     else
         ForgetKeptStates();
     const qint32 version = aStream.ReadVersion(2, [this] { return WhereText(QStringLiteral("DBossNode.ReadBin (1)")); });

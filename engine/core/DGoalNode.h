@@ -22,6 +22,8 @@ public:
     void WriteBin(TStream& aStream) const override;
     bool GetIgnore() const override;
     bool HasBooleanOutput() const override { return true; }
+    // A conditionally ignored goal asks how much data its network lacks.
+    bool ReadsLastValues() const override { return ConditionalIgnore(); }
     double Evaluate() override;
     double DataDissatisfaction() override;
     void ReadChildrenBin(TStream& aStream) override;

@@ -117,7 +117,7 @@ void DHierarchicalObject::ForgetKeptStates()
 
 void DHierarchicalObject::ForgetStep(quint64 aWalk)
 {
-    fKeptIgnore = kIgnoreUnknown;
+    fKept = kIgnoreUnknown;
     if (fParent) {
         PassForget(fParent, aWalk);
         return;
