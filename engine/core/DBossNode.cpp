@@ -336,9 +336,13 @@ void DBossNode::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
     // A topic shown in several networks reads its parents straight from its list.
     if (fParents) {
         StampOnNotice(aChangeType);
-        for (DNode* parent : *fParents)
+        for (DNode* parent : *fParents) {
+            parent->ChildNoticed(this);
             PassChange(parent, aChangeType, aWalk);
+        }
     } else {
+        if (fParent)
+            fParent->ChildNoticed(this);
         DNode::PropagateStep(aChangeType, aWalk);
     }
     for (DProxyNode* proxy : fProxies)

@@ -11,6 +11,7 @@
 // never frees them.
 
 #include "engine/core/DBossNode.h"
+#include "engine/core/DGroupMembers.h"
 
 class DGoalNode : public DBossNode {
 public:
@@ -58,6 +59,11 @@ public:
 
 protected:
     void BeforeDestruction() override;
+    // A notice that changes more than values may change what any member
+    // counts for; so may a change that sends no notice.
+    void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk) override;
+    void ForgetStep(quint64 aWalk) override;
+    void ChildNoticed(const DNode* aChild) override;
 
 private:
     struct TPick {
@@ -76,10 +82,13 @@ private:
     // Whether a member takes part in the group's choice: not ignored, and
     // with a value.
     static bool Counts(DBossNode* aMember);
+    // The members as the group last read them, asked again where needed.
+    const TGroupMembers& ReadMembers() const;
     TPick PickBest() const;
     TCentroid ComputeCentroid() const;
     int DiscreteEvaluate();
     void FuzzyEvaluate();
 
     bool fDiscreteGoals = true;
+    mutable std::unique_ptr<TGroupMembers> fMembers;
 };

@@ -113,6 +113,10 @@ public:
     // topic it shows) unasked; a topic asked by something else is clean all
     // the same.
     virtual bool MayPassOver(const DBossNode* aTopic) const;
+    // Whether the node keeps its ignore state now.
+    bool KeepsIgnore() const { return (fKept & kIgnoreAnswer) != kIgnoreUnknown; }
+    // A notice has passed aChild on its way up to this node.
+    virtual void ChildNoticed(const DNode*) {}
 
     // Structure
     void Bond(DNode* aChild);

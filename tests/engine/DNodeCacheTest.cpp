@@ -42,7 +42,7 @@ public:
         DBossNodeList members(false);
         for (DGoalNode* goal : fGoals)
             members.Add(goal);
-        fGroup = fKB.CreateGroup(QStringLiteral("group"), members, true, false);
+        fGroup = fKB.CreateGroup(QStringLiteral("group"), members, Chance(50), false);
     }
 
     // One random change, evaluation or structure edit.
@@ -87,12 +87,14 @@ public:
         }
     }
 
-    // The goals' values and every topic's ignore state, as a page shows them.
+    // The goals' and the group's values and every topic's ignore state, as a
+    // page shows them.
     QStringList Values()
     {
         QStringList values;
         for (DGoalNode* goal : fGoals)
             values << QString::number(goal->Evaluate(), 'g', 17) << QString::number(goal->GetDataQuality(), 'g', 17);
+        values << QString::number(fGroup->Evaluate(), 'g', 17) << QString::number(fGroup->GetDataQuality(), 'g', 17);
         for (int i = 0; i < Topics(); ++i)
             values << QString::number(Topic(i)->GetIgnore());
         return values;
@@ -171,6 +173,11 @@ public:
             query();
             results << number(goal->DataDissatisfaction());
         }
+        query();
+        results << QString::number(fGroup->Evaluate(), 'g', 17) << QString::number(fGroup->GetDataQuality(), 'g', 17);
+        query();
+        const DBossNode* best = fGroup->BestGoal();
+        results << (best ? best->GetName() : QStringLiteral("-"));
         for (int i = 0; i < Topics(); ++i) {
             query();
             DBossNode* topic = Topic(i);
