@@ -220,7 +220,7 @@ void DGoalGroupNode::ForgetStep(quint64 aWalk)
 
 void DGoalGroupNode::ChildNoticed(const DNode* aChild)
 {
-    if (!fMembers)
+    if (!fMembers || fMembers->AllStale())
         return;
     const int place = ChildIndex(aChild);
     if (place >= 0 && place < fMembers->Count())

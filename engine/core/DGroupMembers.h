@@ -25,6 +25,8 @@ public:
     explicit TGroupMembers(int aCount) : fMembers(static_cast<std::size_t>(aCount)) {}
 
     int Count() const { return static_cast<int>(fMembers.size()); }
+    // Whether every member is to be asked at the next read anyway.
+    bool AllStale() const { return fAllStale; }
     const TMember& operator[](int aPlace) const { return fMembers[static_cast<std::size_t>(aPlace)]; }
 
     void MarkStale(int aPlace)

@@ -164,7 +164,9 @@ protected:
     // walk's bounds.
     static void PassChange(DHierarchicalObject* aTarget, KV_ChangeType, quint64)
     {
-        if (gWithin.Holds(aTarget->fWalkMark))
+        // An unbounded walk leaves the target untouched until its turn, so
+        // that the fetch Queue starts has time to arrive.
+        if (gWithin.first == 0 || gWithin.Holds(aTarget->fWalkMark))
             Queue(aTarget);
     }
     // A notice walk from each of someStarts at once; a value notice or not.
