@@ -8,6 +8,7 @@
 #include "foundation/ZorvStream.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -186,12 +187,17 @@ bool DGoalGroupNode::Counts(DBossNode* aMember)
 
 // A member's answers stand until a notice passes it, unless it reads last
 // values or keeps no ignore state. The members asked no longer would answer
-// from their caches alone.
-const TGroupMembers& DGoalGroupNode::ReadMembers() const
+// from their caches alone. A read that comes back to the group through a
+// member (a network that shows the group) asks every member into aNested,
+// leaving the table to the read under way.
+const TGroupMembers& DGoalGroupNode::ReadMembers(std::optional<TGroupMembers>& aNested) const
 {
-    if (!fMembers || fMembers->Count() != ChildrenCount())
-        fMembers = std::make_unique<TGroupMembers>(ChildrenCount());
-    fMembers->Refresh([this](int aPlace, TGroupMembers::TMember& anEntry) {
+    const auto ask = [this](int aPlace, TGroupMembers::TMember& anEntry) {
+        // Members taken out while the others are asked leave places behind.
+        if (aPlace >= ChildrenCount()) {
+            anEntry.counts = false;
+            return false;
+        }
         fetchAhead(this, aPlace);
         DBossNode* member = Member(aPlace);
         anEntry.counts = Counts(member);
@@ -201,20 +207,37 @@ const TGroupMembers& DGoalGroupNode::ReadMembers() const
             anEntry.quality = member->GetDataQuality();
         }
         return !member->ReadsLastValues() && member->KeepsIgnore();
-    });
+    };
+    if (fReading) {
+        aNested.emplace(ChildrenCount());
+        aNested->Refresh(ask);
+        return *aNested;
+    }
+    if (!fMembers || fMembers->Count() != ChildrenCount())
+        fMembers = std::make_unique<TGroupMembers>(ChildrenCount());
+    fReading = true;
+    try {
+        fMembers->Refresh(ask);
+    } catch (...) {
+        fReading = false;
+        throw;
+    }
+    fReading = false;
     return *fMembers;
 }
 
+// The table is kept, not freed: a notice may pass while it is read.
 void DGoalGroupNode::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
 {
-    if (aChangeType != KV_ChangeType::changed_data)
-        fMembers.reset();
+    if (fMembers && aChangeType != KV_ChangeType::changed_data)
+        fMembers->MarkAllStale();
     DBossNode::PropagateStep(aChangeType, aWalk);
 }
 
 void DGoalGroupNode::ForgetStep(quint64 aWalk)
 {
-    fMembers.reset();
+    if (fMembers)
+        fMembers->MarkAllStale();
     DBossNode::ForgetStep(aWalk);
 }
 
@@ -231,7 +254,8 @@ void DGoalGroupNode::ChildNoticed(const DNode* aChild)
 // member with the highest value.
 DGoalGroupNode::TPick DGoalGroupNode::PickBest() const
 {
-    const TGroupMembers& members = ReadMembers();
+    std::optional<TGroupMembers> nested;
+    const TGroupMembers& members = ReadMembers(nested);
     TPick pick;
     double best = -ERROR_FLAG;
     for (int i = 0; i < members.Count(); ++i) {
@@ -248,7 +272,8 @@ DGoalGroupNode::TPick DGoalGroupNode::PickBest() const
 // Each member's weight is its position and v + 1 its mass.
 DGoalGroupNode::TCentroid DGoalGroupNode::ComputeCentroid() const
 {
-    const TGroupMembers& members = ReadMembers();
+    std::optional<TGroupMembers> nested;
+    const TGroupMembers& members = ReadMembers(nested);
     double moment = 0;
     double mass = 0;
     double weights = 0;

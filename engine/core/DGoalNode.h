@@ -13,6 +13,9 @@
 #include "engine/core/DBossNode.h"
 #include "engine/core/DGroupMembers.h"
 
+#include <memory>
+#include <optional>
+
 class DGoalNode : public DBossNode {
 public:
     // Makes the OR network as the goal's one child.
@@ -83,7 +86,7 @@ private:
     // with a value.
     static bool Counts(DBossNode* aMember);
     // The members as the group last read them, asked again where needed.
-    const TGroupMembers& ReadMembers() const;
+    const TGroupMembers& ReadMembers(std::optional<TGroupMembers>& aNested) const;
     TPick PickBest() const;
     TCentroid ComputeCentroid() const;
     int DiscreteEvaluate();
@@ -91,4 +94,5 @@ private:
 
     bool fDiscreteGoals = true;
     mutable std::unique_ptr<TGroupMembers> fMembers;
+    mutable bool fReading = false;
 };

@@ -29,6 +29,7 @@ public:
     bool AllStale() const { return fAllStale; }
     const TMember& operator[](int aPlace) const { return fMembers[static_cast<std::size_t>(aPlace)]; }
 
+    void MarkAllStale() { fAllStale = true; }
     void MarkStale(int aPlace)
     {
         TMember& member = fMembers[static_cast<std::size_t>(aPlace)];
@@ -60,11 +61,18 @@ public:
         fAllStale = false;
         // Every member asked always is asked now, so the list is made anew.
         fAlways.clear();
-        for (const int place : fAsked) {
-            TMember& member = fMembers[static_cast<std::size_t>(place)];
-            member.stale = false;
-            if (!anAsk(place, member))
-                fAlways.push_back(place);
+        try {
+            for (const int place : fAsked) {
+                TMember& member = fMembers[static_cast<std::size_t>(place)];
+                member.stale = false;
+                if (!anAsk(place, member))
+                    fAlways.push_back(place);
+            }
+        } catch (...) {
+            // The members not reached are asked at the next read.
+            fAsked.clear();
+            fAllStale = true;
+            throw;
         }
         fAsked.clear();
     }

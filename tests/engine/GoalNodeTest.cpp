@@ -3,6 +3,7 @@
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/core/DVarNode.h"
 #include "engine/uKVEng_ArgNodes.h"
+#include "engine/uKVEng_CreateNode.h"
 #include "engine/uKVEng_Exceptions.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "engine/uKVEng_ProxyNodes.h"
@@ -238,6 +239,32 @@ TEST_F(GoalNodeTest, AGroupReadsAgainWhatChangedInItsMembers)
             DGoalGroupNode* anew = kb->CreateGroup(QStringLiteral("anew%1").arg(++fGroups), members, discrete, false);
             EXPECT_EQ(group->Evaluate(), anew->Evaluate()) << c.what << " " << discrete;
             EXPECT_EQ(group->GetDataQuality(), anew->GetDataQuality()) << c.what << " " << discrete;
+        }
+    }
+}
+
+// A member's network may come to show the group after the member was
+// admitted; reading the members then comes back to the group, which must
+// neither lose its place among them nor keep a half-read table.
+TEST_F(GoalNodeTest, AGroupShownInAMembersNetworkStillPicksTheHighestMember)
+{
+    for (const bool discrete : {true, false}) {
+        DGoalGroupNode* group = AddGroup({{0.2}, {0.5}, {-0.4}}, discrete);
+        auto* first = static_cast<DGoalNode*>(group->GetChild(0));
+        TCreateNode::CreateNode(kvGROUPH, first->itsNetwork(), group);
+        for (const double value : {0.9, -0.8, 0.1}) {
+            Leaf(static_cast<DGoalNode*>(group->GetChild(1)))->SetLeaf(value);
+            const DBossNode* best = group->BestGoal();
+            double highest = -ERROR_FLAG;
+            const DBossNode* expected = nullptr;
+            for (int i = 0; i < group->ChildrenCount(); ++i) {
+                auto* member = static_cast<DBossNode*>(group->GetChild(i));
+                if (member->Evaluate() > highest) {
+                    highest = member->Evaluate();
+                    expected = member;
+                }
+            }
+            EXPECT_EQ(best, expected) << discrete << " " << value;
         }
     }
 }
