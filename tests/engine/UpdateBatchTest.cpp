@@ -6,6 +6,7 @@
 #include "engine/uKVEng_CreateNode.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "tests/engine/EngineTest.h"
+#include "tests/engine/TestNodes.h"
 
 #include <functional>
 #include <optional>
@@ -14,18 +15,7 @@
 namespace {
 
 // A goal that counts the notices that pass it.
-class TCountingGoal : public DGoalNode {
-public:
-    using DGoalNode::DGoalNode;
-    int fNotices = 0;
-
-protected:
-    void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk) override
-    {
-        ++fNotices;
-        DGoalNode::PropagateStep(aChangeType, aWalk);
-    }
-};
+using TCountingGoal = TNoticeCounting<DGoalNode>;
 
 void set(DSimpleVarNode* aTopic, double aValue)
 {
