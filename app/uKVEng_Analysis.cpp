@@ -6,6 +6,7 @@
 #include "engine/core/DGoalNode.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_NodeCodes.h"
+#include "engine/uKVEng_Session.h"
 #include "foundation/ZorvMathUtils.h"
 #include "foundation/ZorvStringUtils.h"
 
@@ -179,30 +180,30 @@ const QHash<const DBossNode*, double>& DKalvorinAnalysis::DataImpacts()
     fImpacts.clear();
     for (DBossNode* topic : fDataImpactTopics)
         fImpacts.insert(topic, 0);
-    const bool anyRequired = AnyTopicRequired();
-    DBossNodeList antecedents(false);
-    DBossNodeList reached(false);
     std::vector<double> impacts;
-    for (DBossNode* result : fTopics) {
-        // Without required topics nothing outside the part below the result
-        // bears on its impacts, so only that part is stamped.
-        result->PrepareImpacts(antecedents, !anyRequired);
-        // Data topics that are no antecedent of the result have no impact on
-        // it, unless a required topic lies above them.
-        const DBossNodeList* asked = &fDataImpactTopics;
-        if (!anyRequired) {
-            reached.Clear();
-            antecedents.Add(result);
-            for (DBossNode* topic : antecedents) {
-                if (fImpacts.contains(topic))
-                    reached.Add(topic);
-            }
-            asked = &reached;
+    const auto add = [this, &impacts](const DBossNodeList& theTopics, std::size_t aFirst, const auto& aBelow) {
+        for (int i = 0; i < theTopics.Count(); ++i) {
+            const double impact = impacts[aFirst + static_cast<std::size_t>(i)];
+            if (aBelow(aFirst + static_cast<std::size_t>(i)) && impact != ERROR_FLAG)
+                fImpacts[theTopics[i]] += impact;
         }
-        result->CollectImpacts(*asked, impacts);
-        for (int i = 0; i < asked->Count(); ++i) {
-            if (impacts[static_cast<std::size_t>(i)] != ERROR_FLAG)
-                fImpacts[(*asked)[i]] += impacts[static_cast<std::size_t>(i)];
+    };
+    if (!AnyTopicRequired()) {
+        // Without required topics nothing outside the part below a result
+        // bears on its impacts, and data topics that are no antecedent of a
+        // result have no impact on it: the impacts on all results are worked
+        // out together, each over its own part.
+        std::vector<char> below;
+        DBossNode::CollectImpactsBelow(fTopics, fDataImpactTopics, impacts, below);
+        for (int r = 0; r < fTopics.Count(); ++r)
+            add(fDataImpactTopics, static_cast<std::size_t>(r) * static_cast<std::size_t>(fDataImpactTopics.Count()),
+                [&below](std::size_t anAt) { return below[anAt] != 0; });
+    } else {
+        DBossNodeList antecedents(false);
+        for (DBossNode* result : fTopics) {
+            result->PrepareImpacts(antecedents);
+            result->CollectImpacts(fDataImpactTopics, impacts);
+            add(fDataImpactTopics, 0, [](std::size_t) { return true; });
         }
     }
     fImpactsMark = fKB->NoticeMark();
@@ -254,6 +255,7 @@ bool DKalvorinAnalysis::GetHasData()
 
 void DKalvorinAnalysis::ClearData()
 {
+    const TUpdateBatch batch;
     for (DSimpleVarNode* topic : fDataTopics) {
         topic->ClearValue();
         topic->SetSkipped(false);

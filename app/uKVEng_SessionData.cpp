@@ -122,6 +122,7 @@ void TKvSessionData::SetSessionData(DKnowledgeBase& aKB, const QString& s)
     restores.reserve(static_cast<std::size_t>(aKB.VarCount()));
     for (int i = 0; i < aKB.VarCount(); ++i)
         restores.push_back(readRestore(ini, aKB.GetVar(i)));
+    const TUpdateBatch batch;
     for (const TRestore& restore : restores)
         apply(restore);
 }

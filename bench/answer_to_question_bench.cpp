@@ -7,6 +7,11 @@
 // One line per content:
 //   answer-to-question <shape> <topics> <ms> ms floor <evaluate ms> ratio <r>
 // Both figures are medians over the answers of one run through the questions.
+// Then the time the analysis takes to clear its data, beside one evaluation
+// of every topic of the knowledge base after it (everything above the data
+// topics is dirty then):
+//   clear-data <shape> <topics> <ms> ms floor <evaluate ms> ratio <r>
+// both medians over a few rounds of answering and clearing.
 //
 // Usage: quenlar_app_bench [TOPICS...]    (default: 10000)
 
@@ -30,6 +35,7 @@
 namespace {
 
 constexpr int kAnswers = 40;
+constexpr int kClearings = 3;
 
 // A click on the first choice where there are choices, else a number on
 // either side of the arguments' threshold.
@@ -46,6 +52,12 @@ void answer(DSimpleVarNode* aTopic, int aTurn)
 int topicCount(DKnowledgeBase& aKB)
 {
     return aKB.VarCount() + aKB.CalcCount() + aKB.GoalCount() + aKB.GroupCount();
+}
+
+void evaluateResults(const DKalvorinAnalysis& anAnalysis)
+{
+    for (DBossNode* result : anAnalysis.Topics())
+        benchmark::DoNotOptimize(result->Evaluate());
 }
 
 void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalysis)
@@ -78,12 +90,28 @@ void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalys
         QElapsedTimer timer;
         timer.start();
         answer(answered[static_cast<std::size_t>(turn)], turn + 1);
-        for (DBossNode* result : analysis->Topics())
-            benchmark::DoNotOptimize(result->Evaluate());
+        evaluateResults(*analysis);
         floors.push_back(ElapsedMs(timer));
     }
     PrintMsFigure(QStringLiteral("answer-to-question"), aShape, topicCount(*anApp.GetKnowledgeBase()), Median(times),
                   Median(floors));
+
+    std::vector<double> clearings;
+    std::vector<double> evaluations;
+    for (int round = 0; round < kClearings; ++round) {
+        for (int turn = 0; turn < kAnswers; ++turn)
+            answer(answered[static_cast<std::size_t>(turn)], turn + round);
+        evaluateResults(*analysis);
+        QElapsedTimer timer;
+        timer.start();
+        analysis->ClearData();
+        clearings.push_back(ElapsedMs(timer));
+        timer.start();
+        anApp.GetKnowledgeBase()->EvaluateAll();
+        evaluations.push_back(ElapsedMs(timer));
+    }
+    PrintMsFigure(QStringLiteral("clear-data"), aShape, topicCount(*anApp.GetKnowledgeBase()), Median(clearings),
+                  Median(evaluations));
 }
 
 }  // namespace

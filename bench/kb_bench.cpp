@@ -3,14 +3,20 @@
 // figure, shape and size:
 //   <figure> <shape> <nodes> <value> <unit> floor <value> ratio <value>
 // and for the rule base (RuleBase.h), at each size up to 100000 rules, the
-// cost per rule of one changed input, of every input changed, of building
-// and of freeing it:
+// cost per rule of one changed input and of every input changed, each beside
+// the same rule base in fuzzylite (FuzzyliteRuleBase.h, checked to agree
+// before anything is timed), and of building and of freeing it:
+//   <figure> rules <rules> <value> ns/rule fuzzylite <value> ratio <value>
 //   <figure> rules <rules> <value> ns/rule
 //
-// Usage: quenlar_kb_bench [SIZE...]       (default: 1000 10000 100000 1000000)
+// Usage: quenlar_kb_bench [--rules|--shapes] [SIZE...]
+//                                         (default: 1000 10000 100000 1000000;
+//                                          --rules: the rule base alone,
+//                                          --shapes: the generated shapes alone)
 //        quenlar_kb_bench --memory FILE NODES   (the memory child, below)
 
 #include "bench/FlatNetwork.h"
+#include "bench/FuzzyliteRuleBase.h"
 #include "bench/KbGenerator.h"
 #include "bench/RuleBase.h"
 #include "engine/core/DBossNode.h"
@@ -29,6 +35,7 @@
 #include <QStringList>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <zlib.h>
 
 namespace {
@@ -211,38 +218,75 @@ int memoryChild(const QString& aFile, qint64 aNodes)
     return 0;
 }
 
-void printPerRule(const char* aFigure, int aRules, double aMilliseconds)
+void printPerRule(const char* aFigure, int aRules, double aMilliseconds, double aPeerMilliseconds = -1)
 {
-    const QString line = QStringLiteral("%1 rules %2 %3 ns/rule\n")
-                             .arg(QString::fromLatin1(aFigure))
-                             .arg(aRules)
-                             .arg(number(aMilliseconds * 1e6 / aRules, 2));
-    std::fputs(line.toUtf8().constData(), stdout);
+    QString line = QStringLiteral("%1 rules %2 %3 ns/rule")
+                       .arg(QString::fromLatin1(aFigure))
+                       .arg(aRules)
+                       .arg(number(aMilliseconds * 1e6 / aRules, 2));
+    if (aPeerMilliseconds > 0) {
+        line += QStringLiteral(" fuzzylite %1 ratio %2")
+                    .arg(number(aPeerMilliseconds * 1e6 / aRules, 2), number(aMilliseconds / aPeerMilliseconds, 4));
+    }
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
 
+// Both rule bases worked out after the same changes must agree to 12 digits.
+void checkAgreement(TRuleBase& aRules, TFuzzyliteRuleBase& aPeer, const char* aWhen)
+{
+    benchmark::DoNotOptimize(aRules.group->Evaluate());
+    aPeer.Process();
+    const double difference = aPeer.LargestDifference(aRules);
+    if (difference <= 1e-12)
+        return;
+    std::fprintf(stderr, "The rule base of %zu rules and fuzzylite differ by %g %s.\n", aRules.rules.size(),
+                 difference, aWhen);
+    std::exit(1);
+}
+
 // The rule base after one changed input, after every input changed (each
-// followed by the group's evaluation), and its building and freeing. The
-// changes are timed on the first rule base built, whose nodes lie in the
-// order they were made, as those of a rule base read from a file do.
+// followed by the group's evaluation), each beside fuzzylite, and its
+// building and freeing. The changes are timed on the first rule base built,
+// whose nodes lie in the order they were made, as those of a rule base read
+// from a file do.
 void ruleFigures(int aRules)
 {
     const int repeats = aRules <= 1000 ? 20 : aRules <= 10000 ? 10 : 3;
     TRuleBase rules = BuildRuleBase(aRules);
-    benchmark::DoNotOptimize(rules.group->Evaluate());
-    int round = 1;
-    const int inputs = static_cast<int>(rules.inputs.size());
-    const double one = bestOf(repeats * 10, [&] {
-        ChangeInput(rules, round % inputs, round);
-        ++round;
-        benchmark::DoNotOptimize(rules.group->Evaluate());
-    });
-    printPerRule("one-input", aRules, one);
-    const double all = bestOf(repeats, [&] {
-        ChangeEveryInput(rules, round++);
-        benchmark::DoNotOptimize(rules.group->Evaluate());
-    });
-    printPerRule("all-inputs", aRules, all);
+    {
+        TFuzzyliteRuleBase peer(rules);
+        checkAgreement(rules, peer, "as built");
+        ChangeEveryInput(rules, 1);
+        peer.ChangeEveryInput(1);
+        checkAgreement(rules, peer, "after every input changed");
+        ChangeInput(rules, 0, 2);
+        peer.ChangeInput(0, 2);
+        checkAgreement(rules, peer, "after one input changed");
+
+        int round = 3;
+        const int inputs = static_cast<int>(rules.inputs.size());
+        const double one = bestOf(repeats * 10, [&] {
+            ChangeInput(rules, round % inputs, round);
+            ++round;
+            benchmark::DoNotOptimize(rules.group->Evaluate());
+        });
+        const double peerOne = bestOf(repeats * 10, [&] {
+            peer.ChangeInput(round % inputs, round);
+            ++round;
+            benchmark::DoNotOptimize(peer.Process());
+        });
+        printPerRule("one-input", aRules, one, peerOne);
+        const double all = bestOf(repeats, [&] {
+            ChangeEveryInput(rules, round++);
+            benchmark::DoNotOptimize(rules.group->Evaluate());
+        });
+        const double peerAll = bestOf(repeats, [&] {
+            peer.ChangeEveryInput(round++);
+            benchmark::DoNotOptimize(peer.Process());
+        });
+        printPerRule("all-inputs", aRules, all, peerAll);
+    }
 
     const double build = bestOf(repeats, [&] { rules = TRuleBase(); }, [&] { rules = BuildRuleBase(aRules); });
     printPerRule("build", aRules, build);
@@ -284,11 +328,15 @@ int main(int argc, char** argv)
     }
     if (sizes.isEmpty())
         sizes = {1000, 10000, 100000, 1000000};
+    const bool shapes = !arguments.contains(QStringLiteral("--rules"));
+    const bool rules = !arguments.contains(QStringLiteral("--shapes"));
     DSession::Init();
     for (const qint64 size : sizes) {
-        for (const TKbShape shape : {TKbShape::tree, TKbShape::diamond, TKbShape::proxy})
-            measure(shape, size);
-        if (size <= kMostRules)
+        for (const TKbShape shape : {TKbShape::tree, TKbShape::diamond, TKbShape::proxy}) {
+            if (shapes)
+                measure(shape, size);
+        }
+        if (rules && size <= kMostRules)
             ruleFigures(static_cast<int>(size));
     }
     DSession::Finish();

@@ -31,7 +31,7 @@ DConstantNode::DConstantNode(DNode* aParent) : DCalcNode(aParent) {}
 DConstantNode::DConstantNode(double aValue, DNode* aParent) : DCalcNode(aParent)
 {
     fValue = Finite(aValue);
-    fDirty = 0;
+    MarkClean();
     fDataQuality = 1;
 }
 
@@ -156,7 +156,7 @@ double DKNode::Evaluate()
     Calc();
     // The value is looked up on every call; a clean stamp spares the data
     // quality read a second lookup.
-    fDirty = 0;
+    MarkClean();
     return fValue;
 }
 

@@ -20,6 +20,8 @@ public:
     qint32 ClassID() const override;
     double Evaluate() override;
     KV_ShapeTypes ShapeCode() const override;
+    // Without points the curve does not ask its topic.
+    bool MayPassOver(const DBossNode*) const override { return ChildrenCount() == 0; }
     // Dependents are reached through the curve's own parent only.
     void WalkDependents(DBossNodeList& aList, DWalk& aWalk) override;
     void WalkDependents(DBossNodeList& aList, int anOrder, bool IncludeIngored, DWalk& aWalk) override;

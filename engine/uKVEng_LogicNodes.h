@@ -69,6 +69,8 @@ public:
     bool WantsBooleanChildren() const override;
     KV_ShapeTypes ShapeCode() const override { return KV_ShapeTypes::KV_SOR; }
     double DataDissatisfaction() override;
+    // It picks a child by how much data the children's networks lack.
+    bool ReadsLastValues() const override { return true; }
 };
 
 // True when exactly one of its two strongest children is true.

@@ -37,6 +37,8 @@ public:
     double Evaluate() override;
     KV_ShapeTypes ShapeCode() const override;
     double DataDissatisfaction() override;
+    // A required switch gives no value, without asking, while its topic has no data.
+    bool MayPassOver(const DBossNode*) const override { return GetRequired(); }
     void SetCompareDirectly(bool) override {}
     // Dependents are reached through the switch's own parent only.
     void WalkDependents(DBossNodeList& aList, DWalk& aWalk) override;

@@ -83,6 +83,10 @@ qint32 DSession::gBooleanColorScheme = 2;
 qint32 DSession::gBooleanMiddleClassPercent = 50;
 quint64 DSession::gLastWalk = 0;
 DSession::TRuntimeModuleOpener DSession::gRuntimeModuleOpener = nullptr;
+int DSession::gUpdateDepth = 0;
+bool DSession::gUpdateWalksValid = false;
+quint64 DSession::gUpdateValueWalk = 0;
+quint64 DSession::gUpdateFullWalk = 0;
 quint64 DSession::gNoticeCount = 0;
 
 void DSession::Init()
@@ -99,6 +103,7 @@ void DSession::Init()
     fUserEmailAddress.clear();
     gReading = false;
     gLastDirt = 0;
+    gUpdateDepth = 0;
     gTrueStrings = {QStringLiteral("t"), QStringLiteral("true"), QStringLiteral("y"), QStringLiteral("yes"), QString()};
     gFalseStrings = {QStringLiteral("f"), QStringLiteral("false"), QStringLiteral("n"), QStringLiteral("no"), QString()};
     gTrueString = QStringLiteral("true");
@@ -167,20 +172,41 @@ bool DSession::HasChanges(KV_ChangeType aType)
     return fChangeLists[static_cast<int>(aType)].Count() > 0;
 }
 
+// A notice in a batch that passes over a topic noticed before adds it to
+// the lists no more: an emptied list must see it again.
 void DSession::RemoveChange(KV_ChangeType aType, const DTrackable* anObject)
 {
     fChangeLists[static_cast<int>(aType)].Remove(anObject);
+    SplitUpdate();
 }
 
 void DSession::ClearChanges(KV_ChangeType aType)
 {
     fChangeLists[static_cast<int>(aType)].Clear();
+    SplitUpdate();
 }
 
 void DSession::ClearPendingChangeNotices()
 {
     for (TChangeList& list : fChangeLists)
         list.Clear();
+    SplitUpdate();
+}
+
+void DSession::EndUpdate()
+{
+    if (gUpdateDepth > 0 && --gUpdateDepth == 0)
+        SplitUpdate();
+}
+
+quint64 DSession::UpdateWalk(bool aValuesOnly)
+{
+    if (!gUpdateWalksValid) {
+        gUpdateValueWalk = NextWalk();
+        gUpdateFullWalk = NextWalk();
+        gUpdateWalksValid = true;
+    }
+    return aValuesOnly ? gUpdateValueWalk : gUpdateFullWalk;
 }
 
 bool DSession::ChangeNoticesPending()

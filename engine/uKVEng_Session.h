@@ -164,6 +164,25 @@ public:
     // A new walk of change propagation; see DHierarchicalObject.
     static quint64 NextWalk() { return ++gLastWalk; }
 
+    // A batch of changes: between BeginUpdate and the matching EndUpdate
+    // (batches nest; TUpdateBatch holds one for its lifetime) the data
+    // notices share their walks, so that every object above any changed one
+    // is stamped, and every kept ignore state forgotten, once for the whole
+    // batch. Anything that could leave an object passed earlier in the batch
+    // less than freshly noticed (a value computed or an ignore state kept
+    // again, a link added above an object, a listener reset) makes the next
+    // notice start a walk of its own (SplitUpdate): a value read inside a
+    // batch sees every change before it, as without a batch.
+    static void BeginUpdate() { ++gUpdateDepth; }
+    static void EndUpdate();
+    static bool InUpdate() { return gUpdateDepth > 0; }
+    static void SplitUpdate() { gUpdateWalksValid = false; }
+    // The walk that a data notice in the batch joins: aValuesOnly for a
+    // change of values alone, whose walk passes over what either walk has
+    // passed; the other walk passes over only what it has passed itself.
+    static quint64 UpdateWalk(bool aValuesOnly);
+    static quint64 UpdateFullWalk() { return gUpdateFullWalk; }
+
     // Counts the change notices started (of every type, outside reading); it
     // never goes back, so a count names one notice for the whole run.
     static quint64 gNoticeCount;
@@ -171,4 +190,17 @@ public:
 private:
     static quint64 gLastWalk;
     static TRuntimeModuleOpener gRuntimeModuleOpener;
+    static int gUpdateDepth;
+    static bool gUpdateWalksValid;
+    static quint64 gUpdateValueWalk;
+    static quint64 gUpdateFullWalk;
+};
+
+// A batch of changes for the lifetime of the object (DSession::BeginUpdate).
+class TUpdateBatch {
+public:
+    TUpdateBatch() { DSession::BeginUpdate(); }
+    ~TUpdateBatch() { DSession::EndUpdate(); }
+    TUpdateBatch(const TUpdateBatch&) = delete;
+    TUpdateBatch& operator=(const TUpdateBatch&) = delete;
 };

@@ -195,7 +195,7 @@ void DBossNode::ForceValue(double aValue)
 {
     fForced = true;
     ValueChanged();
-    fDirty = 0;
+    MarkClean();
     DNode::ForceValue(Finite(aValue));
 }
 
@@ -260,10 +260,12 @@ int DBossNode::ParentCount() const
     return fParents ? fParents->Count() : 0;
 }
 
+// The notices of a batch so far have not passed the new parent.
 void DBossNode::AddParent(DNode* aParent)
 {
     if (IsParent(aParent))
         return;
+    DSession::SplitUpdate();
     if (!fParent && !fParents) {
         fParent = aParent;
         return;
@@ -296,6 +298,7 @@ void DBossNode::RemoveParent(DNode* aParent)
 void DBossNode::AddProxy(DProxyNode* aProxy)
 {
     fProxies.Add(aProxy);
+    DSession::SplitUpdate();
 }
 
 void DBossNode::RemoveProxy(DProxyNode* aProxy)
@@ -333,9 +336,13 @@ void DBossNode::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
     // A topic shown in several networks reads its parents straight from its list.
     if (fParents) {
         StampOnNotice(aChangeType);
-        for (DNode* parent : *fParents)
+        for (DNode* parent : *fParents) {
+            parent->ChildNoticed(this);
             PassChange(parent, aChangeType, aWalk);
+        }
     } else {
+        if (fParent)
+            fParent->ChildNoticed(this);
         DNode::PropagateStep(aChangeType, aWalk);
     }
     for (DProxyNode* proxy : fProxies)
@@ -454,9 +461,11 @@ void DBossNode::FlattenNetwork(DNodeList& aChildrenList) const
 
 // Knowledge-base ties
 
+// The notices of a batch so far have not reached the new knowledge base.
 void DBossNode::SetKnowledgeBase(DKnowledgeBase* aKB)
 {
     fKnowledgeBase = aKB;
+    DSession::SplitUpdate();
     Changed(KV_ChangeType::changed_struct);
 }
 
@@ -521,7 +530,7 @@ void DBossNode::ReadBin(TStream& aStream)
     // The flags just read may turn the topic ignored; a stream read sends no
     // notice, and a topic read alone forgets along the notices' paths.
     if (DSession::gReading)
-        fKeptIgnore = kIgnoreUnknown;
+        fKept = kIgnoreUnknown;
     else
         ForgetKeptStates();
     const qint32 version = aStream.ReadVersion(2, [this] { return WhereText(QStringLiteral("DBossNode.ReadBin (1)")); });

@@ -99,6 +99,18 @@ public:
     // The impact of each of theTopics on this topic, each as its
     // GetImpact(this) gives it, in one pass over the paths they share.
     void CollectImpacts(const DBossNodeList& theTopics, std::vector<double>& theImpacts);
+    // For each of theResults in turn, the impacts that PrepareImpacts(list,
+    // true) on it followed by CollectImpacts give, of those of theTopics that
+    // are the result itself or lie below it: theImpacts[r * theTopics.Count()
+    // + t] is the impact of topic t on result r, and theBelow says for which
+    // pairs there is one. While no topic is required, the parts of up to
+    // eight results with steady networks below them (SteadyBelow) are
+    // stamped and evaluated together, and one walk up from each topic works
+    // out its impacts on all of them; results of a part with a cycle, or
+    // with a topic that a node above may have left unasked, take the walks
+    // of their own.
+    static void CollectImpactsBelow(const DBossNodeList& theResults, const DBossNodeList& theTopics,
+                                    std::vector<double>& theImpacts, std::vector<char>& theBelow);
     // The required ones among CollectAntecedentImpact's; sortByImpact has no effect.
     virtual void CollectRequiredMissingData(DBossNodeList& aList, bool sortByImpact);
     // The impact of this topic's proxies on aNode (its parents do not count).
@@ -162,9 +174,6 @@ protected:
     void BeforeDestruction() override;
     // The where-text of a record read by this topic: aPlace, then the quoted name.
     QString WhereText(const QString& aPlace) const;
-    // Stamps every topic of aTopics and everything above them in one walk,
-    // without counting a change: the same stamps as one notice per topic.
-    static void PropagateDataChange(const DBossNodeList& aTopics);
     // Stamps the antecedents (added to theAntecedents, this topic left out)
     // and everything above them (onlyBelow: up to this topic), then
     // evaluates this topic.
@@ -177,6 +186,12 @@ protected:
     void WalkUpward(Step aStep);
     // The data link's part of the topic's teardown.
     void ReleaseDbLink();
+    // The steps of CollectImpactsBelow: several results' impacts on topics,
+    // each result on its own or several together.
+    struct TImpactRows;
+    static void CollectImpactsOnOwn(DBossNode* aResult, TImpactRows& theRows, int aRow);
+    template <std::size_t Tops>
+    static bool CollectImpactsTogether(TImpactRows& theRows);
 
     bool fForced = false;
 

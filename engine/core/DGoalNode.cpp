@@ -8,6 +8,7 @@
 #include "foundation/ZorvStream.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -184,22 +185,85 @@ bool DGoalGroupNode::Counts(DBossNode* aMember)
     return !aMember->GetIgnore() && aMember->Evaluate() != ERROR_FLAG;
 }
 
+// A member's answers stand until a notice passes it, unless it reads last
+// values or keeps no ignore state. The members asked no longer would answer
+// from their caches alone. A read that comes back to the group through a
+// member (a network that shows the group) asks every member into aNested,
+// leaving the table to the read under way.
+const TGroupMembers& DGoalGroupNode::ReadMembers(std::optional<TGroupMembers>& aNested) const
+{
+    const auto ask = [this](int aPlace, TGroupMembers::TMember& anEntry) {
+        // Members taken out while the others are asked leave places behind.
+        if (aPlace >= ChildrenCount()) {
+            anEntry.counts = false;
+            return false;
+        }
+        fetchAhead(this, aPlace);
+        DBossNode* member = Member(aPlace);
+        anEntry.counts = Counts(member);
+        if (anEntry.counts) {
+            anEntry.value = member->Evaluate();
+            anEntry.weight = member->Weight();
+            anEntry.quality = member->GetDataQuality();
+        }
+        return !member->ReadsLastValues() && member->KeepsIgnore();
+    };
+    if (fReading) {
+        aNested.emplace(ChildrenCount());
+        aNested->Refresh(ask);
+        return *aNested;
+    }
+    if (!fMembers || fMembers->Count() != ChildrenCount())
+        fMembers = std::make_unique<TGroupMembers>(ChildrenCount());
+    fReading = true;
+    try {
+        fMembers->Refresh(ask);
+    } catch (...) {
+        fReading = false;
+        throw;
+    }
+    fReading = false;
+    return *fMembers;
+}
+
+// The table is kept, not freed: a notice may pass while it is read.
+void DGoalGroupNode::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
+{
+    if (fMembers && aChangeType != KV_ChangeType::changed_data)
+        fMembers->MarkAllStale();
+    DBossNode::PropagateStep(aChangeType, aWalk);
+}
+
+void DGoalGroupNode::ForgetStep(quint64 aWalk)
+{
+    if (fMembers)
+        fMembers->MarkAllStale();
+    DBossNode::ForgetStep(aWalk);
+}
+
+void DGoalGroupNode::ChildNoticed(const DNode* aChild)
+{
+    if (!fMembers || fMembers->AllStale())
+        return;
+    const int place = ChildIndex(aChild);
+    if (place >= 0 && place < fMembers->Count())
+        fMembers->MarkStale(place);
+}
+
 // The 1-based position among all members (ignored ones counted) of the first
 // member with the highest value.
 DGoalGroupNode::TPick DGoalGroupNode::PickBest() const
 {
+    std::optional<TGroupMembers> nested;
+    const TGroupMembers& members = ReadMembers(nested);
     TPick pick;
     double best = -ERROR_FLAG;
-    for (int i = 0; i < ChildrenCount(); ++i) {
-        fetchAhead(this, i);
-        DBossNode* member = Member(i);
-        if (!Counts(member))
-            continue;
-        const double v = member->Evaluate();
-        if (v > best) {
-            best = v;
+    for (int i = 0; i < members.Count(); ++i) {
+        const TGroupMembers::TMember& member = members[i];
+        if (member.counts && member.value > best) {
+            best = member.value;
             pick.position = i + 1;
-            pick.dataQuality = member->GetDataQuality();
+            pick.dataQuality = member.quality;
         }
     }
     return pick;
@@ -208,21 +272,22 @@ DGoalGroupNode::TPick DGoalGroupNode::PickBest() const
 // Each member's weight is its position and v + 1 its mass.
 DGoalGroupNode::TCentroid DGoalGroupNode::ComputeCentroid() const
 {
+    std::optional<TGroupMembers> nested;
+    const TGroupMembers& members = ReadMembers(nested);
     double moment = 0;
     double mass = 0;
     double weights = 0;
     double quality = 0;
-    for (int i = 0; i < ChildrenCount(); ++i) {
-        fetchAhead(this, i);
-        DBossNode* member = Member(i);
-        if (!Counts(member))
+    for (int i = 0; i < members.Count(); ++i) {
+        const TGroupMembers::TMember& member = members[i];
+        if (!member.counts)
             continue;
-        const double v = member->Evaluate();
-        const double w = member->Weight();
+        const double v = member.value;
+        const double w = member.weight;
         moment += (v + 1) * w;
         mass += v + 1;
         weights += w;
-        quality += w * member->GetDataQuality();
+        quality += w * member.quality;
     }
     TCentroid centroid;
     if (mass != 0)

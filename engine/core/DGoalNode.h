@@ -11,6 +11,10 @@
 // never frees them.
 
 #include "engine/core/DBossNode.h"
+#include "engine/core/DGroupMembers.h"
+
+#include <memory>
+#include <optional>
 
 class DGoalNode : public DBossNode {
 public:
@@ -22,6 +26,8 @@ public:
     void WriteBin(TStream& aStream) const override;
     bool GetIgnore() const override;
     bool HasBooleanOutput() const override { return true; }
+    // A conditionally ignored goal asks how much data its network lacks.
+    bool ReadsLastValues() const override { return ConditionalIgnore(); }
     double Evaluate() override;
     double DataDissatisfaction() override;
     void ReadChildrenBin(TStream& aStream) override;
@@ -56,6 +62,11 @@ public:
 
 protected:
     void BeforeDestruction() override;
+    // A notice that changes more than values may change what any member
+    // counts for; so may a change that sends no notice.
+    void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk) override;
+    void ForgetStep(quint64 aWalk) override;
+    void ChildNoticed(const DNode* aChild) override;
 
 private:
     struct TPick {
@@ -74,10 +85,14 @@ private:
     // Whether a member takes part in the group's choice: not ignored, and
     // with a value.
     static bool Counts(DBossNode* aMember);
+    // The members as the group last read them, asked again where needed.
+    const TGroupMembers& ReadMembers(std::optional<TGroupMembers>& aNested) const;
     TPick PickBest() const;
     TCentroid ComputeCentroid() const;
     int DiscreteEvaluate();
     void FuzzyEvaluate();
 
     bool fDiscreteGoals = true;
+    mutable std::unique_ptr<TGroupMembers> fMembers;
+    mutable bool fReading = false;
 };

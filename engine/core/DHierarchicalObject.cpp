@@ -32,7 +32,20 @@ void DHierarchicalObject::Changed(KV_ChangeType aChangeType)
     if (aChangeType == KV_ChangeType::changed_data)
         ++DSession::gLastDirt;
     DHierarchicalObject* const starts[] = {this};
-    PropagateFrom(starts, aChangeType, gValueNotice);
+    if (aChangeType != KV_ChangeType::changed_data || !DSession::InUpdate()) {
+        PropagateFrom(starts, aChangeType, gValueNotice);
+        return;
+    }
+    // A notice of values alone passes over what any notice of the batch has
+    // passed; another passes over only what the others like it have passed,
+    // since it makes objects forget more. One that starts where the batch has
+    // passed has nothing left to do.
+    const quint64 shared = DSession::UpdateWalk(gValueNotice);
+    const quint64 full = DSession::UpdateFullWalk();
+    if (fWalkMark == shared || fWalkMark == full)
+        return;
+    TWalk walk(shared, full);
+    PropagateFrom(walk, starts, aChangeType, gValueNotice);
 }
 
 void DHierarchicalObject::ValueChanged()
@@ -58,7 +71,7 @@ bool gSpareInUse = false;
 
 }  // namespace
 
-DHierarchicalObject::TWalk::TWalk() : fId(DSession::NextWalk()), fOuter(gWalkQueue)
+DHierarchicalObject::TWalk::TWalk(quint64 anId, quint64 aPassed) : fId(anId), fPassed(aPassed), fOuter(gWalkQueue)
 {
     fQueue = gSpareInUse ? new std::vector<DHierarchicalObject*>() : &gSpareQueue;
     gSpareInUse = true;
@@ -104,7 +117,7 @@ void DHierarchicalObject::ForgetKeptStates()
 
 void DHierarchicalObject::ForgetStep(quint64 aWalk)
 {
-    fKeptIgnore = kIgnoreUnknown;
+    fKept = kIgnoreUnknown;
     if (fParent) {
         PassForget(fParent, aWalk);
         return;
@@ -128,9 +141,11 @@ int DHierarchicalObject::ParentCount() const
     return fParent ? 1 : 0;
 }
 
+// The notices of a batch so far have not passed the new parent.
 void DHierarchicalObject::AddParent(DNode* aParent)
 {
     fParent = aParent;
+    DSession::SplitUpdate();
 }
 
 void DHierarchicalObject::RemoveParent(DNode* aParent)

@@ -290,6 +290,7 @@ void DKnowledgeBase::ForEveryTopic(const std::function<void(DBossNode*)>& anActi
 
 void DKnowledgeBase::Reset()
 {
+    const TUpdateBatch batch;
     ForEveryTopic([](DBossNode* t) { t->Reset(); }, true);
 }
 
@@ -300,6 +301,7 @@ void DKnowledgeBase::UnskipAll()
 
 void DKnowledgeBase::ClearAll()
 {
+    const TUpdateBatch batch;
     ForEveryTopic([](DBossNode* t) { t->ClearValue(); }, true);
 }
 

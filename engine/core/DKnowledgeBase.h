@@ -178,12 +178,22 @@ public:
     // Dirt and data
     void SetDirty(bool aDirty) { fIsDirty = aDirty; }
     bool IsDirty() const { return fIsDirty; }
-    void DirtyData(bool aDirty) { fDirtyData = aDirty; }
+    // A notice of a batch that passes over a topic noticed before sets the
+    // flag no more: clearing it, or starting to track, splits the batch.
+    void DirtyData(bool aDirty)
+    {
+        fDirtyData = aDirty;
+        DSession::SplitUpdate();
+    }
     bool HasDirtyData() const { return fDirtyData; }
     TDateTime LastModification() const { return fLastMod; }
     void SetLastModification(TDateTime aWhen) { fLastMod = aWhen; }
     void BuildLastModification();
-    void SetTrackChanges(bool aTrack) { fTrackChanges = aTrack; }
+    void SetTrackChanges(bool aTrack)
+    {
+        fTrackChanges = aTrack;
+        DSession::SplitUpdate();
+    }
     bool Hushed() const { return fHush; }
     void SetUpdateLists(DBossNodeList*, DBossNodeList*, DBossNodeList*, DBossNodeList*) {}
     // Whether any topic has data of its own.
@@ -197,7 +207,12 @@ public:
     // base. It moves with every change of its data or structure (and may move
     // without one, when the impact operations stamp its topics), so anything
     // formed from the knowledge base's data is current while it stays.
-    quint64 NoticeMark() const { return fNoticeMark; }
+    // A mark read inside a batch must move with the next change.
+    quint64 NoticeMark() const
+    {
+        DSession::SplitUpdate();
+        return fNoticeMark;
+    }
 
     // Database configuration (DKnowledgeBaseDbCfg.cpp): the databases,
     // tables and joins the topics' data links draw on, which the knowledge

@@ -470,6 +470,7 @@ void DKnowledgeBase::SetDataAsJSON(const QString& aJson)
     const std::unique_ptr<TJsonValue> root = TJsonValue::ParseJSON(aJson);
     if (!root)
         return;
+    const TUpdateBatch batch;
     if (TJsonValue* options = member(*root, QStringLiteral("options"))) {
         TJsonValue* clearAll = member(*options, QStringLiteral("clearall"));
         if (clearAll && clearAll->AsBoolean())

@@ -73,10 +73,10 @@ QString DNode::GetDisplayName() const { return GetName(); }
 // same paths.
 bool DNode::GetIgnore() const
 {
-    if (fKeptIgnore != kIgnoreUnknown) {
-        if (fKeptIgnore & kIgnoreOnValues)
+    if ((fKept & kIgnoreAnswer) != kIgnoreUnknown) {
+        if (fKept & kIgnoreOnValues)
             NoteValueRead();
-        return (fKeptIgnore & kIgnoreAnswer) == kIgnoreTrue;
+        return (fKept & kIgnoreAnswer) == kIgnoreTrue;
     }
     // A node without children is never ignored for them.
     if (!fChildren)
@@ -100,14 +100,50 @@ bool DNode::FormIgnore() const
             }
         }
     }
-    if (!gUnsteady && !DSession::gReading)
-        fKeptIgnore = (ignored ? kIgnoreTrue : kIgnoreFalse) | (gOnValues ? kIgnoreOnValues : 0);
+    if (!gUnsteady && !DSession::gReading) {
+        fKept = (fKept & kSteadyBelow) | (ignored ? kIgnoreTrue : kIgnoreFalse) | (gOnValues ? kIgnoreOnValues : 0);
+        DSession::SplitUpdate();
+    }
     gUnsteady = gUnsteady || outerUnsteady;
     gOnValues = gOnValues || outerValues;
     return ignored;
 }
 
 void DNode::SetIgnore(bool) {}
+
+bool DNode::SteadyBelow()
+{
+    const DWalk walk;
+    return FormSteadyBelow(walk.Id());
+}
+
+// A node met again before its own answer is formed lies on a way that leads
+// back. While a stream is read no notice passes, so nothing is kept then.
+bool DNode::FormSteadyBelow(quint64 aWalk)
+{
+    if (fKept & kSteadyBelow)
+        return true;
+    if (fWalkMark == aWalk || ReadsLastValues())
+        return false;
+    fWalkMark = aWalk;
+    const bool steady = TDeepCall::Run([&] {
+        for (int i = 0; i < ChildrenCount(); ++i) {
+            if (!GetChild(i)->FormSteadyBelow(aWalk))
+                return false;
+        }
+        DBossNode* topic = ShownTopic();
+        return !topic || topic->FormSteadyBelow(aWalk);
+    });
+    if (steady && !DSession::gReading)
+        fKept |= kSteadyBelow;
+    return steady;
+}
+
+// Most kinds leave children out: ignored ones, those after a short cut.
+bool DNode::MayPassOver(const DBossNode*) const
+{
+    return true;
+}
 
 TDbLinkInfo* DNode::NearestDbLink() const
 {
@@ -135,7 +171,7 @@ bool DNode::BeginEvaluation()
         TDeepCall::Run([this] { Evaluate(); });
         return false;
     }
-    fDirty = 0;
+    MarkClean();
     return true;
 }
 
@@ -162,7 +198,7 @@ void DNode::ForceValue(double aValue)
         return;
     fValue = aValue;
     ValueChanged();
-    fDirty = 0;
+    MarkClean();
 }
 
 void DNode::ForceValue(const QString& s)

@@ -98,6 +98,25 @@ public:
 
     // Topics are owned by their knowledge base, never by a parent node.
     virtual bool IsTopic() const { return false; }
+    // The topic a proxy shows in this network; null for other nodes.
+    virtual DBossNode* ShownTopic() const { return nullptr; }
+
+    // Whether what this node answers (its value, its ignore state) may rest
+    // on the last values of nodes below it that it does not evaluate first,
+    // so that it depends on what was evaluated before.
+    virtual bool ReadsLastValues() const { return false; }
+    // Whether the network below this node answers alike whatever was
+    // evaluated before: no node below reads last values, and no way down
+    // leads back. Kept until a notice of structure passes.
+    bool SteadyBelow();
+    // Whether an evaluation of this node may leave aTopic (a child, or the
+    // topic it shows) unasked; a topic asked by something else is clean all
+    // the same.
+    virtual bool MayPassOver(const DBossNode* aTopic) const;
+    // Whether the node keeps its ignore state now.
+    bool KeepsIgnore() const { return (fKept & kIgnoreAnswer) != kIgnoreUnknown; }
+    // A notice has passed aChild on its way up to this node.
+    virtual void ChildNoticed(const DNode*) {}
 
     // Structure
     void Bond(DNode* aChild);
@@ -179,6 +198,7 @@ protected:
 
 private:
     bool FormIgnore() const;
+    bool FormSteadyBelow(quint64 aWalk);
     // Frees the children; for destruction, where nothing above keeps a state.
     void FreeChildren();
 

@@ -29,7 +29,7 @@ public:
     static void* operator new(std::size_t aBytes) { return TNodeArena::Allocate(aBytes); }
     static void operator delete(void* aMemory, std::size_t aBytes) noexcept { TNodeArena::Release(aMemory, aBytes); }
 
-    int Count() const { return fCount - (fIndex ? fIndex->holes : 0); }
+    int Count() const { return fCount - (fUnsettled ? fIndex->holes : 0); }
     // Raises EArgumentOutOfRangeException for a place outside the list.
     T* operator[](int anIndex) const
     {
@@ -107,6 +107,7 @@ public:
         fCount = 0;
         fCapacity = 0;
         fIndex.reset();
+        fUnsettled = false;
     }
 
 private:
@@ -135,6 +136,7 @@ private:
         T* node = fItems[aPlace];
         fItems[aPlace] = nullptr;
         ++fIndex->holes;
+        fUnsettled = true;
         TPlace* found = fIndex->places.Find(node);
         if (--found->links == 0)
             fIndex->places.Erase(node);
@@ -144,6 +146,7 @@ private:
             --fCount;
             --fIndex->holes;
         }
+        fUnsettled = fIndex->holes > 0;
     }
     void Grow()
     {
@@ -165,10 +168,11 @@ private:
     // Closes the holes that removals left, and places the index anew.
     void Settle() const
     {
-        if (!fIndex || fIndex->holes == 0)
+        if (!fUnsettled)
             return;
         fCount = static_cast<int>(std::remove(fItems, fItems + fCount, nullptr) - fItems);
         fIndex->holes = 0;
+        fUnsettled = false;
         fIndex->places.ForEachValue([](TPlace& aPlace) { aPlace.links = 0; });
         for (int i = fCount - 1; i >= 0; --i) {
             TPlace* place = fIndex->places.Find(fItems[i]);
@@ -181,6 +185,9 @@ private:
     // link and no order.
     T** fItems = nullptr;
     mutable int fCount = 0;
-    int fCapacity = 0;
+    int fCapacity : 31 = 0;
+    // Whether the index counts holes; kept here, so that reading a long list
+    // that has none need not reach its index.
+    mutable bool fUnsettled : 1 = false;
     std::unique_ptr<TIndex> fIndex;
 };

@@ -45,7 +45,7 @@ void DProxyNode::SetItsBoss(DBossNode* aBossNode)
     if (!DSession::gReading && !teardown)
         ForgetKeptStates();
     else
-        fKeptIgnore = kIgnoreUnknown;
+        fKept = kIgnoreUnknown;
 }
 
 // Names and texts come from the topic.

@@ -34,6 +34,9 @@ public:
     bool HasBooleanOutput() const override;
     double Evaluate() override;
     bool WantsBooleanChildren() const override { return false; }
+    DBossNode* ShownTopic() const override { return fBoss; }
+    // A proxy asks its topic whenever it is evaluated.
+    bool MayPassOver(const DBossNode*) const override { return false; }
     KV_ShapeTypes ShapeCode() const override;
     double DataDissatisfaction() override;
     double Influencability() override;

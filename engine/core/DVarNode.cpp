@@ -374,7 +374,7 @@ void DSimpleVarNode::ForceValue(double aValue)
 {
     ClearValue();
     TakeValue(new DChoiceItem(aValue, QString(), QString(), KV_ArgumentOperators::EQ));
-    fDirty = 0;
+    MarkClean();
     fValue = fValueItem->AsFloat();
     fForced = true;
     PushToArgs(fValue);
@@ -386,7 +386,7 @@ void DSimpleVarNode::ForceValue(const QString& s)
 {
     ClearValue();
     TakeValue(new DChoiceItem(s, QString(), QString(), false, KV_ArgumentOperators::EQ, false));
-    fDirty = 0;
+    MarkClean();
     fForced = true;
     fValue = fValueItem->AsFloat();
     PushToArgs(*fValueItem);

@@ -6,21 +6,32 @@
 #include "engine/uKVEng_ArgNodes.h"
 #include "engine/uKVEng_CreateNode.h"
 #include "engine/uKVEng_NodeCodes.h"
+#include "engine/uKVEng_ProxyNodes.h"
+#include "engine/uKVEng_Session.h"
 #include "tests/engine/EngineTest.h"
 
+#include <optional>
 #include <random>
 #include <vector>
 
 namespace {
 
 // A random network of simple and calculated variables and goals, its goals
-// showing variables, calculated variables and lower goals through holders
-// under AND, OR and NOT nodes, with random required and ignore flags; and
-// the operations that change it. Two copies built from one seed stay alike
-// as long as they are given the same operations.
+// showing variables, calculated variables and lower goals through holders,
+// switches and fuzzy curves under AND, OR, SOR and NOT nodes (and now and
+// then a variable right under such a node), with random ignore and required
+// flags; and the operations that change it. Two copies built from one seed
+// stay alike as long as they are given the same operations.
+//
+// Kinds of network: with required topics (switches never required), without
+// (switches required at random), or steady: as without, but with no node that
+// reads last values (SOR nodes, conditionally ignored goals).
+enum class TNetworkKind { withRequired, withoutRequired, steady };
+
 class TRandomNetwork {
 public:
-    TRandomNetwork(DKnowledgeBase& aKB, unsigned aSeed) : fKB(aKB), fRandom(aSeed)
+    TRandomNetwork(DKnowledgeBase& aKB, unsigned aSeed, TNetworkKind aKind = TNetworkKind::withRequired)
+        : fKB(aKB), fRandom(aSeed), fKind(aKind)
     {
         for (int i = 0; i < 6; ++i)
             AddVariable(i);
@@ -31,7 +42,7 @@ public:
         DBossNodeList members(false);
         for (DGoalNode* goal : fGoals)
             members.Add(goal);
-        fKB.CreateGroup(QStringLiteral("group"), members, true, false);
+        fGroup = fKB.CreateGroup(QStringLiteral("group"), members, Chance(50), false);
     }
 
     // One random change, evaluation or structure edit.
@@ -47,8 +58,18 @@ public:
         }
         case 1: var->ClearValue(); break;
         case 2: topic->SetIgnore(!topic->UserIgnore()); break;
-        case 3: topic->SetRequired(!topic->Required()); break;
-        case 4: topic->SetConditionalIgnore(!topic->ConditionalIgnore()); break;
+        case 3: {
+            if (fKind == TNetworkKind::withRequired)
+                topic->SetRequired(!topic->Required());
+            else if (!fSwitches.empty())
+                fSwitches[aOther % fSwitches.size()]->SetRequired(aOther % 2 == 0);
+            break;
+        }
+        case 4: {
+            if (fKind != TNetworkKind::steady || topic->ClassID() != kvGOAL)
+                topic->SetConditionalIgnore(!topic->ConditionalIgnore());
+            break;
+        }
         case 5: var->ForceValue(static_cast<double>(aOther % 11)); break;
         case 6: fKB.EvaluateAll(); break;
         case 7: fGoals[aPick % fGoals.size()]->Evaluate(); break;
@@ -64,6 +85,66 @@ public:
         }
         case 10: fHolders[aPick % fHolders.size()]->SetItsBoss(fVars[aOther % fVars.size()]); break;
         }
+    }
+
+    // The goals' and the group's values and every topic's ignore state, as a
+    // page shows them.
+    QStringList Values()
+    {
+        QStringList values;
+        for (DGoalNode* goal : fGoals)
+            values << QString::number(goal->Evaluate(), 'g', 17) << QString::number(goal->GetDataQuality(), 'g', 17);
+        values << QString::number(fGroup->Evaluate(), 'g', 17) << QString::number(fGroup->GetDataQuality(), 'g', 17);
+        for (int i = 0; i < Topics(); ++i)
+            values << QString::number(Topic(i)->GetIgnore());
+        return values;
+    }
+
+    // The impacts of every topic on each result (the goals, the group, the
+    // calculated variables): all results together, or each on its own as
+    // an analysis asked them before.
+    QStringList ImpactTable(bool aTogether)
+    {
+        DBossNodeList results(false);
+        DBossNodeList topics(false);
+        for (DGoalNode* goal : fGoals)
+            results.Add(goal);
+        results.Add(fGroup);
+        for (DCalcedVarNode* calc : fCalcs)
+            results.Add(calc);
+        for (int i = 0; i < Topics(); ++i)
+            topics.Add(Topic(i));
+        std::vector<double> impacts;
+        std::vector<char> below;
+        if (aTogether) {
+            DBossNode::CollectImpactsBelow(results, topics, impacts, below);
+        } else {
+            impacts.assign(static_cast<std::size_t>(results.Count() * topics.Count()), 0);
+            below.assign(impacts.size(), 0);
+            for (int r = 0; r < results.Count(); ++r) {
+                DBossNodeList antecedents(false);
+                results[r]->PrepareImpacts(antecedents, true);
+                antecedents.Add(results[r]);
+                DBossNodeList asked(false);
+                for (DBossNode* topic : topics) {
+                    if (antecedents.Includes(topic))
+                        asked.Add(topic);
+                }
+                std::vector<double> own;
+                results[r]->CollectImpacts(asked, own);
+                for (int i = 0; i < asked.Count(); ++i) {
+                    const auto at = static_cast<std::size_t>(r * topics.Count() + topics.IndexOf(asked[i]));
+                    impacts[at] = own[static_cast<std::size_t>(i)];
+                    below[at] = 1;
+                }
+            }
+        }
+        QStringList table;
+        for (std::size_t i = 0; i < impacts.size(); ++i) {
+            if (below[i])
+                table << QStringLiteral("%1 %2").arg(i).arg(impacts[i], 0, 'g', 17);
+        }
+        return table;
     }
 
     // The answers of every query a user of the network makes, in one order;
@@ -92,6 +173,11 @@ public:
             query();
             results << number(goal->DataDissatisfaction());
         }
+        query();
+        results << QString::number(fGroup->Evaluate(), 'g', 17) << QString::number(fGroup->GetDataQuality(), 'g', 17);
+        query();
+        const DBossNode* best = fGroup->BestGoal();
+        results << (best ? best->GetName() : QStringLiteral("-"));
         for (int i = 0; i < Topics(); ++i) {
             query();
             DBossNode* topic = Topic(i);
@@ -131,8 +217,8 @@ private:
     }
     void Flags(DBossNode* aTopic)
     {
-        aTopic->SetRequired(Chance(12));
-        aTopic->SetConditionalIgnore(Chance(35));
+        aTopic->SetRequired(Chance(12) && fKind == TNetworkKind::withRequired);
+        aTopic->SetConditionalIgnore(Chance(35) && (fKind != TNetworkKind::steady || aTopic->ClassID() != kvGOAL));
         aTopic->SetPersistentIgnore(Chance(5));
     }
 
@@ -178,9 +264,28 @@ private:
 
     void Subnetwork(DNode* aParent, int aDepth)
     {
+        if (aDepth > 0 && Chance(10)) {
+            DSimpleVarNode* var = fVars[fRandom() % fVars.size()];
+            auto* choice = static_cast<DSwitchNode*>(TCreateNode::CreateNode(kvSWITCH, aParent, var));
+            choice->AddArg(static_cast<const DVarNode*>(var)->GetArg(0));
+            choice->SetRequired(Chance(50) && fKind != TNetworkKind::withRequired);
+            fSwitches.push_back(choice);
+            Subnetwork(choice, aDepth - 1);
+            Subnetwork(choice, aDepth - 1);
+            return;
+        }
+        if (Chance(5)) {
+            aParent->Bond(fVars[fRandom() % fVars.size()]);
+            return;
+        }
+        if (Chance(5)) {
+            fHolders.push_back(static_cast<DProxyNode*>(
+                TCreateNode::CreateNode(kvFCURVE, aParent, fVars[fRandom() % fVars.size()])));
+            return;
+        }
         if (aDepth > 0 && Chance(55)) {
-            static constexpr qint32 kinds[] = {kvAND, kvOR, kvNOT};
-            const qint32 kind = kinds[fRandom() % 3];
+            static constexpr qint32 kinds[] = {kvAND, kvOR, kvNOT, kvSOR};
+            const qint32 kind = kinds[fRandom() % (fKind == TNetworkKind::steady ? 3 : 4)];
             DNode* node = TCreateNode::CreateNode(kind, aParent);
             fInner.push_back(node);
             const int children = kind == kvNOT ? 1 : 1 + static_cast<int>(fRandom() % 3);
@@ -211,6 +316,9 @@ private:
 
     DKnowledgeBase& fKB;
     std::mt19937 fRandom;
+    TNetworkKind fKind;
+    DGoalGroupNode* fGroup = nullptr;
+    std::vector<DSwitchNode*> fSwitches;
     std::vector<DSimpleVarNode*> fVars;
     std::vector<DCalcedVarNode*> fCalcs;
     std::vector<DGoalNode*> fGoals;
@@ -221,8 +329,10 @@ private:
 using DNodeCacheTest = TEngineTest;
 
 // Two copies of each random network take the same operations and queries;
-// one keeps whatever it cached, the other has every kept state forgotten
-// before each query. A cache may change the cost only, never an answer.
+// one keeps whatever it cached and takes runs of operations as one batch of
+// changes (with reads inside some), the other takes each operation on its
+// own and has every kept state forgotten before each query. A cache or a
+// batch may change the cost only, never an answer.
 TEST_F(DNodeCacheTest, KeptStatesAnswerAsRecomputedOnes)
 {
     for (unsigned seed = 1; seed <= 16; ++seed) {
@@ -232,13 +342,47 @@ TEST_F(DNodeCacheTest, KeptStatesAnswerAsRecomputedOnes)
         TRandomNetwork fresh(freshKB, seed);
         std::mt19937 operations(seed * 7919);
         for (int step = 0; step < 40; ++step) {
+            const unsigned run = operations() % 3 == 0 ? 2 + operations() % 6 : 1;
+            {
+                std::optional<TUpdateBatch> batch;
+                if (run > 1)
+                    batch.emplace();
+                for (unsigned i = 0; i < run; ++i) {
+                    const unsigned choice = operations();
+                    const unsigned pick = operations();
+                    const unsigned other = operations();
+                    kept.Step(choice, pick, other);
+                    fresh.Step(choice, pick, other);
+                    if (run > 1 && operations() % 4 == 0) {
+                        ASSERT_EQ(kept.Values(), fresh.Values()) << "seed " << seed << " step " << step << " read " << i;
+                    }
+                }
+            }
+            const QStringList keptResults = kept.Results(false);
+            ASSERT_EQ(keptResults, fresh.Results(true)) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+// Two copies of each random network without required topics, steady or
+// not, take the same operations; one works out the impacts of every topic on
+// all results together, the other asks each result on its own.
+TEST_F(DNodeCacheTest, ImpactsOnAllResultsTogetherAreThoseOfEachAlone)
+{
+    for (unsigned seed = 1; seed <= 32; ++seed) {
+        const TNetworkKind kind = seed % 2 ? TNetworkKind::withoutRequired : TNetworkKind::steady;
+        DKnowledgeBase togetherKB;
+        DKnowledgeBase aloneKB;
+        TRandomNetwork together(togetherKB, seed, kind);
+        TRandomNetwork alone(aloneKB, seed, kind);
+        std::mt19937 operations(seed * 104729);
+        for (int step = 0; step < 40; ++step) {
             const unsigned choice = operations();
             const unsigned pick = operations();
             const unsigned other = operations();
-            kept.Step(choice, pick, other);
-            const QStringList keptResults = kept.Results(false);
-            fresh.Step(choice, pick, other);
-            ASSERT_EQ(keptResults, fresh.Results(true)) << "seed " << seed << " step " << step;
+            together.Step(choice, pick, other);
+            alone.Step(choice, pick, other);
+            ASSERT_EQ(together.ImpactTable(true), alone.ImpactTable(false)) << "seed " << seed << " step " << step;
         }
     }
 }

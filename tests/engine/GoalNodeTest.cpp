@@ -3,6 +3,7 @@
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/core/DVarNode.h"
 #include "engine/uKVEng_ArgNodes.h"
+#include "engine/uKVEng_CreateNode.h"
 #include "engine/uKVEng_Exceptions.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "engine/uKVEng_ProxyNodes.h"
@@ -11,6 +12,7 @@
 #include "tests/engine/TestNodes.h"
 #include "tests/support/Oracle.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -204,6 +206,66 @@ TEST_F(GoalNodeTest, AFuzzyGroupComputesTheCentroidOfItsMembers)
         EXPECT_DOUBLE_EQ(group->Evaluate(), c.value) << c.what;
         EXPECT_DOUBLE_EQ(group->GetDataQuality(), c.quality) << c.what;
         EXPECT_EQ(group->CentroidGoal(), c.centroidMember < 0 ? nullptr : group->GetChild(c.centroidMember)) << c.what;
+    }
+}
+
+// A group keeps what it read of its members and reads again where a change
+// passed: after each change its value is that of a group made anew over the
+// same members.
+TEST_F(GoalNodeTest, AGroupReadsAgainWhatChangedInItsMembers)
+{
+    struct Case {
+        const char* what;
+        std::function<void(DGoalGroupNode*, DGoalNode*)> change;
+    } cases[] = {
+        {"a member's value", [](DGoalGroupNode*, DGoalNode* g) { Leaf(g)->SetLeaf(0.9); }},
+        {"a member ignored", [](DGoalGroupNode*, DGoalNode* g) { g->SetIgnore(true); }},
+        {"a member's weight", [](DGoalGroupNode*, DGoalNode* g) { g->SetWeight(5); }},
+        {"a member forced", [](DGoalGroupNode*, DGoalNode* g) { g->ForceValue(0.3); }},
+        {"a member exchanged",
+         [this](DGoalGroupNode* group, DGoalNode* g) {
+             g->UnBond(group);
+             group->Bond(AddGoal(QStringLiteral("new%1").arg(++fGoals), 0.6));
+         }},
+    };
+    for (const bool discrete : {true, false}) {
+        for (const Case& c : cases) {
+            DGoalGroupNode* group = AddGroup({{-0.5, 0.5, false, 1}, {0.2, 0.9, false, 2}, {0.7, 0.3, false, 3}}, discrete);
+            group->Evaluate();
+            c.change(group, static_cast<DGoalNode*>(group->GetChild(1)));
+            DBossNodeList members(false);
+            for (int i = 0; i < group->ChildrenCount(); ++i)
+                members.Add(static_cast<DBossNode*>(group->GetChild(i)));
+            DGoalGroupNode* anew = kb->CreateGroup(QStringLiteral("anew%1").arg(++fGroups), members, discrete, false);
+            EXPECT_EQ(group->Evaluate(), anew->Evaluate()) << c.what << " " << discrete;
+            EXPECT_EQ(group->GetDataQuality(), anew->GetDataQuality()) << c.what << " " << discrete;
+        }
+    }
+}
+
+// A member's network may come to show the group after the member was
+// admitted; reading the members then comes back to the group, which must
+// neither lose its place among them nor keep a half-read table.
+TEST_F(GoalNodeTest, AGroupShownInAMembersNetworkStillPicksTheHighestMember)
+{
+    for (const bool discrete : {true, false}) {
+        DGoalGroupNode* group = AddGroup({{0.2}, {0.5}, {-0.4}}, discrete);
+        auto* first = static_cast<DGoalNode*>(group->GetChild(0));
+        TCreateNode::CreateNode(kvGROUPH, first->itsNetwork(), group);
+        for (const double value : {0.9, -0.8, 0.1}) {
+            Leaf(static_cast<DGoalNode*>(group->GetChild(1)))->SetLeaf(value);
+            const DBossNode* best = group->BestGoal();
+            double highest = -ERROR_FLAG;
+            const DBossNode* expected = nullptr;
+            for (int i = 0; i < group->ChildrenCount(); ++i) {
+                auto* member = static_cast<DBossNode*>(group->GetChild(i));
+                if (member->Evaluate() > highest) {
+                    highest = member->Evaluate();
+                    expected = member;
+                }
+            }
+            EXPECT_EQ(best, expected) << discrete << " " << value;
+        }
     }
 }
 

@@ -19,18 +19,7 @@ namespace {
 using Op = KV_ArgumentOperators;
 
 // A network node that counts the change notices passing through it.
-class TCountingNode : public TMeanNode {
-public:
-    using TMeanNode::TMeanNode;
-    int fNotices = 0;
-
-protected:
-    void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk) override
-    {
-        ++fNotices;
-        TMeanNode::PropagateStep(aChangeType, aWalk);
-    }
-};
+using TCountingNode = TNoticeCounting<TMeanNode>;
 
 // Reading runs with the session's reading flag up, as the knowledge-base reader sets it.
 class TReading {

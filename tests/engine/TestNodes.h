@@ -1,6 +1,7 @@
 #pragma once
-// Small node kinds for the engine's own tests: a leaf with a settable value
-// and a mean of its children that counts how often it recomputes.
+// Small node kinds for the engine's own tests: a leaf with a settable value,
+// a mean of its children that counts how often it recomputes, and any kind
+// counting the notices that pass it.
 
 #include "engine/core/DNode.h"
 
@@ -59,6 +60,21 @@ public:
 
     QString fLabel = QStringLiteral("mean");
     int fComputed = 0;
+};
+
+// A node of the kind Base that counts the change notices passing it.
+template <typename Base>
+class TNoticeCounting : public Base {
+public:
+    using Base::Base;
+    int fNotices = 0;
+
+protected:
+    void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk) override
+    {
+        ++fNotices;
+        Base::PropagateStep(aChangeType, aWalk);
+    }
 };
 
 #include "engine/core/DBossNode.h"
