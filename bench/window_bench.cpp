@@ -285,7 +285,7 @@ private:
     bool HomeShown()
     {
         const QString splash = fWindow.App().Parse(fWindow.App().GetAppSetting(QStringLiteral("page.splash")));
-        return fWindow.Inited() && fHome->IsLoaded() && fHome->Html() != splash;
+        return fWindow.Inited() && fHome->isVisible() && fHome->IsLoaded() && fHome->Html() != splash;
     }
 
     TformMain fWindow;
@@ -328,7 +328,8 @@ int runStart(const QString& aContent)
         window.show();
         auto* home = window.findChild<THtmlPanel*>(QStringLiteral("htmlHome"));
         const QString splash = window.App().Parse(window.App().GetAppSetting(QStringLiteral("page.splash")));
-        shown = firstSettledFrame(*home, [&] { return window.Inited() && home->IsLoaded() && home->Html() != splash; });
+        shown = firstSettledFrame(
+            *home, [&] { return window.Inited() && home->isVisible() && home->IsLoaded() && home->Html() != splash; });
     }
     if (!shown)
         return 1;

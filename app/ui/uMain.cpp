@@ -25,6 +25,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -203,8 +204,11 @@ void TformMain::InitLanguageChange(const QString& aLangCode)
 
 void TformMain::ChangeLanguage(const QString& aLangCode)
 {
-    for (int i = 0; i < tabsMain->count(); ++i)
-        tabsMain->setTabEnabled(i, false);
+    // No tab takes a click while the language changes. The bar as a whole
+    // is disabled: disabling the current tab would move Qt's current tab on
+    // to the next enabled one, away from the page the user is on.
+    tabsMain->tabBar()->setEnabled(false);
+    const auto enableTabs = qScopeGuard([this] { tabsMain->tabBar()->setEnabled(true); });
     if (fInited) {
         const TIdleGuard guard;
         htmlHome->BeginUpdate();

@@ -1,0 +1,82 @@
+// The first moments of the program: which page a user meets at start, and
+// what a click on a language in a page's language menu does to the page the
+// user is on.
+
+#include "tests/window/WindowTest.h"
+
+#include <QTabWidget>
+
+namespace {
+
+class TStartAndLanguageTest : public TMainWindowTest {};
+
+// A page's own words in each language: the home page's title and the
+// options page's heading.
+struct TLanguagePage {
+    const char* code;
+    const char* home;
+    const char* options;
+};
+
+const TLanguagePage kLanguages[] = {
+    {"en", "<h1>Home energy check</h1>", "<h1>Options</h1>"},
+    {"de", "<h1>Energie-Check fürs Zuhause</h1>", "<h1>Optionen</h1>"},
+    {"he", "<h1>בדיקת אנרגיה לבית</h1>", "<h1>אפשרויות</h1>"},
+};
+
+const TLanguagePage& Language(const QString& aCode)
+{
+    for (const TLanguagePage& language : kLanguages) {
+        if (aCode == QLatin1String(language.code))
+            return language;
+    }
+    return kLanguages[0];
+}
+
+TEST_F(TStartAndLanguageTest, TheProgramStartsOnHomeAndALanguageChangeStaysOnThePageClicked)
+{
+    TformMain& window = Start();
+    auto* tabs = Find<QTabWidget>("tabsMain");
+    EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("tabMainHome"));
+    EXPECT_TRUE(Panel("htmlHome")->isVisible());
+
+    QStringList tabChanges;
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs,
+                     [&](int anIndex) { tabChanges << tabs->widget(anIndex)->objectName(); });
+
+    // From the home page to German, from the options page to Hebrew, and
+    // back to English from the home page.
+    struct TStep {
+        const char* tab;
+        const char* panel;
+        const char* code;
+    };
+    for (const TStep& step : {TStep{"tabMainHome", "htmlHome", "de"}, TStep{"tabMainOptions", "htmlOptions", "he"},
+                              TStep{"tabMainHome", "htmlHome", "en"}}) {
+        SCOPED_TRACE(step.code);
+        const TLanguagePage& before = Language(window.App().LangCode());
+        const TLanguagePage& after = Language(QString::fromLatin1(step.code));
+        const bool home = qstrcmp(step.panel, "htmlHome") == 0;
+        THtmlPanel* panel = Panel(step.panel);
+        ClickTab(tabs, Find<QWidget>(step.tab));
+        ASSERT_TRUE(WaitForPage(panel, QString::fromUtf8(home ? before.home : before.options)));
+        tabChanges.clear();
+
+        QStringList loads;
+        const auto recording = QObject::connect(panel, &THtmlPanel::PageLoaded, panel, [&] { loads << panel->Html(); });
+        ClickLink(panel, QStringLiteral("SetLanguage('%1')").arg(QLatin1String(step.code)));
+        const QString expected = QString::fromUtf8(home ? after.home : after.options);
+        ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(step.code) && WaitForPage(panel, expected); }));
+        QObject::disconnect(recording);
+        // The splash page shows while the language changes.
+        loads.removeIf([](const QString& aPage) { return aPage.contains(u"<div class=\"splash\">"); });
+
+        EXPECT_EQ(tabs->currentWidget()->objectName(), QString::fromLatin1(step.tab));
+        EXPECT_TRUE(tabChanges.isEmpty()) << tabChanges.join(u' ').toStdString();
+        EXPECT_EQ(loads.filter(expected).size(), 1) << "the page in the new language, once";
+        EXPECT_TRUE(loads.filter(QString::fromUtf8(home ? before.home : before.options)).isEmpty())
+            << "no page in the old language after the click";
+    }
+}
+
+}  // namespace
