@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
@@ -59,6 +61,17 @@ constexpr char cClickListener[] = R"JS(
       pending.push(link.id);
   }, true);
 })();
+)JS";
+
+// Replaces the shown document by the page given as its argument. Scripts in
+// a parsed document never run, also not once they are in place.
+constexpr char cReplaceDocument[] = R"JS(
+(function (page) {
+  var parsed = new DOMParser().parseFromString(page, 'text/html');
+  document.replaceChild(document.adoptNode(parsed.documentElement), document.documentElement);
+  window.scrollTo(0, 0);
+  return true;
+})
 )JS";
 
 // How long a page asked for may take to start before it is asked for again.
@@ -312,7 +325,33 @@ void THtmlPanel::ShowPage()
     }
     fChangedInUpdate = false;
     ++fGeneration;
-    LoadCurrentPage();
+    if (fReplaceInPlace && fDocumentShown)
+        ReplaceCurrentPage();
+    else
+        LoadCurrentPage();
+}
+
+void THtmlPanel::ReplaceCurrentPage()
+{
+    const quint64 generation = fGeneration;
+    fStartedGeneration = generation;
+    // A JSON string is a script literal of the same text.
+    const QString page = QString::fromUtf8(QJsonDocument(QJsonArray{ComposePage(fHtml, fCss)}).toJson(QJsonDocument::Compact));
+    const QString script = QString::fromLatin1(cReplaceDocument) + u'(' + page.mid(1, page.size() - 2) + u')';
+    fView->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                 [panel = QPointer<THtmlPanel>(this), generation](const QVariant& aResult) {
+                                     if (!panel || generation != panel->fGeneration)
+                                         return;
+                                     if (!aResult.toBool()) {
+                                         // The document is gone (a crash, a reload): load the page.
+                                         panel->fDocumentShown = false;
+                                         panel->LoadCurrentPage();
+                                         return;
+                                     }
+                                     panel->fLoadedGeneration = generation;
+                                     panel->fLoadFailed = false;
+                                     Q_EMIT panel->PageLoaded(true);
+                                 });
 }
 
 void THtmlPanel::LoadCurrentPage()
@@ -325,6 +364,7 @@ void THtmlPanel::OnLoadingChanged(const QWebEngineLoadingInfo& aInfo)
     const quint64 generation = QUrlQuery(aInfo.url()).queryItemValue(QStringLiteral("v")).toULongLong();
     if (aInfo.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         fStartedGeneration = std::max(fStartedGeneration, generation);
+        fDocumentShown = false;
         return;
     }
     if (aInfo.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
@@ -341,6 +381,7 @@ void THtmlPanel::OnLoadingChanged(const QWebEngineLoadingInfo& aInfo)
     }
     fLoadedGeneration = fGeneration;
     fLoadFailed = aInfo.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+    fDocumentShown = !fLoadFailed;
     Q_EMIT PageLoaded(!fLoadFailed);
 }
 

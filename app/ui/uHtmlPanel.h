@@ -53,6 +53,11 @@ public:
     const QString& Css() const { return fCss; }
     void BeginUpdate();
     void EndUpdate();
+    // For pages without scripts of their own: once a page has loaded, the
+    // next ones replace its document in place instead of loading anew, which
+    // puts them on screen much sooner. Such a page counts as loaded when its
+    // HTML is in place; its images follow.
+    void SetReplaceInPlace(bool aInPlace) { fReplaceInPlace = aInPlace; }
 
     // Runs the event loop until the last page given has finished loading,
     // images included. False when it failed or aTimeoutMs passed first.
@@ -81,6 +86,7 @@ private:
     void DeliverClick(const QString& aElementId);
     void ShowPage();
     void LoadCurrentPage();
+    void ReplaceCurrentPage();
     void OnLoadingChanged(const QWebEngineLoadingInfo& aInfo);
 
     QWebEngineView* fView;
@@ -97,4 +103,7 @@ private:
     bool fLoadFailed = false;
     int fUpdateDepth = 0;
     bool fChangedInUpdate = false;
+    bool fReplaceInPlace = false;
+    // A page of this panel has loaded and no load has started since.
+    bool fDocumentShown = false;
 };

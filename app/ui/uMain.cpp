@@ -404,7 +404,10 @@ void TformMain::actionsMainUpdate()
         EnableTab(tab, true);
     EnableTab(tabMainAnalysis, a != nullptr);
     EnableTab(tabMainDocs, tvDocuments->topLevelItemCount() > 0);
-    actionAnalysisPreviousPage->setEnabled(a && page > cPageIntro);
+    // A control that cannot act is disabled: the actions page has no page
+    // before or after it.
+    actionAnalysisPreviousPage->setEnabled(
+        a && (page == cPageResults || (page == cPageData && a->DataTopics().Count() > 0)));
     actionAnalysisNextPage->setEnabled(a && page < cPageResults);
     actionAnalysisIntroPage->setVisible(a != nullptr);
     actionAnalysisResultsPage->setVisible(a != nullptr);

@@ -169,7 +169,10 @@ private:
     // Handlers (uMainAnalysis.cpp)
     void tabsAnalysisChange(int anIndex);
     void cbAnalysisChooserChange(int anIndex);
+    // The current item of the navigation list moved (arrow keys, a click).
+    void lvAnalysisNavigationChange(const QModelIndex& anIndex);
     void lvAnalysisNavigationItemClick(const QModelIndex& anIndex);
+    bool QuestionShown() const;
     void lbChoicesItemClick(QListWidgetItem* anItem);
     void lbChoicesChoiceClick(QListWidgetItem* anItem);
     void lbChoicesSkipClick();
@@ -195,6 +198,8 @@ private:
     std::unique_ptr<DKalvorinApp> fApp;
     std::unique_ptr<TPageImages> fPageImages;
     bool fChangingAnalysisPage = false;
+    // The program itself moves the navigation list to the open question.
+    bool fOpeningTopic = false;
     TDeviceSize fDeviceSize = TDeviceSize::Large;
     bool fOptionAllowIgnore = false;
     bool fMoveToNextAnalysisPagePending = false;

@@ -130,6 +130,8 @@ QWidget* TformMain::CreateAnalysisTab()
 
     htmlAnalysisIntro = CreateHtmlPanel(QStringLiteral("htmlAnalysisIntro"));
     htmlAnalysisQuestion = CreateHtmlPanel(QStringLiteral("htmlAnalysisQuestion"));
+    // The program writes the question pages, which hold no scripts.
+    htmlAnalysisQuestion->SetReplaceInPlace(true);
     htmlAnalysisResults = CreateHtmlPanel(QStringLiteral("htmlAnalysisResults"));
     htmlAnalysisMenu = CreateHtmlPanel(QStringLiteral("htmlAnalysisMenu"));
     tabsAnalysis = new QStackedWidget;
@@ -285,13 +287,17 @@ void TformMain::ConnectHandlers()
             [this](int anIndex) { Guarded([&] { cbAnalysisChooserChange(anIndex); }); });
     connect(lvAnalysisNavigation, &QListView::clicked, this,
             [this](const QModelIndex& anIndex) { Guarded([&] { lvAnalysisNavigationItemClick(anIndex); }); });
+    connect(lvAnalysisNavigation->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& anIndex) { Guarded([&] { lvAnalysisNavigationChange(anIndex); }); });
     connect(lvAnalysisNavigation, &QListView::activated, this,
             [this](const QModelIndex& anIndex) { Guarded([&] { lvAnalysisNavigationItemClick(anIndex); }); });
-    connect(lbChoices, &QListWidget::itemClicked, this,
+    connect(lbChoices, &TChoiceList::ItemChosen, this,
             [this](QListWidgetItem* anItem) { Guarded([&] { lbChoicesItemClick(anItem); }); });
     connect(lbChoices, &TChoiceList::InfoClicked, this,
             [this](QListWidgetItem* anItem) { Guarded([&] { btnChoiceInfoClick(anItem); }); });
     connect(editChoice, &QLineEdit::textEdited, this, [this] { Guarded([&] { editChoiceChangeTracking(); }); });
+    // Enter takes the typed answer and moves on, as the forward button does.
+    connect(editChoice, &QLineEdit::returnPressed, actionAnalysisNextPage, &QAction::trigger);
     // The menu button shows or hides the drawer beside the analysis.
     connect(btnMenu, &QToolButton::clicked, this, [this] { mvAnalysisMenu->setVisible(!mvAnalysisMenu->isVisible()); });
     connect(tvDocuments, &QTreeWidget::itemClicked, this,
