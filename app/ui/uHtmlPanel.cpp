@@ -280,6 +280,9 @@ THtmlPanel::THtmlPanel(QWidget* aParent) : QWidget(aParent), fView(new QWebEngin
 THtmlPanel::~THtmlPanel()
 {
     SharedProfile().handler->Remove(this);
+    // A page replaced in place whose answer is still to come is no longer
+    // the panel's: the page calls it back while it is freed.
+    ++fGeneration;
     // The page must go before its profile, which may outlive the panel.
     delete fView;
 }

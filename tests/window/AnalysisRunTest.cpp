@@ -27,32 +27,8 @@
 
 namespace {
 
-const QString cRunEnergyCheck = QStringLiteral("RunAnalysis('analysis.energy')");
-
 class TAnalysisRunTest : public TMainWindowTest {
 protected:
-    DKalvorinAnalysis& Analysis() { return *fWindow->App().CurrentAnalysis(); }
-    DSimpleVarNode* Question() { return Analysis().CurrentDataTopic(); }
-    int Page() { return Find<QStackedWidget>("tabsAnalysis")->currentIndex(); }
-
-    // Runs the energy check from the home page; its introduction shows.
-    void RunEnergyCheck()
-    {
-        ClickLink(Panel("htmlHome"), cRunEnergyCheck);
-        auto* tabs = Find<QTabWidget>("tabsMain");
-        ASSERT_TRUE(WaitUntil([&] { return tabs->currentWidget()->objectName() == u"tabMainAnalysis"; }));
-        ASSERT_TRUE(WaitForPage(Panel("htmlAnalysisIntro"), QStringLiteral("NextPage()")));
-    }
-
-    // Runs the energy check and opens its first question.
-    void OpenFirstQuestion()
-    {
-        RunEnergyCheck();
-        ClickLink(Panel("htmlAnalysisIntro"), QStringLiteral("NextPage()"));
-        ASSERT_TRUE(WaitUntil([&] { return Page() == TformMain::cPageData && Question(); }));
-        ASSERT_TRUE(WaitForPage(Panel("htmlAnalysisQuestion"), QStringLiteral("<h2>") + Question()->GetDisplayName()));
-    }
-
     // Answers the open question as a user would: every third one by typing
     // its first choice in capitals, the third one skipped, the others by a
     // click on a choice.
@@ -94,7 +70,7 @@ protected:
             if (Page() == TformMain::cPageResults)
                 break;
             topic = next;
-            EXPECT_TRUE(WaitForPage(Panel("htmlAnalysisQuestion"), QStringLiteral("<h2>") + topic->GetDisplayName()));
+            EXPECT_TRUE(WaitForQuestion());
         }
         return turn + 1;
     }
