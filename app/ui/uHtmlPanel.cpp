@@ -43,6 +43,12 @@ constexpr char cClickListener[] = R"JS(
     pending.forEach(function (id) { panel.linkClicked(id); });
     pending = [];
   });
+  function deliver(id) {
+    if (panel)
+      panel.linkClicked(id);
+    else
+      pending.push(id);
+  }
   document.addEventListener('click', function (event) {
     if (!event.isTrusted || event.button !== 0)
       return;
@@ -55,10 +61,26 @@ constexpr char cClickListener[] = R"JS(
     var href = link.getAttribute('href');
     if (!href || href.charAt(0) !== '#')
       event.preventDefault();
-    if (panel)
-      panel.linkClicked(link.id);
-    else
-      pending.push(link.id);
+    deliver(link.id);
+  }, true);
+  // A link that names a command has no address, so the keyboard would pass
+  // it by: it takes the focus, and Enter on it is a click.
+  function focusableLinks() {
+    document.querySelectorAll('a[id]:not([href]), area[id]:not([href])').forEach(function (link) {
+      if (!link.hasAttribute('tabindex'))
+        link.tabIndex = 0;
+    });
+  }
+  document.addEventListener('DOMContentLoaded', focusableLinks);
+  document.addEventListener('quenlar-replaced', focusableLinks);
+  document.addEventListener('keydown', function (event) {
+    if (!event.isTrusted || event.key !== 'Enter' || event.repeat || !(event.target instanceof Element))
+      return;
+    var link = event.target.closest('a, area');
+    if (!link || link.hasAttribute('href'))
+      return;
+    event.preventDefault();
+    deliver(link.id);
   }, true);
 })();
 )JS";
@@ -70,6 +92,7 @@ constexpr char cReplaceDocument[] = R"JS(
   var parsed = new DOMParser().parseFromString(page, 'text/html');
   document.replaceChild(document.adoptNode(parsed.documentElement), document.documentElement);
   window.scrollTo(0, 0);
+  document.dispatchEvent(new Event('quenlar-replaced'));
   return true;
 })
 )JS";
@@ -262,6 +285,7 @@ THtmlPanel::THtmlPanel(QWidget* aParent) : QWidget(aParent), fView(new QWebEngin
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     fView->setPage(page);
     fView->setContextMenuPolicy(Qt::NoContextMenu);
+    setFocusProxy(fView);
     connect(page, &QWebEnginePage::loadingChanged, this, &THtmlPanel::OnLoadingChanged);
     fRetryLoad = new QTimer(this);
     fRetryLoad->setSingleShot(true);

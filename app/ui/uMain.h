@@ -130,6 +130,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* anEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
+    // Tab and Shift+Tab go through the controls in reading order.
+    bool focusNextPrevChild(bool aNext) override;
 
 private:
     // The widgets (uMainComponents.cpp)
@@ -141,6 +143,10 @@ private:
     THtmlPanel* CreateHtmlPanel(const QString& aName);
     QAction* CreateAction(const QString& aName, const std::function<void()>& aExecute);
     void ConnectHandlers();
+    // Every control that Tab reaches, in reading order: the drawer, the
+    // analysis's tool bar, the pages with their answer entry, the external
+    // web tab's tools, and the main tabs last. Those not shown are passed by.
+    QList<QWidget*> TabStops() const;
     // The window's own captions, which the content's translation tables translate.
     void RegisterCaptions();
 

@@ -10,6 +10,7 @@
 #include "app/ui/uPageImages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QListView>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -304,6 +306,38 @@ void TformMain::ConnectHandlers()
             [this](QTreeWidgetItem* anItem) { Guarded([&] { tvDocumentsItemClick(anItem); }); });
     connect(browserTabMainExternal, &TExternalWebView::HistoryChanged, this,
             [this] { Guarded([&] { browserTabMainExternalDidFinishLoad(); }); });
+}
+
+QList<QWidget*> TformMain::TabStops() const
+{
+    return {htmlHome,          cbAnalysisChooser, lvAnalysisNavigation, btnInfo,
+            btnResults,        btnAnalysisActions, btnMenu,              btnAnalysisPrev,
+            btnAnalysisNext,   htmlAnalysisIntro, htmlAnalysisQuestion, btnRevert,
+            editChoice,        btnClear,          btnIgnore,            lbChoices,
+            htmlAnalysisResults, htmlAnalysisMenu, tvDocuments,          htmlHelp,
+            htmlOptions,       btnBrowserHome,    btnBrowserBack,       btnBrowserForward,
+            browserTabMainExternal, tabsMain->tabBar()};
+}
+
+bool TformMain::focusNextPrevChild(bool aNext)
+{
+    const QList<QWidget*> stops = TabStops();
+    const QWidget* focus = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size() && at < 0; ++i) {
+        if (focus && (focus == stops[i] || stops[i]->isAncestorOf(focus)))
+            at = i;
+    }
+    if (at < 0)
+        return QMainWindow::focusNextPrevChild(aNext);
+    for (qsizetype step = 1; step < stops.size(); ++step) {
+        QWidget* stop = stops[(at + (aNext ? step : stops.size() - step)) % stops.size()];
+        if (stop->isVisible() && stop->isEnabled()) {
+            stop->setFocus(aNext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TformMain::RegisterCaptions()

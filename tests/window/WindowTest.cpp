@@ -144,6 +144,14 @@ void TMainWindowTest::PressKey(Qt::Key aKey, Qt::KeyboardModifiers aModifiers)
     QTest::keyClick(focus, aKey, aModifiers);
 }
 
+void TMainWindowTest::TypeText(const QString& aText)
+{
+    QWidget* focus = KeyboardFocus();
+    ASSERT_NE(focus, nullptr);
+    for (const QChar character : aText)
+        QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(character), Qt::NoModifier);
+}
+
 DSimpleVarNode* TMainWindowTest::Topic(const QString& aName) const
 {
     for (DSimpleVarNode* topic : Analysis().DataTopics()) {

@@ -79,6 +79,8 @@ protected:
     void ClickItem(QAbstractItemView* aList, int aRow);
     // The widget that has the keyboard focus of the active window.
     QWidget* KeyboardFocus();
+    // Types a text of any script into the widget that has the keyboard focus.
+    void TypeText(const QString& aText);
     // Sends a key to the widget that has the keyboard focus.
     void PressKey(Qt::Key aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier);
     // The data topic of the energy check shown by that name.
