@@ -153,6 +153,10 @@ public:
     // a malformed text shows one message, is logged, and changes nothing.
     bool SetSessionData(const QString& s);
     QString GetPhoneHomeData(bool aIgnoreMissingData);
+    // The data topics the user set to ignored, kept beside the session data
+    // (which holds no ignore state); empty when no knowledge base is loaded.
+    QString GetIgnoredTopics();
+    void SetIgnoredTopics(const QString& s);
 
 private:
     // TKvTemplateSource

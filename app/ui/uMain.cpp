@@ -107,8 +107,10 @@ TformMain::~TformMain()
         if (fSizeSave->isActive())
             SaveWindowSize();
         // Answers that were never restored must not be replaced by an empty set.
-        if (fSessionRestored && fApp->GetKnowledgeBase())
+        if (fSessionRestored && fApp->GetKnowledgeBase()) {
             fApp->SetUserSetting(QStringLiteral("session.restore.data"), fApp->GetSessionData());
+            fApp->SetUserSetting(QStringLiteral("session.restore.ignored"), fApp->GetIgnoredTopics());
+        }
     } catch (const std::exception& e) {
         fApp->Log(QStringLiteral("eaten exception"), QStringLiteral("TformMain.FormDestroy: ") + QString::fromUtf8(e.what()));
     }
@@ -191,6 +193,7 @@ void TformMain::Init()
     fInited = true;
     if (fApp->GetKnowledgeBase()) {
         fApp->SetSessionData(fApp->GetUserSetting(QStringLiteral("session.restore.data")));
+        fApp->SetIgnoredTopics(fApp->GetUserSetting(QStringLiteral("session.restore.ignored")));
         UpdateAnalysisNavigation();
     }
     fSessionRestored = true;

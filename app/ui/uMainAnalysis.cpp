@@ -402,6 +402,7 @@ void TformMain::lvAnalysisNavigationItemClick(const QModelIndex& anIndex)
 void TformMain::SaveAnalysisData()
 {
     fApp->SetUserSetting(QStringLiteral("session.last.data"), fApp->GetSessionData());
+    fApp->SetUserSetting(QStringLiteral("session.last.ignored"), fApp->GetIgnoredTopics());
 }
 
 bool TformMain::LoadAnalysisData()
@@ -413,6 +414,8 @@ bool TformMain::LoadAnalysisData()
         return false;
     }
     const bool loaded = fApp->SetSessionData(saved);
+    if (loaded)
+        fApp->SetIgnoredTopics(fApp->GetUserSetting(QStringLiteral("session.last.ignored")));
     UpdateAnalysisNavigation();
     return loaded;
 }

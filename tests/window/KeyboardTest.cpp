@@ -99,10 +99,12 @@ TEST_F(TKeyboardTest, AWholeCheckWithoutTheMouse)
                 TypeText(choices > 0 ? topic->GetChoice(choices - 1)->AsString() : QStringLiteral("42"));
                 PressKey(Qt::Key_Return);
                 ASSERT_TRUE(WaitUntil([&] { return Question() != topic || Page() == TformMain::cPageResults; }));
-                if (Page() == TformMain::cPageData)
+                if (Page() == TformMain::cPageData) {
                     ASSERT_TRUE(TabTo(QStringLiteral("lbChoices")));
-                if (choices > 0)
+                }
+                if (choices > 0) {
                     EXPECT_EQ(topic->GetValue(), topic->GetChoice(choices - 1)) << turn;
+                }
             } else {
                 const int row = turn % choices;
                 for (int i = 0; i < row; ++i)

@@ -22,14 +22,6 @@ class TQuestionPageTest : public TMainWindowTest {
 protected:
     QListWidget* Choices() const { return Find<QListWidget>("lbChoices"); }
 
-    // Opens a question of the energy check through the question list.
-    void OpenQuestion(DSimpleVarNode* aTopic)
-    {
-        ClickItem(Find<QListView>("lvAnalysisNavigation"), Analysis().DataTopics().IndexOf(aTopic));
-        ASSERT_TRUE(WaitUntil([&] { return Question() == aTopic; }));
-        ASSERT_TRUE(WaitForQuestion());
-    }
-
     // A press and a release of the left button on a row of the choices, as
     // the windowing system reports them, with time stamps a hand gives them:
     // presses closer than the double-click interval make a double click.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QFile>
+#include <QListView>
 #include <QListWidget>
 #include <QTabBar>
 #include <QStackedWidget>
@@ -208,4 +209,11 @@ bool TMainWindowTest::WaitForQuestion()
         DSimpleVarNode* topic = Question();
         return topic && WaitForPage(Panel("htmlAnalysisQuestion"), QStringLiteral("<h2>") + topic->GetDisplayName());
     });
+}
+
+void TMainWindowTest::OpenQuestion(DSimpleVarNode* aTopic)
+{
+    ClickItem(Find<QListView>("lvAnalysisNavigation"), Analysis().DataTopics().IndexOf(aTopic));
+    ASSERT_TRUE(WaitUntil([&] { return Question() == aTopic; }));
+    ASSERT_TRUE(WaitForQuestion());
 }

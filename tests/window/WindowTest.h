@@ -99,6 +99,8 @@ protected:
     int Page() const;
     // Waits until the page of the open question is shown.
     bool WaitForQuestion();
+    // Opens a question of the current check with a click in the question list.
+    void OpenQuestion(DSimpleVarNode* aTopic);
     // A query on the user database through the sqlite3 command line.
     QString UserDb(const QString& aSql) const;
     QString UserSetting(const QString& anId) const;
