@@ -55,7 +55,8 @@ public:
     // registers the translations, restores the user's language (which builds
     // the analyses), records the launch date and extracts the web files when
     // the content is newer than they are. Raises when the content or the user
-    // database cannot be opened or lacks a table it must have.
+    // database cannot be opened or lacks a table it must have; a user database
+    // that cannot be read raises EKvUserDbError.
     explicit DKalvorinApp(const QString& aContentFileName = DefaultContentFileName());
     // Logs the shutdown, then frees everything.
     ~DKalvorinApp() override;
@@ -64,6 +65,9 @@ public:
 
     static QString DefaultContentFileName();
     static QString UserDbFileName();
+    // Whether the user database is saved, or lives in memory because its
+    // file cannot be written or made (TKvUserDb).
+    TKvUserDb::TState UserDbState() const { return fUserDb->State(); }
     static QString WebFolder();
 
     // The fixed format of numbers and dates in user settings.

@@ -4,6 +4,7 @@
 #include "app/ui/uMain.h"
 
 #include "app/ui/uAnalysisNavigation.h"
+#include "app/ui/uCaptions.h"
 #include "app/ui/uExternalWebView.h"
 #include "app/ui/uHtmlPanel.h"
 #include "app/ui/uIdleWork.h"
@@ -18,7 +19,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -64,7 +67,7 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     setObjectName(QStringLiteral("formMain"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    fApp = std::make_unique<DKalvorinApp>(aContentFileName);
+    fApp = OpenApplication(aContentFileName);
     fPageImages = std::make_unique<TPageImages>(TPageImages::TSources{
         [this](const QString& anId) { return fApp->GetImage(anId); },
         [this](const QString& anIconId) { return IconImage(anIconId, 1); },
@@ -115,6 +118,46 @@ TformMain::~TformMain()
         fApp->Log(QStringLiteral("eaten exception"), QStringLiteral("TformMain.FormDestroy: ") + QString::fromUtf8(e.what()));
     }
     fApp.reset();
+}
+
+std::unique_ptr<DKalvorinApp> TformMain::OpenApplication(const QString& aContentFileName)
+{
+    try {
+        return std::make_unique<DKalvorinApp>(aContentFileName);
+    } catch (const EKvUserDbError& e) {
+        const QString aside = TKvUserDb::AsideName(e.FileName(), QDate::currentDate());
+        const QString question =
+            Caption(QStringLiteral("TformMain.msgUserDbUnreadable"),
+                    QStringLiteral("%1\n\nStart with a new, empty one? The damaged file is kept beside it as \"%2\"."))
+                .arg(e.Message(), QFileInfo(aside).fileName());
+        if (!TMessageBoxes::Show(this, TMessageKind::Confirmation, question))
+            throw EStartDeclined(e.Message());
+        TKvUserDb::MoveAside(e.FileName(), aside);
+    }
+    return std::make_unique<DKalvorinApp>(aContentFileName);
+}
+
+void TformMain::WarnWhenUnsaved()
+{
+    const QString notKept = Caption(QStringLiteral("TformMain.msgUserDbNotKept"),
+                                    QStringLiteral("You can go on, but nothing you change is kept when you close the program."));
+    switch (fApp->UserDbState()) {
+    case TKvUserDb::TState::Saved:
+        return;
+    case TKvUserDb::TState::ReadOnly:
+        Warn(Caption(QStringLiteral("TformMain.msgUserDbReadOnly"),
+                     QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be changed: it is "
+                                    "read-only or in use."))
+                 .arg(DKalvorinApp::UserDbFileName()) +
+             u' ' + notKept);
+        return;
+    case TKvUserDb::TState::NotCreated:
+        Warn(Caption(QStringLiteral("TformMain.msgUserDbNotCreated"),
+                     QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be made."))
+                 .arg(DKalvorinApp::UserDbFileName()) +
+             u' ' + notKept);
+        return;
+    }
 }
 
 void TformMain::Guarded(const std::function<void()>& aWork)
@@ -197,6 +240,7 @@ void TformMain::Init()
         UpdateAnalysisNavigation();
     }
     fSessionRestored = true;
+    WarnWhenUnsaved();
 }
 
 void TformMain::InitLanguageChange(const QString& aLangCode)

@@ -27,6 +27,7 @@
 #include "app/ui/uIndicatorImages.h"
 #include "app/ui/uLinkCommands.h"
 #include "app/uKVEng_App.h"
+#include "foundation/ZorvExceptions.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -59,6 +60,12 @@ class TPageImages;
 
 enum class TDeviceSize { Large, Tablet, Phone };
 
+// The user chose not to start: the program ends without a further word.
+class EStartDeclined : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class TformMain : public QMainWindow {
     Q_OBJECT
 
@@ -68,7 +75,8 @@ public:
 
     // Opens the application on the content database (raises when it cannot
     // be opened), sizes the window and shows the splash page; the rest waits
-    // for the first idle moment.
+    // for the first idle moment. A user database that cannot be read is put
+    // aside for a new one when the user agrees (EStartDeclined otherwise).
     explicit TformMain(const QString& aContentFileName = DKalvorinApp::DefaultContentFileName(),
                        QWidget* aParent = nullptr);
     // Saves the answers for the next start, then frees the application.
@@ -150,6 +158,9 @@ private:
     // The window's own captions, which the content's translation tables translate.
     void RegisterCaptions();
 
+    std::unique_ptr<DKalvorinApp> OpenApplication(const QString& aContentFileName);
+    // Says once that nothing the user changes is kept, when so.
+    void WarnWhenUnsaved();
     // Runs a handler's work; an exception is logged and shown, never passed on.
     void Guarded(const std::function<void()>& aWork);
     QIcon IconOf(const QString& anId);

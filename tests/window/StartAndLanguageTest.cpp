@@ -1,9 +1,14 @@
-// The first moments of the program: which page a user meets at start, and
-// what a click on a language in a page's language menu does to the page the
-// user is on.
+// The first moments of the program: which page a user meets at start, what
+// a click on a language in a page's language menu does to the page the user
+// is on, and a start on a user database the program cannot use.
 
+#include "tests/support/UnwritableFile.h"
 #include "tests/window/WindowTest.h"
 
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTabWidget>
 
 namespace {
@@ -77,6 +82,68 @@ TEST_F(TStartAndLanguageTest, TheProgramStartsOnHomeAndALanguageChangeStaysOnThe
         EXPECT_TRUE(loads.filter(QString::fromUtf8(home ? before.home : before.options)).isEmpty())
             << "no page in the old language after the click";
     }
+}
+
+// A user database the program cannot use: the user is told which file and
+// what is wrong with it, in words of their own, and the program goes on.
+TEST_F(TStartAndLanguageTest, ABrokenUserDatabaseIsNamedAndTheProgramGoesOn)
+{
+    const QString file = DKalvorinApp::UserDbFileName();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QByteArray broken("These are no settings.\n");
+    const auto writeBroken = [&] {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(broken);
+    };
+    const QString aside = TKvUserDb::AsideName(file, QDate::currentDate());
+
+    // No: the program does not start, and the file stays where it is.
+    writeBroken();
+    fBoxes.AnswerConfirmation(false);
+    EXPECT_THROW(TformMain window(QStringLiteral(QUENLAR_DEMO_CONTENT)), EStartDeclined);
+    QStringList texts = fBoxes.TakeTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(file) && texts[0].contains(QStringLiteral("damaged"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QFileInfo(aside).fileName())) << texts[0].toStdString();
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("not a database file")));
+    EXPECT_EQ(QFile(file).size(), broken.size());
+
+    // Yes: the damaged file is kept beside under a dated name, and the
+    // program starts on a new one.
+    fBoxes.AnswerConfirmation(true);
+    Start();
+    EXPECT_EQ(fBoxes.TakeTexts().size(), 1);
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), broken);
+    EXPECT_EQ(UserSetting(QStringLiteral("font_size_factor")), QStringLiteral("1.0"));
+    Quit();
+
+    // A file that cannot be written: said once, and the program runs on
+    // without keeping what changes.
+    const QByteArray before = [&] {
+        QFile saved(file);
+        saved.open(QIODevice::ReadOnly);
+        return saved.readAll();
+    }();
+    {
+        TUnwritableFile readOnly(file);
+        if (!readOnly.Unwritable())
+            GTEST_SKIP() << "this file system cannot make a file read-only";
+        TformMain& window = Start();
+        texts = fBoxes.TakeTexts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].contains(file) && texts[0].contains(QStringLiteral("read-only"))) << texts[0].toStdString();
+        ClickLink(Panel("htmlHome"), QStringLiteral("SetLanguage('de')"));
+        ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == u"de"; }));
+        EXPECT_EQ(window.App().GetUserSetting(QStringLiteral("lang")), QStringLiteral("de"));
+        Quit();
+        EXPECT_TRUE(fBoxes.TakeTexts().isEmpty()) << "said once";
+    }
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }
 
 }  // namespace

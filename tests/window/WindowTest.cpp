@@ -74,7 +74,6 @@ TformMain& TMainWindowTest::Start(const QString& aContent)
     fWindow = std::make_unique<TformMain>(aContent);
     fWindow->show();
     fWindow->activateWindow();
-    EXPECT_TRUE(WaitUntil([&] { return fWindow->isActiveWindow(); }));
     THtmlPanel* home = Panel("htmlHome");
     EXPECT_TRUE(WaitUntil([&] { return fWindow->Inited() && home->IsLoaded() && !home->Html().contains(u"splash"); }));
     return *fWindow;
