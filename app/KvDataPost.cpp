@@ -39,6 +39,12 @@ const QString kNotPrivateText = QStringLiteral("vocab.msg.dataserver_not_private
 const QString kNotPrivateFallback = QStringLiteral(
     "The data server is not reached over a secure connection (https), so your user name and password were not sent.");
 
+// Said when the answers went into the desktop file because the content
+// names no data server.
+const QString kNoServerText = QStringLiteral("vocab.msg.nodataserver");
+const QString kNoServerFallback =
+    QStringLiteral("No data server is set up, so your answers were not sent. They are kept in a text file on your desktop.");
+
 // A key of a refused reply setting is logged at most this long.
 constexpr qsizetype kLoggedKeyLength = 64;
 
@@ -121,6 +127,11 @@ void TKvDataPost::RememberLogin(bool aRemember, const QString& aUserName, const 
 
 // Posts
 
+bool TKvDataPost::HasServer()
+{
+    return !TZorvStringUtils::Trim(fApp.GetAppSetting(QStringLiteral("app.dataserver.url"))).isEmpty();
+}
+
 std::unique_ptr<TKvDataPost::THttp> TKvDataPost::MakeHttp(const QString& aUserAgent)
 {
     auto http = std::make_unique<THttp>();
@@ -131,6 +142,8 @@ std::unique_ptr<TKvDataPost::THttp> TKvDataPost::MakeHttp(const QString& aUserAg
     TZorvWebServerInfo& info = http->Info;
     info.SetDebug(debuggerAttached());
     info.SetServerURL(fApp.GetAppSetting(QStringLiteral("app.dataserver.url")));
+    if (fTryHandler)
+        info.SetTryHandler([handler = fTryHandler](int aTry) { handler(aTry, TZorvWebServerInfo::kTries); });
     if (DSession::gProxyUse) {
         info.SetProxyServer(DSession::gProxyHost);
         info.SetProxyPort(DSession::gProxyPort);
@@ -194,7 +207,8 @@ bool TKvDataPost::PhoneHome(const QString& aUserName, const QString& aPassword)
     const QString data = fApp.GetPhoneHomeData(true);
     bool sent = false;
     try {
-        sent = PostSession(aUserName, aPassword, data, MakeReport());
+        if (HasServer())
+            sent = PostSession(aUserName, aPassword, data, MakeReport());
         const QString address = fApp.GetAppSetting(QStringLiteral("app.session_data_send_to_email_address"));
         if (!sent && !address.isEmpty())
             sent = MailSession(address, data);
@@ -318,9 +332,10 @@ QString TKvDataPost::DesktopFileName()
 void TKvDataPost::WriteDesktopFile(const QString& anAddress, const QString& aData)
 {
     const QString fileName = DesktopFileName();
-    const QStringList lines{fApp.GetText(QStringLiteral("vocab.msg.emailthisdocument")) + u' ' + anAddress, QString(),
-                            fApp.GetText(QStringLiteral("vocab.msg.manuallypostdata")) + QStringLiteral("\r\n\r\n"),
-                            aData};
+    QStringList lines{fApp.GetText(QStringLiteral("vocab.msg.manuallypostdata")) + QStringLiteral("\r\n\r\n"), aData};
+    // Whom to send it to, when there is somebody.
+    if (!anAddress.isEmpty())
+        lines = QStringList{fApp.GetText(QStringLiteral("vocab.msg.emailthisdocument")) + u' ' + anAddress, QString()} + lines;
     try {
         QDir().mkpath(TZorvFileUtils::GetDesktopPath());
         TZorvStringUtils::SetTextFileContents(fileName, lines.join(QStringLiteral("\r\n")));
@@ -329,5 +344,10 @@ void TKvDataPost::WriteDesktopFile(const QString& anAddress, const QString& aDat
         TKvMessageBox::ShowMessage(e.Message());
         return;
     }
-    TKvMessageBox::ShowMessage(fApp.GetText(QStringLiteral("vocab.msg.datanotsent_emailfile")));
+    if (HasServer()) {
+        TKvMessageBox::ShowMessage(fApp.GetText(QStringLiteral("vocab.msg.datanotsent_emailfile")));
+        return;
+    }
+    const QString noServer = fApp.GetText(kNoServerText);
+    TKvMessageBox::ShowMessage(noServer.isEmpty() ? kNoServerFallback : noServer);
 }

@@ -12,7 +12,12 @@
 // It keeps the user settings "login_remember", "login_username",
 // "login_password" (in protected form only), "session.reported" and
 // "analysis.last_data_post", and shows its messages through TKvMessageBox.
-// Posts and mail run synchronously on the calling thread.
+// Posts and mail run synchronously on the calling thread; a handler the
+// caller gives hears of each try of a post.
+//
+// Without a data server (an empty "app.dataserver.url") nothing is posted
+// and nobody is asked to log in: the report goes straight to the fallbacks,
+// and the user is told once where it went.
 //
 // Ownership: the application object is borrowed and must outlive this one.
 // The report renderer is the caller's (the main window renders results
@@ -53,7 +58,14 @@ public:
     TKvDataPost(const TKvDataPost&) = delete;
     TKvDataPost& operator=(const TKvDataPost&) = delete;
 
+    // Hears of each try of a post: its number and the number of tries there
+    // may be.
+    using TTryHandler = std::function<void(int aTry, int aTries)>;
+
     void SetReportRenderer(TReportRenderer aRenderer) { fRenderReport = std::move(aRenderer); }
+    void SetTryHandler(TTryHandler aHandler) { fTryHandler = std::move(aHandler); }
+    // The content names a data server.
+    bool HasServer();
     void SetTimeouts(const TKvDataPostTimeouts& aTimeouts) { fTimeouts = aTimeouts; }
 
     // "Remember me": the stored user name and password, or both cleared.
@@ -95,5 +107,6 @@ private:
 
     DKalvorinApp& fApp;
     TReportRenderer fRenderReport;
+    TTryHandler fTryHandler;
     TKvDataPostTimeouts fTimeouts;
 };

@@ -144,6 +144,8 @@ bool TZorvWebServerInfo::DoPost(const QString& command, TStream& inStream)
     fRefused = CarriesCredentials(form) && !fHttp.IsPrivateChannel(url);
     if (!fRefused) {
         for (int attempt = 0; attempt < kTries && !reply; ++attempt) {
+            if (fTryHandler)
+                fTryHandler(attempt + 1);
             try {
                 reply = fHttp.Post(url, form);
             } catch (const EZorvHttpError&) {

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class TStream;
@@ -50,6 +51,8 @@ public:
     // The last DoPost sent nothing because its credentials would have gone
     // over a channel that others can read.
     bool Refused() const { return fRefused; }
+    // Called before each try of a post with its number, from 1 to kTries.
+    void SetTryHandler(std::function<void(int aTry)> aHandler) { fTryHandler = std::move(aHandler); }
 
     // After every post, also a failed one, the stream goes to ShowHtmlDialog
     // as "Diagnostic:".
@@ -77,6 +80,7 @@ private:
     bool BeginsWithErrorPattern(const QByteArray& aReply) const;
 
     TZorvHttpClient& fHttp;
+    std::function<void(int aTry)> fTryHandler;
     QStringList fPermItems;
     QStringList fTempItems;
     QStringList fTempFileItems;

@@ -5,6 +5,7 @@
 // where they were. Then the language switches, and the slips a page may
 // provoke.
 
+#include "app/KvDataPost.h"
 #include "app/ui/uChoiceList.h"
 #include "app/uKVEng_Analysis.h"
 #include "engine/core/DChoiceItem.h"
@@ -86,9 +87,11 @@ protected:
     }
 
     // Saves the results as PDF from the actions page, answering the save
-    // dialog with aFile.
+    // dialog with aFile. The wait shows while the file is made, and a word
+    // says when it is there.
     void SaveResultsAsPdf(const QString& aFile)
     {
+        fBoxes.TakeTexts();
         QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
         const QString proposed = QStringLiteral("/%1_%2.pdf")
                                      .arg(Analysis().ResultsFilename(), QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
@@ -100,8 +103,16 @@ protected:
             QMetaObject::invokeMethod(dialog, "accept");
         });
         ClickLink(Panel("htmlAnalysisMenu"), QStringLiteral("PdfAnalysisResults()"));
-        ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && QFile::exists(aFile); }, 20000))
+        bool waitShown = false;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (fBoxes.DialogsPending() == 0 && QApplication::overrideCursor())
+                waitShown = waitShown || QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            return fBoxes.TextsShown() > 0;
+        }))
             << fBoxes.TakeTexts().join(u'|').toStdString();
+        EXPECT_TRUE(QFile::exists(aFile));
+        EXPECT_TRUE(waitShown) << "the cursor shows the work under way";
+        EXPECT_EQ(fBoxes.TakeTexts(), QStringList{QStringLiteral("The results are saved in \"%1\".").arg(aFile)});
     }
 };
 
@@ -186,27 +197,59 @@ TEST_F(TAnalysisRunTest, ASetLanguageLinkSwitchesPagesAndCaptionsAtTheNextIdleMo
               QStringLiteral("rtl"));
 }
 
+// Without a data server, sending the answers asks for no login and tries
+// no post: the answers go into the desktop file, and one word says so.
+TEST_F(TAnalysisRunTest, SendingWithoutADataServerSaysOnceWhereTheAnswersWent)
+{
+    Start();
+    OpenFirstQuestion();
+    ClickItem(Find<QListWidget>("lbChoices"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Analysis().GetHasData(); }));
+    QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+    bool loginAsked = false;
+    fBoxes.AnswerDialog([&loginAsked](QWidget& aDialog) {
+        loginAsked = true;
+        QMetaObject::invokeMethod(&aDialog, "reject");
+    });
+    const QString desktopFile = TKvDataPost(fWindow->App()).DesktopFileName();
+    ClickLink(Panel("htmlAnalysisMenu"), QStringLiteral("SendAnalysisData()"));
+    // The data post's own words reach the program's message handler.
+    ASSERT_TRUE(WaitUntil([&] { return !fAppMessages.isEmpty(); }));
+    EXPECT_FALSE(loginAsked);
+    EXPECT_TRUE(QFile::exists(desktopFile)) << "the first word is the last: the file is there";
+    EXPECT_EQ(std::exchange(fAppMessages, {}),
+              QStringList{"No data server is set up, so your answers were not sent. They are kept in a text file on your desktop."});
+    EXPECT_TRUE(fBoxes.TakeTexts().isEmpty());
+    QFile file(desktopFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("e-mail this file to"))) << "no empty address";
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The answers below could not be sent."))) << text.left(80).toStdString();
+    EXPECT_EQ(UserSetting(QStringLiteral("session.reported")), QStringLiteral("0"));
+}
+
 // Links that name no document, want results before there are any, or bring
 // back answers never saved say so and change nothing.
 TEST_F(TAnalysisRunTest, LinksThatCannotBeCarriedOutSaySo)
 {
     const QString links = QStringLiteral(
         "<p><a id=\"PdfAnalysisResults()\">pdf</a> <a id=\"ShowDocument(''missing.html'')\">doc</a>"
-        " <a id=\"LoadAnalysisData()\">load</a> <a id=\"Jump()\">jump</a></p>");
+        " <a id=\"LoadAnalysisData()\">load</a> <a id=\"Jump()\">jump</a> <a id=\"LogIn()\">log in</a></p>");
     Start(ChangedContent(QStringLiteral("UPDATE appsettings SET appsetting = appsetting || '%1' WHERE id = 'page.help';").arg(links)));
     auto* tabs = Find<QTabWidget>("tabsMain");
     THtmlPanel* help = Panel("htmlHelp");
     ClickTab(tabs, Find<QWidget>("tabMainHelp"));
     ASSERT_TRUE(WaitForPage(help, QStringLiteral("Jump()")));
     int shown = 0;
-    for (const char* id : {"PdfAnalysisResults()", "ShowDocument('missing.html')", "Jump()"}) {
+    for (const char* id : {"PdfAnalysisResults()", "ShowDocument('missing.html')", "Jump()", "LogIn()"}) {
         ClickLink(help, QString::fromLatin1(id));
         ++shown;
         ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() == shown; })) << id;
     }
     EXPECT_EQ(fBoxes.TakeTexts(), (QStringList{"Start a check first: there are no results yet.",
                                                "The library holds no document \"missing.html\".",
-                                               "URL \"Jump()\" not handled."}));
+                                               "URL \"Jump()\" not handled.",
+                                               "No data server is set up, so there is nothing to log in to."}));
 
     ClickTab(tabs, Find<QWidget>("tabMainHome"));
     OpenFirstQuestion();
