@@ -172,8 +172,10 @@ TEST_F(TQuestionPageTest, ChoicesFollowTheDirectionOfTheLanguage)
     for (const char* code : {"en", "de", "he"}) {
         SCOPED_TRACE(code);
         const bool rtl = qstrcmp(code, "he") == 0;
-        window.InitLanguageChange(QString::fromLatin1(code));
-        ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(code); }));
+        if (window.App().LangCode() != QLatin1String(code)) {
+            window.InitLanguageChange(QString::fromLatin1(code));
+            ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(code); }));
+        }
         window.RunAnalysis(QStringLiteral("analysis.energy"));
         OpenQuestion(Topic(QStringLiteral("Floor area")));
         QListWidget* choices = Choices();
