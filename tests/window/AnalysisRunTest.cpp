@@ -112,7 +112,9 @@ protected:
             << fBoxes.TakeTexts().join(u'|').toStdString();
         EXPECT_TRUE(QFile::exists(aFile));
         EXPECT_TRUE(waitShown) << "the cursor shows the work under way";
-        EXPECT_EQ(fBoxes.TakeTexts(), QStringList{QStringLiteral("The results are saved in \"%1\".").arg(aFile)});
+        const QStringList said = fBoxes.TakeTexts();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(aFile)) << said[0].toStdString();
     }
 };
 
@@ -195,6 +197,46 @@ TEST_F(TAnalysisRunTest, ASetLanguageLinkSwitchesPagesAndCaptionsAtTheNextIdleMo
     ASSERT_TRUE(WaitForPage(home, QStringLiteral("dir=\"rtl\"")));
     EXPECT_EQ(RunPageScript(home->View()->page(), QStringLiteral("getComputedStyle(document.body).direction")).toString(),
               QStringLiteral("rtl"));
+}
+
+// The results page and its PDF name the knowledge base's documents in the
+// language shown.
+TEST_F(TAnalysisRunTest, TheResultsAndTheirPdfSpeakTheLanguageShown)
+{
+    TformMain& window = Start();
+    const QString original = QStringLiteral("How the result is made");
+    struct TCase {
+        const char* code;
+        const char* title;
+    };
+    for (const TCase& c : {TCase{"en", "How the result is made"}, TCase{"de", "Wie das Ergebnis entsteht"},
+                           TCase{"he", "כיצד מתקבלת התוצאה"}}) {
+        SCOPED_TRACE(c.code);
+        const QString title = QString::fromUtf8(c.title);
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainHome"));
+        if (window.App().LangCode() != QLatin1String(c.code)) {
+            ClickLink(Panel("htmlHome"), QStringLiteral("SetLanguage('%1')").arg(QLatin1String(c.code)));
+            ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(c.code); }));
+            ASSERT_TRUE(WaitForPage(Panel("htmlHome"), QStringLiteral("RunAnalysis(")));
+        }
+        RunEnergyCheck();
+        QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);
+        THtmlPanel* results = Panel("htmlAnalysisResults");
+        ASSERT_TRUE(WaitForPage(results, QStringLiteral("goalbar|")));
+        EXPECT_TRUE(results->Html().contains(title));
+
+        const QString pdf = fFiles.File(QStringLiteral("results-%1.pdf").arg(QLatin1String(c.code)));
+        SaveResultsAsPdf(pdf);
+        const QString text = PdfFacts(pdf)[QStringLiteral("text")].toString().simplified();
+        // The PDF reader gives right-to-left text in the order it is drawn.
+        if (qstrcmp(c.code, "he") != 0) {
+            EXPECT_TRUE(text.contains(title)) << text.toStdString();
+        }
+        if (title != original) {
+            EXPECT_FALSE(results->Html().contains(original));
+            EXPECT_FALSE(text.contains(original)) << "the PDF too";
+        }
+    }
 }
 
 // Without a data server, sending the answers asks for no login and tries
