@@ -389,13 +389,19 @@ void TformMain::tabsMainChange(int anIndex)
         fApp->UpdateAnalysesStatsData();
     fPreviousActiveMainTab = anIndex;
     const QWidget* tab = tabsMain->widget(anIndex);
-    // Templates with user settings or dates show current values.
+    // Templates with user settings or dates show current values; a page that
+    // came out the same is not shown anew.
+    const auto refill = [this](THtmlPanel* aPanel, const QString& aSetting) {
+        const QString page = fApp->Parse(fApp->GetAppSetting(aSetting));
+        if (TZorvStringUtils::Trim(page) != TZorvStringUtils::Trim(aPanel->Html()))
+            aPanel->SetHtml(page);
+    };
     if (tab == tabMainHome)
-        htmlHome->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.home"))));
+        refill(htmlHome, QStringLiteral("page.home"));
     else if (tab == tabMainHelp)
-        htmlHelp->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.help"))));
+        refill(htmlHelp, QStringLiteral("page.help"));
     else if (tab == tabMainOptions)
-        htmlOptions->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.options"))));
+        refill(htmlOptions, QStringLiteral("page.options"));
 }
 
 void TformMain::ShowMainTab(TMainTab aTab)

@@ -84,6 +84,50 @@ TEST_F(TStartAndLanguageTest, TheProgramStartsOnHomeAndALanguageChangeStaysOnThe
     }
 }
 
+// Going back and forth between the main tabs: a page that comes out the same
+// stays as it is shown, without a new load; one whose content changed is
+// shown anew.
+TEST_F(TStartAndLanguageTest, ATabSwitchLoadsAPageOnlyWhenItsContentChanged)
+{
+    TformMain& window = Start();
+    auto* tabs = Find<QTabWidget>("tabsMain");
+    struct TTab {
+        const char* tab;
+        const char* panel;
+        const char* heading;
+    };
+    const TTab steps[] = {{"tabMainHelp", "htmlHelp", "<h1>"},
+                          {"tabMainOptions", "htmlOptions", "<h1>Options</h1>"},
+                          {"tabMainHome", "htmlHome", "<h1>Home energy check</h1>"}};
+    for (const TTab& step : steps) {
+        ClickTab(tabs, Find<QWidget>(step.tab));
+        ASSERT_TRUE(WaitForPage(Panel(step.panel), QString::fromUtf8(step.heading)));
+    }
+
+    int loads = 0;
+    for (const TTab& step : steps)
+        QObject::connect(Panel(step.panel), &THtmlPanel::PageLoaded, tabs, [&] { ++loads; });
+    for (int round = 0; round < 2; ++round) {
+        for (const TTab& step : steps) {
+            ClickTab(tabs, Find<QWidget>(step.tab));
+            ASSERT_EQ(tabs->currentWidget()->objectName(), QString::fromLatin1(step.tab));
+            EXPECT_TRUE(Panel(step.panel)->IsLoaded());
+        }
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(loads, 0) << "pages that did not change were loaded again";
+
+    // The options page shows the date of the last start, a user setting:
+    // once that changes, the page is shown anew, once.
+    window.App().SetUserSettingAsDate(QStringLiteral("LastLaunch"), QDate(2001, 2, 3));
+    ClickTab(tabs, Find<QWidget>("tabMainOptions"));
+    ASSERT_TRUE(WaitForPage(Panel("htmlOptions"), QStringLiteral("2001")));
+    ClickTab(tabs, Find<QWidget>("tabMainHome"));
+    ClickTab(tabs, Find<QWidget>("tabMainOptions"));
+    QTest::qWait(200);
+    EXPECT_EQ(loads, 1);
+}
+
 // A user database the program cannot use: the user is told which file and
 // what is wrong with it, in words of their own, and the program goes on.
 TEST_F(TStartAndLanguageTest, ABrokenUserDatabaseIsNamedAndTheProgramGoesOn)
