@@ -62,7 +62,8 @@ public:
     // Runs the event loop until the last page given has finished loading,
     // images included. False when it failed or aTimeoutMs passed first.
     bool WaitForLoad(int aTimeoutMs);
-    bool IsLoaded() const { return fLoadedGeneration == fGeneration; }
+    // A page given in an update that is still open is not loaded yet.
+    bool IsLoaded() const { return fLoadedGeneration == fGeneration && !fChangedInUpdate; }
 
     // Writes the shown page to a PDF file, paged by aLayout (its margins are
     // the page margins), and waits for the file. False on failure or time-out.

@@ -33,6 +33,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 TformMain* formMain = nullptr;
 
@@ -42,6 +45,8 @@ namespace {
 constexpr int cSizeSaveDelayMs = 500;
 // How long a language change waits for the splash page to show.
 constexpr int cSplashWaitMs = 2000;
+// How long pages out of sight wait for the page in sight before they load.
+constexpr int cHiddenPagesWaitMs = 2000;
 
 // The panels' page keys, as "css.excluded_pages" names them.
 const char* const kPageKeys[] = {"page.home",           "page.help",              "page.options",
@@ -341,10 +346,7 @@ void TformMain::UpdateContent()
         panels << Panel(key);
     for (THtmlPanel* panel : panels)
         panel->BeginUpdate();
-    const auto endUpdate = qScopeGuard([&panels] {
-        for (THtmlPanel* panel : panels)
-            panel->EndUpdate();
-    });
+    const auto endUpdate = qScopeGuard([this, &panels] { EndContentUpdate(panels); });
     ApplyStyleSheets(css);
     setWindowTitle(TMainContent::WindowCaption(fApp->Parse(fApp->GetAppSetting(QStringLiteral("app.title"))),
                                                fApp->Parse(fApp->GetAppSetting(QStringLiteral("app.subtitle"))),
@@ -379,6 +381,32 @@ void TformMain::FillAnalysisChooser(const QString& aCurrentId)
     if (!CurrentAnalysis())
         htmlAnalysisIntro->SetHtml(TMainContent::IntroList(entries));
     cbAnalysisChooser->setVisible(cbAnalysisChooser->count() > 1);
+}
+
+// Every new page starts its own WebEngine work at once, and the one the user
+// waits for would share the machine with those out of sight: the page in
+// sight goes first, the others once it is shown (or a while later).
+void TformMain::EndContentUpdate(QList<THtmlPanel*> aPanels)
+{
+    const auto shown = std::find_if(aPanels.cbegin(), aPanels.cend(), [](THtmlPanel* aPanel) { return aPanel->isVisible(); });
+    THtmlPanel* const inSight = shown == aPanels.cend() ? nullptr : *shown;
+    if (inSight) {
+        aPanels.removeOne(inSight);
+        inSight->EndUpdate();
+    }
+    auto released = std::make_shared<bool>(false);
+    const auto release = [released, aPanels] {
+        if (std::exchange(*released, true))
+            return;
+        for (THtmlPanel* panel : aPanels)
+            panel->EndUpdate();
+    };
+    if (!inSight || inSight->IsLoaded()) {
+        release();
+        return;
+    }
+    connect(inSight, &THtmlPanel::PageLoaded, this, release, Qt::SingleShotConnection);
+    QTimer::singleShot(cHiddenPagesWaitMs, this, release);
 }
 
 void TformMain::tabsMainChange(int anIndex)

@@ -30,6 +30,7 @@
 #include "foundation/ZorvExceptions.h"
 
 #include <QIcon>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -93,6 +94,7 @@ public:
     void InitLanguageChange(const QString& aLangCode);
     void ChangeLanguage(const QString& aLangCode);
     void UpdateContent();
+    void EndContentUpdate(QList<THtmlPanel*> aPanels);
     void actionsMainUpdate();
     void ShowMainTab(TMainTab aTab);
 

@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -82,6 +86,37 @@ TEST_F(TStartAndLanguageTest, TheProgramStartsOnHomeAndALanguageChangeStaysOnThe
         EXPECT_TRUE(loads.filter(QString::fromUtf8(home ? before.home : before.options)).isEmpty())
             << "no page in the old language after the click";
     }
+}
+
+// A language change puts the page in sight on screen first: the pages out
+// of sight start loading only once it is there, and then all of them do.
+TEST_F(TStartAndLanguageTest, ThePageInSightLoadsBeforeThoseOutOfSight)
+{
+    TformMain& window = Start();
+    THtmlPanel* home = Panel("htmlHome");
+    const char* const hidden[] = {"htmlHelp", "htmlOptions", "htmlAnalysisIntro", "htmlAnalysisMenu"};
+    const auto allLoaded = [&] {
+        return std::all_of(std::begin(hidden), std::end(hidden), [this](const char* aName) { return Panel(aName)->IsLoaded(); });
+    };
+    // The pages out of sight at the start follow the home page.
+    ASSERT_TRUE(WaitUntil(allLoaded));
+    QStringList events;
+    QObject::connect(home, &THtmlPanel::PageLoaded, home, [&] {
+        if (home->Html().contains(QString::fromUtf8(Language(QStringLiteral("de")).home)))
+            events << QStringLiteral("home shown");
+    });
+    for (const char* name : hidden) {
+        QObject::connect(Panel(name)->View()->page(), &QWebEnginePage::loadStarted, home,
+                         [&events, name] { events << QString::fromLatin1(name); });
+    }
+    ClickLink(home, QStringLiteral("SetLanguage('de')"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return window.App().LangCode() == u"de" &&
+               WaitForPage(Panel("htmlOptions"), QString::fromUtf8(Language(QStringLiteral("de")).options)) && allLoaded();
+    }));
+    for (const char* name : hidden)
+        EXPECT_TRUE(events.contains(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(events.value(0), QStringLiteral("home shown")) << events.join(u' ').toStdString();
 }
 
 // Going back and forth between the main tabs: a page that comes out the same
