@@ -34,6 +34,12 @@ const QString kMailPassword = QStringLiteral("mail.password");
 // content may word it in every language.
 const QString kNotPrivateText = QStringLiteral("vocab.msg.dataserver_not_private");
 
+// Said when the answers went into the desktop file because the content
+// names no data server.
+const QString kNoServerText = QStringLiteral("vocab.msg.nodataserver");
+const QString kNoServerFallback =
+    QStringLiteral("No data server is set up, so your answers were not sent. They are kept in a text file on your desktop.");
+
 // A key of a refused reply setting is logged at most this long.
 constexpr qsizetype kLoggedKeyLength = 64;
 
@@ -91,6 +97,11 @@ void TKvDataPost::RememberLogin(bool aRemember, const QString& aUserName, const 
 
 // Posts
 
+bool TKvDataPost::HasServer()
+{
+    return !TZorvStringUtils::Trim(fApp.GetAppSetting(QStringLiteral("app.dataserver.url"))).isEmpty();
+}
+
 TZorvDataServerAccess TKvDataPost::ServerAccess()
 {
     TZorvDataServerAccess access;
@@ -108,6 +119,7 @@ TZorvDataServerAccess TKvDataPost::ServerAccess()
 
 bool TKvDataPost::Post(TZorvDataServerPost& aPost, const QString& aCommand, const QString& aFailure, QString& aReply)
 {
+    aPost.SetTryHandler(fTryHandler);
     const TZorvDataServerPost::TOutcome outcome =
         aPost.Post(fApp.GetAppSetting(QStringLiteral("app.guid")) + aCommand, aReply);
     if (outcome == TZorvDataServerPost::TOutcome::Replied)
@@ -162,7 +174,8 @@ bool TKvDataPost::PhoneHome(const QString& aUserName, const QString& aPassword)
     const QString data = fApp.GetPhoneHomeData(true);
     bool sent = false;
     try {
-        sent = PostSession(aUserName, aPassword, data, MakeReport());
+        if (HasServer())
+            sent = PostSession(aUserName, aPassword, data, MakeReport());
         const QString address = fApp.GetAppSetting(QStringLiteral("app.session_data_send_to_email_address"));
         if (!sent && !address.isEmpty())
             sent = MailSession(address, data);
@@ -280,5 +293,10 @@ void TKvDataPost::WriteDesktopFile(const QString& anAddress, const QString& aDat
         TKvMessageBox::ShowMessage(e.Message());
         return;
     }
-    TKvMessageBox::ShowMessage(fApp.GetText(QStringLiteral("vocab.msg.datanotsent_emailfile")));
+    if (HasServer()) {
+        TKvMessageBox::ShowMessage(fApp.GetText(QStringLiteral("vocab.msg.datanotsent_emailfile")));
+        return;
+    }
+    const QString noServer = fApp.GetText(kNoServerText);
+    TKvMessageBox::ShowMessage(noServer.isEmpty() ? kNoServerFallback : noServer);
 }

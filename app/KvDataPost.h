@@ -12,7 +12,12 @@
 // It keeps the user settings "login_remember", "login_username",
 // "login_password" (in protected form only), "session.reported" and
 // "analysis.last_data_post", and shows its messages through TKvMessageBox.
-// Posts and mail run synchronously on the calling thread.
+// Posts and mail run synchronously on the calling thread; a handler the
+// caller gives hears of each try of a post.
+//
+// Without a data server (an empty "app.dataserver.url") nothing is posted
+// and nobody is asked to log in: the report goes straight to the fallbacks,
+// and the user is told once where it went.
 //
 // Ownership: the application object is borrowed and must outlive this one.
 // The report renderer is the caller's (the main window renders results
@@ -42,7 +47,12 @@ public:
     TKvDataPost(const TKvDataPost&) = delete;
     TKvDataPost& operator=(const TKvDataPost&) = delete;
 
+    using TTryHandler = TZorvDataServerPost::TTryHandler;
+
     void SetReportRenderer(TReportRenderer aRenderer) { fRenderReport = std::move(aRenderer); }
+    void SetTryHandler(TTryHandler aHandler) { fTryHandler = std::move(aHandler); }
+    // The content names a data server.
+    bool HasServer();
     void SetTimeouts(const TKvDataPostTimeouts& aTimeouts) { fTimeouts = aTimeouts; }
 
     // "Remember me": the stored user name and password, or both cleared.
@@ -83,5 +93,6 @@ private:
 
     DKalvorinApp& fApp;
     TReportRenderer fRenderReport;
+    TTryHandler fTryHandler;
     TKvDataPostTimeouts fTimeouts;
 };

@@ -7,18 +7,55 @@
 //   eventlog(eventWhen, event, message)  eventWhen as local ISO time text,
 //                                        "yyyy-MM-dd HH:mm:ss.zzz"
 // Every write is posted at once; a failed write raises ESqliteError.
+//
+// A file that cannot be read as a database raises EKvUserDbError; MoveAside
+// then keeps it beside its place under another name, so that a new one can
+// be made. A file that cannot be written, or made, leaves the database in
+// memory: everything works, and nothing is kept when the program ends
+// (State tells which).
 
+#include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvSqlite.h"
 
+#include <QDate>
 #include <QString>
+#include <memory>
 #include <optional>
+
+// The user database's file is damaged or is no database.
+class EKvUserDbError : public Exception {
+public:
+    explicit EKvUserDbError(const QString& aFileName);
+
+    const QString& FileName() const { return fFileName; }
+
+private:
+    QString fFileName;
+};
 
 class TKvUserDb {
 public:
+    enum class TState {
+        Saved,
+        // The file exists but cannot be written: its settings are read, and
+        // changes stay in memory.
+        ReadOnly,
+        // There is no file and none can be made: an empty database in memory.
+        NotCreated
+    };
+
     // Creates the folder with its parents and opens or creates the file.
     explicit TKvUserDb(const QString& aFileName);
 
-    const QString& FileName() const { return fDb.Path(); }
+    const QString& FileName() const { return fFileName; }
+    TState State() const { return fState; }
+
+    // The name a damaged file gets beside its place: the date of the day
+    // after its name, and a number when that name is taken.
+    static QString AsideName(const QString& aFileName, const QDate& aDate);
+    // Renames the file, and its journal when it has one, to aAsideName;
+    // nothing is deleted. Raises EKvUserDbError when the rename fails.
+    static void MoveAside(const QString& aFileName, const QString& aAsideName);
 
     // Runs the schema text; then the tables settings and eventlog must exist
     // (EKvContentError otherwise).
@@ -33,7 +70,13 @@ public:
     void ClearSettings();
 
 private:
-    TSqliteDatabase fDb;
+    // Opens the file for writing; its state tells when it could not be.
+    void OpenFile();
+    bool Writable();
+
+    QString fFileName;
+    TState fState = TState::Saved;
+    std::unique_ptr<TSqliteDatabase> fDb;
     std::optional<TSqliteStatement> fLog;
     std::optional<TSqliteStatement> fFindSetting;
 };

@@ -56,7 +56,8 @@ public:
     // registers the translations, restores the user's language (which builds
     // the analyses), records the launch date and extracts the web files when
     // the content is newer than they are. Raises when the content or the user
-    // database cannot be opened or lacks a table it must have.
+    // database cannot be opened or lacks a table it must have; a user database
+    // that cannot be read raises EKvUserDbError.
     explicit DKalvorinApp(const QString& aContentFileName = DefaultContentFileName());
     // Logs the shutdown, then frees everything.
     ~DKalvorinApp() override;
@@ -65,6 +66,9 @@ public:
 
     static QString DefaultContentFileName();
     static QString UserDbFileName();
+    // Whether the user database is saved, or lives in memory because its
+    // file cannot be written or made (TKvUserDb).
+    TKvUserDb::TState UserDbState() const { return fUserDb->State(); }
     static QString WebFolder();
 
     // The fixed format of numbers and dates in user settings.
@@ -154,6 +158,10 @@ public:
     // a malformed text shows one message, is logged, and changes nothing.
     bool SetSessionData(const QString& s);
     QString GetPhoneHomeData(bool aIgnoreMissingData);
+    // The data topics the user set to ignored, kept beside the session data
+    // (which holds no ignore state); empty when no knowledge base is loaded.
+    QString GetIgnoredTopics();
+    void SetIgnoredTopics(const QString& s);
 
 private:
     // TKvTemplateSource

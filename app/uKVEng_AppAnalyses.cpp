@@ -97,3 +97,14 @@ QString DKalvorinApp::GetPhoneHomeData(bool aIgnoreMissingData)
 {
     return TKvSessionData::GetPhoneHomeData(fKB.get(), GetAppSetting(QStringLiteral("app.guid")), aIgnoreMissingData);
 }
+
+QString DKalvorinApp::GetIgnoredTopics()
+{
+    return fKB ? TKvSessionData::GetIgnoredTopics(*fKB) : QString();
+}
+
+void DKalvorinApp::SetIgnoredTopics(const QString& s)
+{
+    if (fKB)
+        TKvSessionData::SetIgnoredTopics(*fKB, s);
+}

@@ -1,5 +1,6 @@
 #include "app/uKVEng_SessionData.h"
 
+#include "app/KvAnswer.h"
 #include "engine/core/DChoiceItem.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/core/DVarNode.h"
@@ -50,27 +51,25 @@ TRestore readRestore(const TZorvMemIniFile& anIni, DSimpleVarNode* aTopic)
     return restore;
 }
 
+// A restored answer equal to one of the topic's choices becomes that choice,
+// as the same answer typed would: it is shown as chosen and follows the
+// language.
 void apply(const TRestore& aRestore)
 {
     DSimpleVarNode* topic = aRestore.topic;
     topic->SetSkipped(aRestore.skipped);
     switch (aRestore.action) {
     case TRestore::clear: topic->ClearValue(); break;
-    case TRestore::setText: {
-        const DChoiceItem item(aRestore.text, QString(), QString(), false, KV_ArgumentOperators::EQ, false);
-        topic->SetValue(&item);
+    case TRestore::setText:
+        TKvAnswer::Set(*topic, DChoiceItem(aRestore.text, QString(), QString(), false, KV_ArgumentOperators::EQ, false));
         break;
-    }
-    case TRestore::setLogical: {
-        const DChoiceItem item(aRestore.logicalValue, aRestore.text, QString(), QString(), KV_ArgumentOperators::EQ);
-        topic->SetValue(&item);
+    case TRestore::setLogical:
+        TKvAnswer::Set(*topic,
+                       DChoiceItem(aRestore.logicalValue, aRestore.text, QString(), QString(), KV_ArgumentOperators::EQ));
         break;
-    }
-    case TRestore::setNumber: {
-        const DChoiceItem item(aRestore.numberValue, QString(), QString(), KV_ArgumentOperators::EQ);
-        topic->SetValue(&item);
+    case TRestore::setNumber:
+        TKvAnswer::Set(*topic, DChoiceItem(aRestore.numberValue, QString(), QString(), KV_ArgumentOperators::EQ));
         break;
-    }
     case TRestore::keep: break;
     }
 }
@@ -125,6 +124,27 @@ void TKvSessionData::SetSessionData(DKnowledgeBase& aKB, const QString& s)
     const TUpdateBatch batch;
     for (const TRestore& restore : restores)
         apply(restore);
+}
+
+QString TKvSessionData::GetIgnoredTopics(DKnowledgeBase& aKB)
+{
+    TZorvMemIniFile ini;
+    for (int i = 0; i < aKB.VarCount(); ++i) {
+        DSimpleVarNode* topic = aKB.GetVar(i);
+        if (topic->UserIgnore())
+            ini.WriteString(topic->GetName(), QStringLiteral("id"), QString::number(topic->GetID()));
+    }
+    return ini.AsString();
+}
+
+void TKvSessionData::SetIgnoredTopics(DKnowledgeBase& aKB, const QString& s)
+{
+    TZorvMemIniFile ini;
+    ini.SetAsString(s);
+    for (int i = 0; i < aKB.VarCount(); ++i) {
+        DSimpleVarNode* topic = aKB.GetVar(i);
+        topic->SetIgnore(!ini.ReadString(topic->GetName(), QStringLiteral("id"), QString()).isEmpty());
+    }
 }
 
 QString TKvSessionData::GetPhoneHomeData(DKnowledgeBase* aKB, const QString& aProjectGuid, bool aIgnoreMissingData)

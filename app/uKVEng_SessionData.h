@@ -10,6 +10,10 @@
 //
 // The session report lists, in the knowledge base's name order, the topics'
 // ids and answers after four header lines; every line ends with CR LF.
+//
+// The user's own ignore state of the data topics is kept apart, so that the
+// session data the data server receives stays as it is: an ini text of one
+// section per ignored topic, named by the topic, with its id.
 
 #include <QString>
 
@@ -26,6 +30,9 @@ public:
     // when a skipped or logical value is no boolean; then restores every data
     // topic: a topic that the text does not name is un-skipped and cleared.
     static void SetSessionData(DKnowledgeBase& aKB, const QString& s);
+    static QString GetIgnoredTopics(DKnowledgeBase& aKB);
+    // Every data topic is ignored by the user exactly when the text names it.
+    static void SetIgnoredTopics(DKnowledgeBase& aKB, const QString& s);
     // aKB may be null: the report is then the header alone.
     static QString GetPhoneHomeData(DKnowledgeBase* aKB, const QString& aProjectGuid, bool aIgnoreMissingData);
 };

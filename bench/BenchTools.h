@@ -52,14 +52,30 @@ inline double ElapsedMs(const QElapsedTimer& aTimer)
     return static_cast<double>(aTimer.nsecsElapsed()) / 1e6;
 }
 
+// One line on the standard output, at once.
+inline void PrintBenchLine(const QString& aLine)
+{
+    std::fputs(aLine.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
 // One figure in milliseconds beside its floor:
 //   <figure> <content> <topics> <ms> ms floor <ms> ratio <r>
 inline void PrintMsFigure(const QString& aFigure, const QString& aContent, qint64 aTopics, double aValue, double aFloor)
 {
-    const QString line = QStringLiteral("%1 %2 %3 %4 ms floor %5 ratio %6\n")
-                             .arg(aFigure, aContent)
-                             .arg(aTopics)
-                             .arg(BenchNumber(aValue), BenchNumber(aFloor), BenchNumber(aFloor > 0 ? aValue / aFloor : aValue));
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    PrintBenchLine(QStringLiteral("%1 %2 %3 %4 ms floor %5 ratio %6\n")
+                       .arg(aFigure, aContent)
+                       .arg(aTopics)
+                       .arg(BenchNumber(aValue), BenchNumber(aFloor), BenchNumber(aFloor > 0 ? aValue / aFloor : aValue)));
+}
+
+// One figure in milliseconds beside the goal it should meet:
+//   <figure> <content> <topics> <ms> ms goal <ms> ms
+inline void PrintMsGoal(const QString& aFigure, const QString& aContent, qint64 aTopics, double aValue, int aGoalMs)
+{
+    PrintBenchLine(QStringLiteral("%1 %2 %3 %4 ms goal %5 ms\n")
+                       .arg(aFigure, aContent)
+                       .arg(aTopics)
+                       .arg(BenchNumber(aValue))
+                       .arg(aGoalMs));
 }

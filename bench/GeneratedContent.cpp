@@ -43,8 +43,16 @@ void WriteGeneratedContent(const QString& aFileName, TKbShape aShape, qint64 aTo
         "CREATE TABLE images (id, lang, image); CREATE TABLE thumbs (id, lang, thumb);"
         "CREATE TABLE documents (id, lang, document); CREATE TABLE kbs (kb); CREATE TABLE wwws (id, www);"
         "CREATE TABLE dklangs (dklang);"
-        "INSERT INTO dklangs VALUES (CAST('[language]\nculture=en-US' AS BLOB));"
         "INSERT INTO appsettings VALUES ('dklang.default', '', 'en');"
+        "INSERT INTO appsettings VALUES ('app.languages', '', 'en=English\nde=Deutsch');"
+        "INSERT INTO appsettings VALUES ('page.home', 'en', '<h1>Home</h1><p><$app.html_language_menu_horizontal /></p>"
+        "<p><a id=\"RunAnalysis(''analysis.bench'')\">A generated check</a></p>');"
+        "INSERT INTO appsettings VALUES ('page.home', 'de', '<h1>Start</h1><p><$app.html_language_menu_horizontal /></p>"
+        "<p><a id=\"RunAnalysis(''analysis.bench'')\">Ein erzeugter Check</a></p>');"
+        "INSERT INTO appsettings VALUES ('page.help', 'en', '<h1>Help</h1><p>Answer the questions one by one.</p>');"
+        "INSERT INTO appsettings VALUES ('page.help', 'de', '<h1>Hilfe</h1><p>Beantworten Sie die Fragen nacheinander.</p>');"
+        "INSERT INTO appsettings VALUES ('page.options', 'en', '<h1>Options</h1><p><$app.html_language_menu_vertical /></p>');"
+        "INSERT INTO appsettings VALUES ('page.options', 'de', '<h1>Optionen</h1><p><$app.html_language_menu_vertical /></p>');"
         "INSERT INTO appsettings VALUES ('schema.userdb', '', "
         "'CREATE TABLE IF NOT EXISTS settings (id, setting); CREATE TABLE IF NOT EXISTS eventlog (eventWhen, event, message);');"
         "INSERT INTO appsettings VALUES ('analysis.bench', '', '[result topics]\ngoal 0 0\ngoal 0 1\ngoal 0 2\ngoal 0 3\n"
@@ -54,4 +62,12 @@ void WriteGeneratedContent(const QString& aFileName, TKbShape aShape, qint64 aTo
     TSqliteStatement insert = db.Prepare(QStringLiteral("INSERT INTO kbs VALUES (?1);"));
     insert.BindBlob(1, compressed(*generated.kb));
     insert.Step();
+    // Translation streams are UTF-8 bytes, which a cast of text in this
+    // UTF-16 database would not give.
+    TSqliteStatement language = db.Prepare(QStringLiteral("INSERT INTO dklangs VALUES (?1);"));
+    for (const char* culture : {"en-US", "de-DE"}) {
+        language.Reset();
+        language.BindBlob(1, QByteArray("[language]\nculture=") + culture);
+        language.Step();
+    }
 }

@@ -25,6 +25,15 @@ TZorvDataServerPost::TZorvDataServerPost(const TZorvDataServerAccess& anAccess, 
     }
 }
 
+void TZorvDataServerPost::SetTryHandler(const TTryHandler& aHandler)
+{
+    if (!aHandler) {
+        fInfo.SetTryHandler(nullptr);
+        return;
+    }
+    fInfo.SetTryHandler([aHandler](int aTry) { aHandler(aTry, TZorvWebServerInfo::kTries); });
+}
+
 TZorvDataServerPost::TOutcome TZorvDataServerPost::Post(const QString& aCommand, QString& aReply)
 {
     TMemoryStream reply;
@@ -65,7 +74,10 @@ void TZorvDataServerFallback::WriteDesktopFile(const QString& aFileName, const Q
                                                const QString& anAddress, const QString& aPostByHand,
                                                const QString& aData)
 {
-    const QStringList lines{anEmailThis + u' ' + anAddress, QString(), aPostByHand + QStringLiteral("\r\n\r\n"), aData};
+    QStringList lines;
+    if (!anAddress.isEmpty())
+        lines << anEmailThis + u' ' + anAddress << QString();
+    lines << aPostByHand + QStringLiteral("\r\n\r\n") << aData;
     QDir().mkpath(TZorvFileUtils::GetDesktopPath());
     TZorvStringUtils::SetTextFileContents(aFileName, lines.join(QStringLiteral("\r\n")));
 }

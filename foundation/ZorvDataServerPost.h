@@ -3,8 +3,9 @@
 // beside the protocol's rules (TZorvDataServer): a form post to a command of
 // the data server on a client of its own, set up with the server's address,
 // the authorities its certificate must chain to, a proxy, a user agent and
-// the waits; and the two fallbacks when the post fails, a mail through an
-// SMTP account and a text file on the user's desktop.
+// the waits, which may tell a handler of each try (a window that cannot
+// answer meanwhile shows it); and the two fallbacks when the post fails, a
+// mail through an SMTP account and a text file on the user's desktop.
 
 #include "foundation/ZorvHttp.h"
 #include "foundation/ZorvHttpClient.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 struct TZorvMailAccount;
 
@@ -56,6 +58,13 @@ public:
     // only while a debugger follows the process.
     TZorvDataServerPost(const TZorvDataServerAccess& anAccess, const QString& aUserAgent);
 
+    // Hears of each try of a post: its number, from 1, and the number of
+    // tries there may be.
+    using TTryHandler = std::function<void(int aTry, int aTries)>;
+
+    // Told before each try of every later post; none when empty.
+    void SetTryHandler(const TTryHandler& aHandler);
+
     // Fields go in the order added.
     void AddField(const QString& aName, const QString& aValue) { fInfo.AddPostItem(aName, aValue); }
     // Posts the fields to aCommand under the server address; they are gone
@@ -86,10 +95,11 @@ public:
 
     // <desktop folder>/<aBaseName made a valid file name>.txt
     static QString DesktopFileName(const QString& aBaseName);
-    // The lines anEmailThis + " " + anAddress, an empty one, aPostByHand
-    // followed by two line breaks, and aData, each ended by CR LF, in UTF-8;
-    // the desktop folder is made when missing. Replaces the file atomically;
-    // raises EFOpenError or EWriteError.
+    // The lines anEmailThis + " " + anAddress and an empty one (only when
+    // anAddress is not empty, so that the file never names nobody),
+    // aPostByHand followed by two line breaks, and aData, each ended by
+    // CR LF, in UTF-8; the desktop folder is made when missing. Replaces the
+    // file atomically; raises EFOpenError or EWriteError.
     static void WriteDesktopFile(const QString& aFileName, const QString& anEmailThis, const QString& anAddress,
                                  const QString& aPostByHand, const QString& aData);
 };

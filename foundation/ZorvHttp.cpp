@@ -145,6 +145,8 @@ bool TZorvWebServerInfo::DoPost(const QString& command, TStream& inStream)
     fRefused = CarriesCredentials(form) && !fHttp.IsPrivateChannel(url);
     if (!fRefused) {
         for (int attempt = 1; attempt <= kTries && !reply; ++attempt) {
+            if (fTryHandler)
+                fTryHandler(attempt);
             const QString failedTry = QStringLiteral("try %1 of %2: ").arg(attempt).arg(kTries);
             try {
                 reply = fHttp.Post(url, form);

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class TStream;
@@ -55,6 +56,8 @@ public:
     // that begins with the error pattern adds a line. No line holds a form
     // field or an account. A reply too large to take ends the post at once.
     const QStringList& Failures() const { return fFailures; }
+    // Called before each try of a post with its number, from 1 to kTries.
+    void SetTryHandler(std::function<void(int aTry)> aHandler) { fTryHandler = std::move(aHandler); }
 
     // After every post, also a failed one, the stream goes to ShowHtmlDialog
     // as "Diagnostic:".
@@ -82,6 +85,7 @@ private:
     bool BeginsWithErrorPattern(const QByteArray& aReply) const;
 
     TZorvHttpClient& fHttp;
+    std::function<void(int aTry)> fTryHandler;
     QStringList fPermItems;
     QStringList fTempItems;
     QStringList fTempFileItems;

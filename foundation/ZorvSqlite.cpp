@@ -1,17 +1,17 @@
 #include "foundation/ZorvSqlite.h"
 
+#include <QFile>
 #include <QUrl>
+#include <cstring>
 #include <sqlite3.h>
-
 #include <utility>
 
 namespace {
 
-QString errorText(sqlite3* aDb, int aResult)
+ESqliteError errorOf(sqlite3* aDb, int aResult)
 {
-    if (aDb)
-        return QString::fromUtf8(sqlite3_errmsg(aDb));
-    return QString::fromUtf8(sqlite3_errstr(aResult));
+    const QString text = aDb ? QString::fromUtf8(sqlite3_errmsg(aDb)) : QString::fromUtf8(sqlite3_errstr(aResult));
+    return ESqliteError(text, aResult);
 }
 
 // Prepares the first statement of the text from aOffset on (in UTF-16 code
@@ -26,13 +26,21 @@ sqlite3_stmt* prepareAt(sqlite3* aDb, const QString& aSql, qsizetype aOffset, qs
     const int result = sqlite3_prepare16_v2(aDb, start, bytes, &statement, &tail);
     if (result != SQLITE_OK) {
         sqlite3_finalize(statement);
-        throw ESqliteError(errorText(aDb, result));
+        throw errorOf(aDb, result);
     }
     aNext = aOffset + (static_cast<const char16_t*>(tail) - start);
     return statement;
 }
 
 }  // namespace
+
+ESqliteError::ESqliteError(const QString& aMessage, int aResultCode) : Exception(aMessage), fResultCode(aResultCode) {}
+
+bool ESqliteError::NotADatabase() const
+{
+    const int primary = fResultCode & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
 
 TSqliteStatement::TSqliteStatement(TSqliteStatement&& aOther) noexcept
     : fDb(aOther.fDb), fStatement(std::exchange(aOther.fStatement, nullptr))
@@ -57,7 +65,7 @@ TSqliteStatement::~TSqliteStatement()
 void TSqliteStatement::Check(int aResult) const
 {
     if (aResult != SQLITE_OK)
-        throw ESqliteError(errorText(fDb, aResult));
+        throw errorOf(fDb, aResult);
 }
 
 void TSqliteStatement::Bind(int aIndex, const QString& aText)
@@ -94,7 +102,7 @@ bool TSqliteStatement::Step()
         return true;
     if (result == SQLITE_DONE)
         return false;
-    throw ESqliteError(errorText(fDb, result));
+    throw errorOf(fDb, result);
 }
 
 void TSqliteStatement::Reset()
@@ -165,30 +173,60 @@ bool TSqliteStatement::IsReadOnly() const
 
 TSqliteDatabase::TSqliteDatabase(const QString& aPath, TOpenMode aMode) : fPath(aPath)
 {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    QByteArray name = aPath.toUtf8();
-    if (aMode == TOpenMode::Immutable) {
-        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-        name = QUrl::fromLocalFile(aPath).toEncoded() + "?immutable=1";
-    } else if (aMode == TOpenMode::ReadOnly) {
-        flags = SQLITE_OPEN_READONLY;
-    }
-    const int result = sqlite3_open_v2(name.constData(), &fDb, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (result != SQLITE_OK) {
-        const QString message = errorText(fDb, result);
-        sqlite3_close(fDb);
-        throw ESqliteError(message + ": \"" + aPath + "\"");
-    }
-    sqlite3_extended_result_codes(fDb, 1);
-    sqlite3_busy_timeout(fDb, 5000);
     try {
-        // Reading the schema here makes a file that is no database fail now, not at the first lookup.
-        ExecuteScript(aMode == TOpenMode::CreateUtf16 ? QStringLiteral("PRAGMA encoding = 'UTF-16le';")
-                                                      : QStringLiteral("PRAGMA schema_version;"));
+        Open(aMode);
     } catch (const ESqliteError& e) {
         sqlite3_close(fDb);
-        throw ESqliteError(e.Message() + ": \"" + aPath + "\"");
+        throw ESqliteError(e.Message() + ": \"" + aPath + "\"", e.ResultCode());
     }
+}
+
+void TSqliteDatabase::Open(TOpenMode aMode)
+{
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    QByteArray name = fPath.toUtf8();
+    if (aMode == TOpenMode::Immutable) {
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(fPath).toEncoded() + "?immutable=1";
+    } else if (aMode == TOpenMode::ReadOnly) {
+        flags = SQLITE_OPEN_READONLY;
+    } else if (aMode == TOpenMode::MemoryCopy) {
+        name = ":memory:";
+    }
+    if (const int result = sqlite3_open_v2(name.constData(), &fDb, flags | SQLITE_OPEN_NOMUTEX, nullptr); result != SQLITE_OK)
+        throw errorOf(fDb, result);
+    sqlite3_extended_result_codes(fDb, 1);
+    sqlite3_busy_timeout(fDb, 5000);
+    if (aMode == TOpenMode::MemoryCopy)
+        LoadCopy();
+    // Reading the schema here makes a file that is no database fail now, not at the first lookup.
+    const bool reading = aMode == TOpenMode::ReadOnly || aMode == TOpenMode::Immutable;
+    ExecuteScript(reading ? QStringLiteral("PRAGMA schema_version;")
+                          : QStringLiteral("PRAGMA encoding = 'UTF-16le'; PRAGMA schema_version;"));
+}
+
+// The file's bytes become the in-memory database, which owns and may grow them.
+void TSqliteDatabase::LoadCopy()
+{
+    QFile file(fPath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw ESqliteError(file.errorString(), SQLITE_CANTOPEN);
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return;
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(bytes.size())));
+    if (!copy)
+        throw ESqliteError(QStringLiteral("Out of memory"), SQLITE_NOMEM);
+    std::memcpy(copy, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const auto size = static_cast<sqlite3_int64>(bytes.size());
+    Check(sqlite3_deserialize(fDb, "main", copy, size, size, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE));
+}
+
+bool TSqliteDatabase::IsReadOnly() const
+{
+    return sqlite3_db_readonly(fDb, "main") == 1;
 }
 
 TSqliteDatabase::~TSqliteDatabase()
@@ -199,7 +237,7 @@ TSqliteDatabase::~TSqliteDatabase()
 void TSqliteDatabase::Check(int aResult) const
 {
     if (aResult != SQLITE_OK)
-        throw ESqliteError(errorText(fDb, aResult));
+        throw errorOf(fDb, aResult);
 }
 
 TSqliteStatement TSqliteDatabase::Prepare(const QString& aSql) const

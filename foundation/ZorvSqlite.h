@@ -3,7 +3,7 @@
 // TSqliteStatement owns one prepared statement and borrows its connection,
 // which must outlive it. Text goes in and out as UTF-16, values are always
 // bound as parameters, and every failure raises ESqliteError with SQLite's
-// own message.
+// own message and the kind of failure.
 
 #include "foundation/ZorvExceptions.h"
 
@@ -16,7 +16,15 @@ struct sqlite3_stmt;
 
 class ESqliteError : public Exception {
 public:
-    using Exception::Exception;
+    // aResultCode: SQLite's result code of the failure, 0 when it has none.
+    explicit ESqliteError(const QString& aMessage, int aResultCode = 0);
+
+    int ResultCode() const { return fResultCode; }
+    // The file is no database, or a damaged one.
+    bool NotADatabase() const;
+
+private:
+    int fResultCode;
 };
 
 class TSqliteStatement {
@@ -72,8 +80,10 @@ public:
     // Immutable reads it as it stands, without locks, and creates no journal,
     // log or shared-memory file beside it (it sees nothing a writer keeps
     // in its log, and a change while it is open may read torn pages);
-    // CreateUtf16 opens for writing and gives a new file the UTF-16 encoding.
-    enum class TOpenMode { ReadOnly, Immutable, CreateUtf16 };
+    // CreateUtf16 opens for writing and gives a new file the UTF-16 encoding;
+    // MemoryCopy works on a copy in memory of the file's bytes (an empty
+    // UTF-16 database when there is no file), which changes never reach.
+    enum class TOpenMode { ReadOnly, Immutable, CreateUtf16, MemoryCopy };
 
     TSqliteDatabase(const QString& aPath, TOpenMode aMode);
     TSqliteDatabase(const TSqliteDatabase&) = delete;
@@ -81,6 +91,8 @@ public:
     ~TSqliteDatabase();
 
     const QString& Path() const { return fPath; }
+    // SQLite opened the file for reading only (it may not be written).
+    bool IsReadOnly() const;
 
     // Exactly one statement; a second one after it is refused, so a text
     // can never smuggle in more than the caller asked for.
@@ -97,6 +109,8 @@ public:
 
 private:
     void Check(int aResult) const;
+    void Open(TOpenMode aMode);
+    void LoadCopy();
 
     QString fPath;
     sqlite3* fDb = nullptr;

@@ -25,6 +25,8 @@ int main(int argc, char** argv)
         auto window = std::make_unique<TformMain>();
         window->show();
         exitCode = QApplication::exec();
+    } catch (const EStartDeclined&) {
+        // The user was asked, and chose not to start.
     } catch (const std::exception& e) {
         // The content or the user's database could not be opened.
         TMessageBoxes::Show(nullptr, TMessageKind::Error, QString::fromUtf8(e.what()));

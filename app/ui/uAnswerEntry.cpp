@@ -1,5 +1,6 @@
 #include "app/ui/uAnswerEntry.h"
 
+#include "app/KvAnswer.h"
 #include "engine/core/DChoiceItem.h"
 #include "engine/core/DVarNode.h"
 
@@ -12,21 +13,10 @@ TTypedAnswer TAnswerEntry::Apply(DSimpleVarNode& aTopic, const QString& aText, c
         return answer;
     }
     const DChoiceItem typed(aText, QString(), QString(), false, KV_ArgumentOperators::EQ, false);
-    DChoiceItem* chosen = nullptr;
+    answer.Changed = TKvAnswer::Set(aTopic, typed);
     for (int i = 0; i < aItemChoices.size(); ++i) {
-        DChoiceItem* choice = aItemChoices[i];
-        if (choice && choice->Compare(typed)) {
+        if (aItemChoices[i] && aItemChoices[i] == aTopic.GetValue())
             answer.Selected << i;
-            if (!chosen)
-                chosen = choice;
-        }
-    }
-    if (!chosen) {
-        aTopic.SetValue(&typed);
-        answer.Changed = true;
-    } else if (chosen != aTopic.GetValue()) {
-        aTopic.SetPersistentValue(chosen);
-        answer.Changed = true;
     }
     return answer;
 }

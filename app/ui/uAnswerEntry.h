@@ -1,13 +1,11 @@
 #pragma once
 // TAnswerEntry: how the text in the answer field becomes the value of the
-// question's data topic.
+// question's data topic, and which items of the choice list show it.
 //
-// A text equal to one of the topic's choices (compared as the choice
-// compares, case ignored for texts) makes that choice the topic's value
-// (the topic refers to its own choice); the same choice again changes
-// nothing. Any other text becomes a value of the topic's own, with the
-// operator EQ. An empty text clears the value and leaves the skipped flag
-// as it was.
+// A text equal to one of the topic's choices makes that choice the topic's
+// value; the same choice again changes nothing. Any other text becomes a
+// value of the topic's own, with the operator EQ (TKvAnswer). An empty text
+// clears the value and leaves the skipped flag as it was.
 
 #include <QList>
 #include <QString>
@@ -18,7 +16,7 @@ class DSimpleVarNode;
 struct TTypedAnswer {
     // The topic's value was set or cleared.
     bool Changed = false;
-    // The positions in aItemChoices whose choice equals the text.
+    // The positions in aItemChoices that show the topic's value.
     QList<int> Selected;
 };
 

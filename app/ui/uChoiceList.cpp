@@ -1,11 +1,14 @@
 #include "app/ui/uChoiceList.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -13,6 +16,17 @@ constexpr int cPictureWidth = 96;
 constexpr int cPictureHeight = 64;
 // Space below the hint, as the item's design leaves it.
 constexpr int cHintMargin = 4;
+
+// Text that follows the given direction, whatever its own letters say.
+QLabel* TextLabel(const QString& aText, const QString& aName, Qt::LayoutDirection aDirection)
+{
+    auto* label = new QLabel(aText);
+    label->setObjectName(aName);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignTop |
+                        (aDirection == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    return label;
+}
 
 QLabel* PictureLabel(const QImage& aPicture)
 {
@@ -37,9 +51,15 @@ TChoiceList::TChoiceList(QWidget* aParent) : QListWidget(aParent)
     // the answer, as several pictures of one choice can (so several may be
     // selected, and only the program selects: see selectionCommand).
     setSelectionMode(QAbstractItemView::MultiSelection);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TChoiceList::Clear()
+{
+    ++fFilling;
+    clear();
 }
 
 QListWidgetItem* TChoiceList::AddItem(const TItem& anItem)
@@ -56,14 +76,10 @@ QListWidgetItem* TChoiceList::AddItem(const TItem& anItem)
     row->setContentsMargins(4, 4, 4, 0);
     row->addWidget(PictureLabel(anItem.Picture), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    auto* caption = new QLabel(anItem.Text);
-    caption->setObjectName(QStringLiteral("text"));
+    QLabel* caption = TextLabel(anItem.Text, QStringLiteral("text"), layoutDirection());
     caption->setStyleSheet(QStringLiteral("font-weight: bold"));
-    caption->setWordWrap(true);
     texts->addWidget(caption);
-    auto* hint = new QLabel(anItem.Hint);
-    hint->setObjectName(QStringLiteral("hint"));
-    hint->setWordWrap(true);
+    QLabel* hint = TextLabel(anItem.Hint, QStringLiteral("hint"), layoutDirection());
     hint->setVisible(!anItem.Hint.isEmpty());
     texts->addWidget(hint);
     texts->addStretch();
@@ -102,6 +118,43 @@ void TChoiceList::GrowToFit(QListWidgetItem* anItem)
 QItemSelectionModel::SelectionFlags TChoiceList::selectionCommand(const QModelIndex&, const QEvent*) const
 {
     return QItemSelectionModel::NoUpdate;
+}
+
+void TChoiceList::mousePressEvent(QMouseEvent* anEvent)
+{
+    fPressedRow = anEvent->button() == Qt::LeftButton ? row(itemAt(anEvent->position().toPoint())) : -1;
+    fPressedFilling = fFilling;
+    QListWidget::mousePressEvent(anEvent);
+}
+
+// One click is one choice: the second press of a double click is none.
+void TChoiceList::mouseDoubleClickEvent(QMouseEvent* anEvent)
+{
+    fPressedRow = -1;
+    anEvent->accept();
+}
+
+void TChoiceList::mouseReleaseEvent(QMouseEvent* anEvent)
+{
+    const int pressed = std::exchange(fPressedRow, -1);
+    QListWidget::mouseReleaseEvent(anEvent);
+    if (anEvent->button() != Qt::LeftButton || pressed < 0 || fPressedFilling != fFilling)
+        return;
+    if (QListWidgetItem* released = itemAt(anEvent->position().toPoint()); released && row(released) == pressed)
+        Q_EMIT ItemChosen(released);
+}
+
+void TChoiceList::keyPressEvent(QKeyEvent* anEvent)
+{
+    const bool choose = anEvent->key() == Qt::Key_Return || anEvent->key() == Qt::Key_Enter || anEvent->key() == Qt::Key_Space;
+    if (!choose) {
+        QListWidget::keyPressEvent(anEvent);
+        return;
+    }
+    anEvent->accept();
+    // A key held down chooses once.
+    if (!anEvent->isAutoRepeat() && currentItem())
+        Q_EMIT ItemChosen(currentItem());
 }
 
 void TChoiceList::resizeEvent(QResizeEvent* anEvent)

@@ -7,8 +7,14 @@
 // An item carries the position of its choice among the topic's choices
 // (ChoiceRole, -1 for the skip item), the index of its picture in the
 // choice's picture list (PictureRole), the choice's reference
-// (ReferenceRole) and its text (TextRole). A click on an item is the view's
-// itemClicked; a click on an information button is InfoClicked.
+// (ReferenceRole) and its text (TextRole). Texts follow the layout's
+// direction, also those without letters of a direction (numbers).
+//
+// An item is chosen (ItemChosen) by a click on it, or by Enter or Space on
+// the current item, which the arrow keys move. The second press of a double
+// click chooses nothing, and neither does a click whose press came before
+// the list was filled anew. A click on an information button is
+// InfoClicked.
 
 #include <QImage>
 #include <QListWidget>
@@ -37,19 +43,31 @@ public:
 
     explicit TChoiceList(QWidget* aParent = nullptr);
 
+    // Removes every item.
+    void Clear();
     QListWidgetItem* AddItem(const TItem& anItem);
     // The item's information button; null for an item without a widget.
     QWidget* InfoButton(QListWidgetItem* anItem) const;
 
 Q_SIGNALS:
+    void ItemChosen(QListWidgetItem* anItem);
     void InfoClicked(QListWidgetItem* anItem);
 
 protected:
     void resizeEvent(QResizeEvent* anEvent) override;
+    void mousePressEvent(QMouseEvent* anEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* anEvent) override;
+    void mouseReleaseEvent(QMouseEvent* anEvent) override;
+    void keyPressEvent(QKeyEvent* anEvent) override;
     // Clicks and keys never select: the answer decides what is selected.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& anIndex,
                                                          const QEvent* anEvent = nullptr) const override;
 
 private:
     void GrowToFit(QListWidgetItem* anItem);
+
+    // The row a left press landed on and the filling it belongs to.
+    int fPressedRow = -1;
+    quint64 fPressedFilling = 0;
+    quint64 fFilling = 0;
 };

@@ -80,7 +80,7 @@ void TDocumentLibrary::UpdateDocumentTree(QTreeWidget& aTree, const QList<QPair<
     for (const auto& [id, title] : documents) {
         const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
         QTreeWidgetItem* item = builder.Add(dot < 0 ? nullptr : builder.GetBranch(title.left(dot)));
-        item->setText(0, title.mid(dot + 1));
+        item->setText(0, ShownTitle(title));
         item->setIcon(0, aDocumentIcon);
         item->setData(0, DocumentIdRole, id);
     }
@@ -109,8 +109,15 @@ QUrl TDocumentLibrary::HtmlDocumentAddress(const QString& aWwwFolder, const std:
     return TWebReach::OfPage(address, aWwwFolder).Allows(address) ? address : QUrl();
 }
 
-QString TDocumentLibrary::RtfCaption(const QString& aId)
+QString TDocumentLibrary::ShownTitle(const QString& aDisplayTitle)
 {
+    return aDisplayTitle.mid(aDisplayTitle.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+QString TDocumentLibrary::ViewerCaption(const QMap<QString, QString>& aDocuments, const QString& aId)
+{
+    if (const auto title = aDocuments.constFind(aId); title != aDocuments.constEnd())
+        return ShownTitle(*title);
     const qsizetype delimiter = std::max(aId.lastIndexOf(QLatin1Char('/')), aId.lastIndexOf(QLatin1Char('\\')));
     return aId.mid(delimiter + 1);
 }

@@ -11,6 +11,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -39,6 +40,10 @@ public:
     // address.
     static QUrl HtmlDocumentAddress(const QString& aWwwFolder, const std::optional<QString>& aStoredText,
                                     const QString& aId);
-    // The viewer's caption for an RTF document: the file-name part of its id.
-    static QString RtfCaption(const QString& aId);
+    // The name a display title shows: the part after its last ".".
+    static QString ShownTitle(const QString& aDisplayTitle);
+    // A document viewer's caption: the name the library shows for the
+    // document, or the file-name part of its id when the library does not
+    // list it.
+    static QString ViewerCaption(const QMap<QString, QString>& aDocuments, const QString& aId);
 };

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
@@ -43,6 +45,12 @@ constexpr char cClickListener[] = R"JS(
     pending.forEach(function (id) { panel.linkClicked(id); });
     pending = [];
   });
+  function deliver(id) {
+    if (panel)
+      panel.linkClicked(id);
+    else
+      pending.push(id);
+  }
   document.addEventListener('click', function (event) {
     if (!event.isTrusted || event.button !== 0)
       return;
@@ -55,12 +63,40 @@ constexpr char cClickListener[] = R"JS(
     var href = link.getAttribute('href');
     if (!href || href.charAt(0) !== '#')
       event.preventDefault();
-    if (panel)
-      panel.linkClicked(link.id);
-    else
-      pending.push(link.id);
+    deliver(link.id);
+  }, true);
+  // A link that names a command has no address, so the keyboard would pass
+  // it by: it takes the focus, and Enter on it is a click.
+  function focusableLinks() {
+    document.querySelectorAll('a[id]:not([href]), area[id]:not([href])').forEach(function (link) {
+      if (!link.hasAttribute('tabindex'))
+        link.tabIndex = 0;
+    });
+  }
+  document.addEventListener('DOMContentLoaded', focusableLinks);
+  document.addEventListener('quenlar-replaced', focusableLinks);
+  document.addEventListener('keydown', function (event) {
+    if (!event.isTrusted || event.key !== 'Enter' || event.repeat || !(event.target instanceof Element))
+      return;
+    var link = event.target.closest('a, area');
+    if (!link || link.hasAttribute('href'))
+      return;
+    event.preventDefault();
+    deliver(link.id);
   }, true);
 })();
+)JS";
+
+// Replaces the shown document by the page given as its argument. Scripts in
+// a parsed document never run, also not once they are in place.
+constexpr char cReplaceDocument[] = R"JS(
+(function (page) {
+  var parsed = new DOMParser().parseFromString(page, 'text/html');
+  document.replaceChild(document.adoptNode(parsed.documentElement), document.documentElement);
+  window.scrollTo(0, 0);
+  document.dispatchEvent(new Event('quenlar-replaced'));
+  return true;
+})
 )JS";
 
 // How long a page asked for may take to start before it is asked for again.
@@ -295,6 +331,7 @@ THtmlPanel::THtmlPanel(QWidget* aParent) : QWidget(aParent), fView(new QWebEngin
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     fView->setPage(page);
     fView->setContextMenuPolicy(Qt::NoContextMenu);
+    setFocusProxy(fView);
     connect(page, &QWebEnginePage::loadingChanged, this, &THtmlPanel::OnLoadingChanged);
     fRetryLoad = new QTimer(this);
     fRetryLoad->setSingleShot(true);
@@ -313,6 +350,9 @@ THtmlPanel::THtmlPanel(QWidget* aParent) : QWidget(aParent), fView(new QWebEngin
 THtmlPanel::~THtmlPanel()
 {
     SharedProfile().handler->Remove(this);
+    // A page replaced in place whose answer is still to come is no longer
+    // the panel's: the page calls it back while it is freed.
+    ++fGeneration;
     // The page must go before its profile, which may outlive the panel.
     delete fView;
 }
@@ -358,7 +398,33 @@ void THtmlPanel::ShowPage()
     }
     fChangedInUpdate = false;
     ++fGeneration;
-    LoadCurrentPage();
+    if (fReplaceInPlace && fDocumentShown)
+        ReplaceCurrentPage();
+    else
+        LoadCurrentPage();
+}
+
+void THtmlPanel::ReplaceCurrentPage()
+{
+    const quint64 generation = fGeneration;
+    fStartedGeneration = generation;
+    // A JSON string is a script literal of the same text.
+    const QString page = QString::fromUtf8(QJsonDocument(QJsonArray{ComposePage(fHtml, fCss)}).toJson(QJsonDocument::Compact));
+    const QString script = QString::fromLatin1(cReplaceDocument) + u'(' + page.mid(1, page.size() - 2) + u')';
+    fView->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                 [panel = QPointer<THtmlPanel>(this), generation](const QVariant& aResult) {
+                                     if (!panel || generation != panel->fGeneration)
+                                         return;
+                                     if (!aResult.toBool()) {
+                                         // The document is gone (a crash, a reload): load the page.
+                                         panel->fDocumentShown = false;
+                                         panel->LoadCurrentPage();
+                                         return;
+                                     }
+                                     panel->fLoadedGeneration = generation;
+                                     panel->fLoadFailed = false;
+                                     Q_EMIT panel->PageLoaded(true);
+                                 });
 }
 
 void THtmlPanel::LoadCurrentPage()
@@ -371,6 +437,7 @@ void THtmlPanel::OnLoadingChanged(const QWebEngineLoadingInfo& aInfo)
     const quint64 generation = QUrlQuery(aInfo.url()).queryItemValue(QStringLiteral("v")).toULongLong();
     if (aInfo.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         fStartedGeneration = std::max(fStartedGeneration, generation);
+        fDocumentShown = false;
         return;
     }
     if (aInfo.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
@@ -387,6 +454,7 @@ void THtmlPanel::OnLoadingChanged(const QWebEngineLoadingInfo& aInfo)
     }
     fLoadedGeneration = fGeneration;
     fLoadFailed = aInfo.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+    fDocumentShown = !fLoadFailed;
     Q_EMIT PageLoaded(!fLoadFailed);
 }
 

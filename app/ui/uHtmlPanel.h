@@ -60,11 +60,17 @@ public:
     const QString& Css() const { return fCss; }
     void BeginUpdate();
     void EndUpdate();
+    // For pages without scripts of their own: once a page has loaded, the
+    // next ones replace its document in place instead of loading anew, which
+    // puts them on screen much sooner. Such a page counts as loaded when its
+    // HTML is in place; its images follow.
+    void SetReplaceInPlace(bool aInPlace) { fReplaceInPlace = aInPlace; }
 
     // Runs the event loop until the last page given has finished loading,
     // images included. False when it failed or aTimeoutMs passed first.
     bool WaitForLoad(int aTimeoutMs);
-    bool IsLoaded() const { return fLoadedGeneration == fGeneration; }
+    // A page given in an update that is still open is not loaded yet.
+    bool IsLoaded() const { return fLoadedGeneration == fGeneration && !fChangedInUpdate; }
 
     // Writes the shown page to a PDF file, paged by aLayout (its margins are
     // the page margins), and waits for the file. False on failure or time-out.
@@ -88,6 +94,7 @@ private:
     void DeliverClick(const QString& aElementId);
     void ShowPage();
     void LoadCurrentPage();
+    void ReplaceCurrentPage();
     void OnLoadingChanged(const QWebEngineLoadingInfo& aInfo);
 
     QWebEngineView* fView;
@@ -104,4 +111,7 @@ private:
     bool fLoadFailed = false;
     int fUpdateDepth = 0;
     bool fChangedInUpdate = false;
+    bool fReplaceInPlace = false;
+    // A page of this panel has loaded and no load has started since.
+    bool fDocumentShown = false;
 };

@@ -4,12 +4,14 @@
 #include "app/uKVEng_App.h"
 #include "foundation/ZorvLocalization.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,6 +44,17 @@ TformLogin::TformLogin(QWidget* AOwner, DKalvorinApp* aApp, bool aLoginOnly)
     if (fApp->UsingRtlLanguage())
         setLayoutDirection(Qt::RightToLeft);
     SetCaptions();
+    fDataPost.SetTryHandler([this](int aTry, int aTries) { ShowTry(aTry, aTries); });
+}
+
+// Each try of a post shows, since the window cannot answer meanwhile.
+void TformLogin::ShowTry(int aTry, int aTries)
+{
+    QString text = fApp->GetText(QStringLiteral("vocab.msg.loggingin"));
+    if (aTry > 1)
+        text += u' ' + CaptionOf(QStringLiteral("msgTry"), QString(), QStringLiteral("(try %1 of %2)")).arg(aTry).arg(aTries);
+    lblMsg->setText(text);
+    lblMsg->repaint();
 }
 
 void TformLogin::BuildComponents()
@@ -106,7 +119,9 @@ void TformLogin::SetCaptions()
     const QString login = QStringLiteral("vocab.gui.login");
     setWindowTitle(CaptionOf(QStringLiteral("Caption"), login, QStringLiteral("Log in")));
     lblMsg->setText(CaptionOf(QStringLiteral("lblMsg"), QStringLiteral("vocab.gui.connectingto"), lblMsg->text()));
-    lblServerName->setText(fApp->GetAppSetting(QStringLiteral("app.dataserver.name")));
+    // A server without a name is shown by its address.
+    const QString name = fApp->GetAppSetting(QStringLiteral("app.dataserver.name"));
+    lblServerName->setText(name.isEmpty() ? fApp->GetAppSetting(QStringLiteral("app.dataserver.url")) : name);
     // The translated caption is the login's; sending has only the content's text.
     btnDoIt->setText(fLoginOnly ? CaptionOf(QStringLiteral("btnDoIt"), login, QStringLiteral("Log in"))
                                 : CaptionOf(QString(), QStringLiteral("vocab.gui.senddatatoserver"), QStringLiteral("Send")));
@@ -118,6 +133,9 @@ void TformLogin::SetCaptions()
 
 void TformLogin::btnDoItClick()
 {
+    // The posts take a while and hold the window meanwhile.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     // Nothing may leave a click handler: a failure is logged and shown.
     try {
         fDataPost.RememberLogin(cbRemember->isChecked(), editUsername->text(), editPassword->text());
@@ -134,14 +152,10 @@ void TformLogin::btnDoItClick()
 void TformLogin::Login()
 {
     fSuccess = false;
-    lblMsg->setText(fApp->GetText(QStringLiteral("vocab.msg.loggingin")));
-    lblMsg->repaint();
     fSuccess = fDataPost.Login(editUsername->text(), editPassword->text());
 }
 
 void TformLogin::PhoneHome()
 {
-    lblMsg->setText(fApp->GetText(QStringLiteral("vocab.msg.loggingin")));
-    lblMsg->repaint();
     fSuccess = fDataPost.PhoneHome(editUsername->text(), editPassword->text());
 }

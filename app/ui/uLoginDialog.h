@@ -43,6 +43,7 @@ public:
 
 private:
     void BuildComponents();
+    void ShowTry(int aTry, int aTries);
     void SetCaptions();
     // The content's text of aTextId, else the translated caption of the
     // component (none when it is empty), else aDesignText.

@@ -4,6 +4,7 @@
 #include "app/ui/uMain.h"
 
 #include "app/ui/uAnalysisNavigation.h"
+#include "app/ui/uCaptions.h"
 #include "app/ui/uExternalWebView.h"
 #include "app/ui/uHtmlPanel.h"
 #include "app/ui/uIdleWork.h"
@@ -18,17 +19,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 TformMain* formMain = nullptr;
 
@@ -38,6 +45,8 @@ namespace {
 constexpr int cSizeSaveDelayMs = 500;
 // How long a language change waits for the splash page to show.
 constexpr int cSplashWaitMs = 2000;
+// How long pages out of sight wait for the page in sight before they load.
+constexpr int cHiddenPagesWaitMs = 2000;
 
 // The panels' page keys, as "css.excluded_pages" names them.
 const char* const kPageKeys[] = {"page.home",           "page.help",              "page.options",
@@ -63,7 +72,7 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     setObjectName(QStringLiteral("formMain"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    fApp = std::make_unique<DKalvorinApp>(aContentFileName);
+    fApp = OpenApplication(aContentFileName);
     fPageImages = std::make_unique<TPageImages>(TPageImages::TSources{
         [this](const QString& anId) { return fApp->GetImage(anId); },
         [this](const QString& anIconId) { return IconImage(anIconId, 1); },
@@ -106,12 +115,54 @@ TformMain::~TformMain()
         if (fSizeSave->isActive())
             SaveWindowSize();
         // Answers that were never restored must not be replaced by an empty set.
-        if (fSessionRestored && fApp->GetKnowledgeBase())
+        if (fSessionRestored && fApp->GetKnowledgeBase()) {
             fApp->SetUserSetting(QStringLiteral("session.restore.data"), fApp->GetSessionData());
+            fApp->SetUserSetting(QStringLiteral("session.restore.ignored"), fApp->GetIgnoredTopics());
+        }
     } catch (const std::exception& e) {
         fApp->Log(QStringLiteral("eaten exception"), QStringLiteral("TformMain.FormDestroy: ") + QString::fromUtf8(e.what()));
     }
     fApp.reset();
+}
+
+std::unique_ptr<DKalvorinApp> TformMain::OpenApplication(const QString& aContentFileName)
+{
+    try {
+        return std::make_unique<DKalvorinApp>(aContentFileName);
+    } catch (const EKvUserDbError& e) {
+        const QString aside = TKvUserDb::AsideName(e.FileName(), QDate::currentDate());
+        const QString question =
+            Caption(QStringLiteral("TformMain.msgUserDbUnreadable"),
+                    QStringLiteral("%1\n\nStart with a new, empty one? The damaged file is kept beside it as \"%2\"."))
+                .arg(e.Message(), QFileInfo(aside).fileName());
+        if (!TMessageBoxes::Show(this, TMessageKind::Confirmation, question))
+            throw EStartDeclined(e.Message());
+        TKvUserDb::MoveAside(e.FileName(), aside);
+    }
+    return std::make_unique<DKalvorinApp>(aContentFileName);
+}
+
+void TformMain::WarnWhenUnsaved()
+{
+    const QString notKept = Caption(QStringLiteral("TformMain.msgUserDbNotKept"),
+                                    QStringLiteral("You can go on, but nothing you change is kept when you close the program."));
+    switch (fApp->UserDbState()) {
+    case TKvUserDb::TState::Saved:
+        return;
+    case TKvUserDb::TState::ReadOnly:
+        Warn(Caption(QStringLiteral("TformMain.msgUserDbReadOnly"),
+                     QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be changed: it is "
+                                    "read-only or in use."))
+                 .arg(DKalvorinApp::UserDbFileName()) +
+             u' ' + notKept);
+        return;
+    case TKvUserDb::TState::NotCreated:
+        Warn(Caption(QStringLiteral("TformMain.msgUserDbNotCreated"),
+                     QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be made."))
+                 .arg(DKalvorinApp::UserDbFileName()) +
+             u' ' + notKept);
+        return;
+    }
 }
 
 void TformMain::Guarded(const std::function<void()>& aWork)
@@ -190,9 +241,11 @@ void TformMain::Init()
     fInited = true;
     if (fApp->GetKnowledgeBase()) {
         fApp->SetSessionData(fApp->GetUserSetting(QStringLiteral("session.restore.data")));
+        fApp->SetIgnoredTopics(fApp->GetUserSetting(QStringLiteral("session.restore.ignored")));
         UpdateAnalysisNavigation();
     }
     fSessionRestored = true;
+    WarnWhenUnsaved();
 }
 
 void TformMain::InitLanguageChange(const QString& aLangCode)
@@ -203,8 +256,11 @@ void TformMain::InitLanguageChange(const QString& aLangCode)
 
 void TformMain::ChangeLanguage(const QString& aLangCode)
 {
-    for (int i = 0; i < tabsMain->count(); ++i)
-        tabsMain->setTabEnabled(i, false);
+    // No tab takes a click while the language changes. The bar as a whole
+    // is disabled: disabling the current tab would move Qt's current tab on
+    // to the next enabled one, away from the page the user is on.
+    tabsMain->tabBar()->setEnabled(false);
+    const auto enableTabs = qScopeGuard([this] { tabsMain->tabBar()->setEnabled(true); });
     if (fInited) {
         const TIdleGuard guard;
         htmlHome->BeginUpdate();
@@ -290,10 +346,7 @@ void TformMain::UpdateContent()
         panels << Panel(key);
     for (THtmlPanel* panel : panels)
         panel->BeginUpdate();
-    const auto endUpdate = qScopeGuard([&panels] {
-        for (THtmlPanel* panel : panels)
-            panel->EndUpdate();
-    });
+    const auto endUpdate = qScopeGuard([this, &panels] { EndContentUpdate(panels); });
     ApplyStyleSheets(css);
     setWindowTitle(TMainContent::WindowCaption(fApp->Parse(fApp->GetAppSetting(QStringLiteral("app.title"))),
                                                fApp->Parse(fApp->GetAppSetting(QStringLiteral("app.subtitle"))),
@@ -330,6 +383,32 @@ void TformMain::FillAnalysisChooser(const QString& aCurrentId)
     cbAnalysisChooser->setVisible(cbAnalysisChooser->count() > 1);
 }
 
+// Every new page starts its own WebEngine work at once, and the one the user
+// waits for would share the machine with those out of sight: the page in
+// sight goes first, the others once it is shown (or a while later).
+void TformMain::EndContentUpdate(QList<THtmlPanel*> aPanels)
+{
+    const auto shown = std::find_if(aPanels.cbegin(), aPanels.cend(), [](THtmlPanel* aPanel) { return aPanel->isVisible(); });
+    THtmlPanel* const inSight = shown == aPanels.cend() ? nullptr : *shown;
+    if (inSight) {
+        aPanels.removeOne(inSight);
+        inSight->EndUpdate();
+    }
+    auto released = std::make_shared<bool>(false);
+    const auto release = [released, aPanels] {
+        if (std::exchange(*released, true))
+            return;
+        for (THtmlPanel* panel : aPanels)
+            panel->EndUpdate();
+    };
+    if (!inSight || inSight->IsLoaded()) {
+        release();
+        return;
+    }
+    connect(inSight, &THtmlPanel::PageLoaded, this, release, Qt::SingleShotConnection);
+    QTimer::singleShot(cHiddenPagesWaitMs, this, release);
+}
+
 void TformMain::tabsMainChange(int anIndex)
 {
     if (!fInited)
@@ -338,13 +417,19 @@ void TformMain::tabsMainChange(int anIndex)
         fApp->UpdateAnalysesStatsData();
     fPreviousActiveMainTab = anIndex;
     const QWidget* tab = tabsMain->widget(anIndex);
-    // Templates with user settings or dates show current values.
+    // Templates with user settings or dates show current values; a page that
+    // came out the same is not shown anew.
+    const auto refill = [this](THtmlPanel* aPanel, const QString& aSetting) {
+        const QString page = fApp->Parse(fApp->GetAppSetting(aSetting));
+        if (TZorvStringUtils::Trim(page) != TZorvStringUtils::Trim(aPanel->Html()))
+            aPanel->SetHtml(page);
+    };
     if (tab == tabMainHome)
-        htmlHome->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.home"))));
+        refill(htmlHome, QStringLiteral("page.home"));
     else if (tab == tabMainHelp)
-        htmlHelp->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.help"))));
+        refill(htmlHelp, QStringLiteral("page.help"));
     else if (tab == tabMainOptions)
-        htmlOptions->SetHtml(fApp->Parse(fApp->GetAppSetting(QStringLiteral("page.options"))));
+        refill(htmlOptions, QStringLiteral("page.options"));
 }
 
 void TformMain::ShowMainTab(TMainTab aTab)
@@ -400,7 +485,10 @@ void TformMain::actionsMainUpdate()
         EnableTab(tab, true);
     EnableTab(tabMainAnalysis, a != nullptr);
     EnableTab(tabMainDocs, tvDocuments->topLevelItemCount() > 0);
-    actionAnalysisPreviousPage->setEnabled(a && page > cPageIntro);
+    // A control that cannot act is disabled: the actions page has no page
+    // before or after it.
+    actionAnalysisPreviousPage->setEnabled(
+        a && (page == cPageResults || (page == cPageData && a->DataTopics().Count() > 0)));
     actionAnalysisNextPage->setEnabled(a && page < cPageResults);
     actionAnalysisIntroPage->setVisible(a != nullptr);
     actionAnalysisResultsPage->setVisible(a != nullptr);

@@ -27,8 +27,10 @@
 #include "app/ui/uIndicatorImages.h"
 #include "app/ui/uLinkCommands.h"
 #include "app/uKVEng_App.h"
+#include "foundation/ZorvExceptions.h"
 
 #include <QIcon>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -59,6 +61,12 @@ class TPageImages;
 
 enum class TDeviceSize { Large, Tablet, Phone };
 
+// The user chose not to start: the program ends without a further word.
+class EStartDeclined : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class TformMain : public QMainWindow {
     Q_OBJECT
 
@@ -68,7 +76,8 @@ public:
 
     // Opens the application on the content database (raises when it cannot
     // be opened), sizes the window and shows the splash page; the rest waits
-    // for the first idle moment.
+    // for the first idle moment. A user database that cannot be read is put
+    // aside for a new one when the user agrees (EStartDeclined otherwise).
     explicit TformMain(const QString& aContentFileName = DKalvorinApp::DefaultContentFileName(),
                        QWidget* aParent = nullptr);
     // Saves the answers for the next start, then frees the application.
@@ -85,6 +94,7 @@ public:
     void InitLanguageChange(const QString& aLangCode);
     void ChangeLanguage(const QString& aLangCode);
     void UpdateContent();
+    void EndContentUpdate(QList<THtmlPanel*> aPanels);
     void actionsMainUpdate();
     void ShowMainTab(TMainTab aTab);
 
@@ -130,6 +140,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* anEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
+    // Tab and Shift+Tab go through the controls in reading order.
+    bool focusNextPrevChild(bool aNext) override;
 
 private:
     // The widgets (uMainComponents.cpp)
@@ -141,9 +153,16 @@ private:
     THtmlPanel* CreateHtmlPanel(const QString& aName);
     QAction* CreateAction(const QString& aName, const std::function<void()>& aExecute);
     void ConnectHandlers();
+    // Every control that Tab reaches, in reading order: the drawer, the
+    // analysis's tool bar, the pages with their answer entry, the external
+    // web tab's tools, and the main tabs last. Those not shown are passed by.
+    QList<QWidget*> TabStops() const;
     // The window's own captions, which the content's translation tables translate.
     void RegisterCaptions();
 
+    std::unique_ptr<DKalvorinApp> OpenApplication(const QString& aContentFileName);
+    // Says once that nothing the user changes is kept, when so.
+    void WarnWhenUnsaved();
     // Runs a handler's work; an exception is logged and shown, never passed on.
     void Guarded(const std::function<void()>& aWork);
     QIcon IconOf(const QString& anId);
@@ -169,7 +188,10 @@ private:
     // Handlers (uMainAnalysis.cpp)
     void tabsAnalysisChange(int anIndex);
     void cbAnalysisChooserChange(int anIndex);
+    // The current item of the navigation list moved (arrow keys, a click).
+    void lvAnalysisNavigationChange(const QModelIndex& anIndex);
     void lvAnalysisNavigationItemClick(const QModelIndex& anIndex);
+    bool QuestionShown() const;
     void lbChoicesItemClick(QListWidgetItem* anItem);
     void lbChoicesChoiceClick(QListWidgetItem* anItem);
     void lbChoicesSkipClick();
@@ -195,6 +217,8 @@ private:
     std::unique_ptr<DKalvorinApp> fApp;
     std::unique_ptr<TPageImages> fPageImages;
     bool fChangingAnalysisPage = false;
+    // The program itself moves the navigation list to the open question.
+    bool fOpeningTopic = false;
     TDeviceSize fDeviceSize = TDeviceSize::Large;
     bool fOptionAllowIgnore = false;
     bool fMoveToNextAnalysisPagePending = false;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -124,7 +125,7 @@ void TformMain::UpdateAnalysisDataPage()
     htmlAnalysisQuestion->SetHtml(QString());
     UpdateAnalysisNavigation();
     const QSignalBlocker choicesBlocker(lbChoices);
-    lbChoices->clear();
+    lbChoices->Clear();
     DKalvorinAnalysis* analysis = CurrentAnalysis();
     DSimpleVarNode* topic = CurrentTopic();
     if (!topic) {
@@ -136,7 +137,9 @@ void TformMain::UpdateAnalysisDataPage()
     for (int i = 0; i < topic->ChoicesCount(); ++i)
         AddChoice(i, topic->GetChoice(i) == value);
     AddSkip(topic->Skipped());
-    lbChoices->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    // The arrow keys start from the answer, or from the first choice.
+    const QList<QListWidgetItem*> chosen = lbChoices->selectedItems();
+    lbChoices->setCurrentItem(chosen.isEmpty() ? lbChoices->item(0) : chosen.first(), QItemSelectionModel::NoUpdate);
     SetAnswerField(value ? value->AsString() : QString());
     ShowIndicatorStates();
 }
@@ -170,16 +173,13 @@ void TformMain::AddChoice(int aChoiceIndex, bool aSelected)
         if (pictures.isEmpty())
             pictures = fApp->GetImages(item.Reference);
     }
-    if (pictures.isEmpty()) {
-        lbChoices->AddItem(item)->setSelected(aSelected);
-        return;
+    // A choice is one item, whatever the number of its pictures: the item
+    // shows the first, and its information button opens them all.
+    if (!pictures.isEmpty()) {
+        item.Picture = pictures.first();
+        item.InfoVisible = !analysis->NoLinkImageNames().contains(item.Reference);
     }
-    item.InfoVisible = !analysis->NoLinkImageNames().contains(item.Reference);
-    for (int i = 0; i < pictures.size(); ++i) {
-        item.Picture = pictures[i];
-        item.PictureIndex = i;
-        lbChoices->AddItem(item)->setSelected(aSelected);
-    }
+    lbChoices->AddItem(item)->setSelected(aSelected);
 }
 
 void TformMain::AddSkip(bool aSkipped)
@@ -202,15 +202,27 @@ void TformMain::ChangeAnalysisTopic(DSimpleVarNode* aTopic)
     DKalvorinAnalysis* analysis = CurrentAnalysis();
     if (!analysis)
         return;
-    lvAnalysisNavigation->setCurrentIndex(fNavigation->index(analysis->DataTopics().IndexOf(aTopic)));
+    {
+        const QScopedValueRollback<bool> opening(fOpeningTopic, true);
+        lvAnalysisNavigation->setCurrentIndex(fNavigation->index(analysis->DataTopics().IndexOf(aTopic)));
+    }
     analysis->SetCurrentDataTopic(aTopic);
     UpdateAnalysisDataPage();
     fMostRecentChoice = editChoice->text();
     fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_review"), QDateTime::currentDateTime());
 }
 
+// A choice answers the question the user sees: one that arrives before the
+// page of the question is shown, or after the answer was given, goes nowhere.
+bool TformMain::QuestionShown() const
+{
+    return AnalysisPage() == cPageData && htmlAnalysisQuestion->IsLoaded() && !fMoveToNextAnalysisPagePending;
+}
+
 void TformMain::lbChoicesItemClick(QListWidgetItem* anItem)
 {
+    if (!QuestionShown())
+        return;
     if (anItem->data(TChoiceList::ChoiceRole).toInt() < 0)
         lbChoicesSkipClick();
     else
@@ -367,18 +379,30 @@ void TformMain::cbAnalysisChooserChange(int anIndex)
         RunAnalysis(cbAnalysisChooser->itemData(anIndex).toString());
 }
 
+void TformMain::lvAnalysisNavigationChange(const QModelIndex& anIndex)
+{
+    if (!fOpeningTopic)
+        lvAnalysisNavigationItemClick(anIndex);
+}
+
+// A click on a question, or the arrow keys moving to it, opens it; the
+// question shown already stays as it is.
 void TformMain::lvAnalysisNavigationItemClick(const QModelIndex& anIndex)
 {
     DKalvorinAnalysis* analysis = CurrentAnalysis();
     if (!analysis || !anIndex.isValid() || anIndex.row() >= analysis->DataTopics().Count())
         return;
+    DSimpleVarNode* topic = analysis->DataTopics()[anIndex.row()];
+    if (AnalysisPage() == cPageData && topic == CurrentTopic())
+        return;
     ShowAnalysisPage(cPageData);
-    ChangeAnalysisTopic(analysis->DataTopics()[anIndex.row()]);
+    ChangeAnalysisTopic(topic);
 }
 
 void TformMain::SaveAnalysisData()
 {
     fApp->SetUserSetting(QStringLiteral("session.last.data"), fApp->GetSessionData());
+    fApp->SetUserSetting(QStringLiteral("session.last.ignored"), fApp->GetIgnoredTopics());
 }
 
 bool TformMain::LoadAnalysisData()
@@ -390,6 +414,8 @@ bool TformMain::LoadAnalysisData()
         return false;
     }
     const bool loaded = fApp->SetSessionData(saved);
+    if (loaded)
+        fApp->SetIgnoredTopics(fApp->GetUserSetting(QStringLiteral("session.last.ignored")));
     UpdateAnalysisNavigation();
     return loaded;
 }

@@ -10,6 +10,7 @@
 #include "app/ui/uPageImages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QListView>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -130,6 +132,8 @@ QWidget* TformMain::CreateAnalysisTab()
 
     htmlAnalysisIntro = CreateHtmlPanel(QStringLiteral("htmlAnalysisIntro"));
     htmlAnalysisQuestion = CreateHtmlPanel(QStringLiteral("htmlAnalysisQuestion"));
+    // The program writes the question pages, which hold no scripts.
+    htmlAnalysisQuestion->SetReplaceInPlace(true);
     htmlAnalysisResults = CreateHtmlPanel(QStringLiteral("htmlAnalysisResults"));
     htmlAnalysisMenu = CreateHtmlPanel(QStringLiteral("htmlAnalysisMenu"));
     tabsAnalysis = new QStackedWidget;
@@ -285,19 +289,55 @@ void TformMain::ConnectHandlers()
             [this](int anIndex) { Guarded([&] { cbAnalysisChooserChange(anIndex); }); });
     connect(lvAnalysisNavigation, &QListView::clicked, this,
             [this](const QModelIndex& anIndex) { Guarded([&] { lvAnalysisNavigationItemClick(anIndex); }); });
+    connect(lvAnalysisNavigation->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& anIndex) { Guarded([&] { lvAnalysisNavigationChange(anIndex); }); });
     connect(lvAnalysisNavigation, &QListView::activated, this,
             [this](const QModelIndex& anIndex) { Guarded([&] { lvAnalysisNavigationItemClick(anIndex); }); });
-    connect(lbChoices, &QListWidget::itemClicked, this,
+    connect(lbChoices, &TChoiceList::ItemChosen, this,
             [this](QListWidgetItem* anItem) { Guarded([&] { lbChoicesItemClick(anItem); }); });
     connect(lbChoices, &TChoiceList::InfoClicked, this,
             [this](QListWidgetItem* anItem) { Guarded([&] { btnChoiceInfoClick(anItem); }); });
     connect(editChoice, &QLineEdit::textEdited, this, [this] { Guarded([&] { editChoiceChangeTracking(); }); });
+    // Enter takes the typed answer and moves on, as the forward button does.
+    connect(editChoice, &QLineEdit::returnPressed, actionAnalysisNextPage, &QAction::trigger);
     // The menu button shows or hides the drawer beside the analysis.
     connect(btnMenu, &QToolButton::clicked, this, [this] { mvAnalysisMenu->setVisible(!mvAnalysisMenu->isVisible()); });
     connect(tvDocuments, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* anItem) { Guarded([&] { tvDocumentsItemClick(anItem); }); });
     connect(browserTabMainExternal, &TExternalWebView::HistoryChanged, this,
             [this] { Guarded([&] { browserTabMainExternalDidFinishLoad(); }); });
+}
+
+QList<QWidget*> TformMain::TabStops() const
+{
+    return {htmlHome,          cbAnalysisChooser, lvAnalysisNavigation, btnInfo,
+            btnResults,        btnAnalysisActions, btnMenu,              btnAnalysisPrev,
+            btnAnalysisNext,   htmlAnalysisIntro, htmlAnalysisQuestion, btnRevert,
+            editChoice,        btnClear,          btnIgnore,            lbChoices,
+            htmlAnalysisResults, htmlAnalysisMenu, tvDocuments,          htmlHelp,
+            htmlOptions,       btnBrowserHome,    btnBrowserBack,       btnBrowserForward,
+            browserTabMainExternal, tabsMain->tabBar()};
+}
+
+bool TformMain::focusNextPrevChild(bool aNext)
+{
+    const QList<QWidget*> stops = TabStops();
+    const QWidget* focus = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size() && at < 0; ++i) {
+        if (focus && (focus == stops[i] || stops[i]->isAncestorOf(focus)))
+            at = i;
+    }
+    if (at < 0)
+        return QMainWindow::focusNextPrevChild(aNext);
+    for (qsizetype step = 1; step < stops.size(); ++step) {
+        QWidget* stop = stops[(at + (aNext ? step : stops.size() - step)) % stops.size()];
+        if (stop->isVisible() && stop->isEnabled()) {
+            stop->setFocus(aNext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TformMain::RegisterCaptions()

@@ -36,7 +36,7 @@ void TformMain::ShowDocument(const QString& anId)
     const std::optional<QByteArray> rtf = fApp->GetDocument(anId);
     if (!rtf)
         return;
-    TformDocViewer viewer(this, TDocumentLibrary::RtfCaption(anId), *rtf);
+    TformDocViewer viewer(this, TDocumentLibrary::ViewerCaption(fApp->Documents(), anId), *rtf);
     viewer.SetDoneCaption(fApp->GetText(QStringLiteral("vocab.gui.done")));
     const TIdleGuard guard;
     viewer.exec();
@@ -61,7 +61,7 @@ void TformMain::ShowHtmlDocument(const QString& anId)
                  .arg(anId));
         return;
     }
-    TformDocViewer viewer(this, title.value(), address, webFolder);
+    TformDocViewer viewer(this, TDocumentLibrary::ViewerCaption(fApp->Documents(), anId), address, webFolder);
     viewer.SetDoneCaption(fApp->GetText(QStringLiteral("vocab.gui.done")));
     const TIdleGuard guard;
     viewer.exec();

@@ -10,8 +10,10 @@
 #include "app/ui/uResultsPrinting.h"
 #include "app/uKVEng_Analysis.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace {
@@ -51,8 +53,17 @@ void TformMain::PdfAnalysisResults()
         const TIdleGuard guard;
         fileName = TResultsDocument::AskPdfFileName(this, QDir(folder).filePath(proposed));
     }
-    if (!fileName.isEmpty())
+    if (fileName.isEmpty())
+        return;
+    // Making the PDF takes a moment: the cursor shows it is under way, and a
+    // word says when it is done.
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         SaveAnalysisResultsToPDF(analysis, fileName);
+    }
+    Inform(Caption(QStringLiteral("TformMain.msgPdfSaved"), QStringLiteral("The results are saved in \"%1\"."))
+               .arg(QDir::toNativeSeparators(fileName)));
 }
 
 void TformMain::SaveAnalysisResultsToPDF(DKalvorinAnalysis* aAnalysis, const QString& aFileName)

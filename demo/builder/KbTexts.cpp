@@ -62,6 +62,13 @@ void TKbTexts::CheckComplete(const QString& aLang) const
     }
 }
 
+QStringList TKbTexts::Sections() const
+{
+    QStringList sections = fOriginal.keys();
+    sections.sort();
+    return sections;
+}
+
 bool TKbTexts::Has(const QString& aSection, const QString& aKey) const
 {
     return fOriginal.value(aSection).contains(aKey);

@@ -20,6 +20,8 @@ public:
 
     // The translation languages, sorted.
     QStringList Languages() const { return fTranslations.keys(); }
+    // The sections of the original, sorted.
+    QStringList Sections() const;
     bool Has(const QString& aSection, const QString& aKey) const;
     // Raises EDemoContentError when the original lacks the key.
     QString Original(const QString& aSection, const QString& aKey) const;

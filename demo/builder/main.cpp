@@ -26,10 +26,9 @@
 namespace {
 
 // The knowledge-base stream, zlib-compressed as the content stores it.
-QByteArray compressedKnowledgeBase(const QString& aKbFolder)
+QByteArray compressedKnowledgeBase(const TKbTexts& aTexts)
 {
-    const TKbTexts texts(aKbFolder);
-    std::unique_ptr<DKnowledgeBase> kb = BuildHomeEnergyKb(texts);
+    std::unique_ptr<DKnowledgeBase> kb = BuildHomeEnergyKb(aTexts);
     QTemporaryDir scratch;
     const QString file = scratch.filePath(QStringLiteral("kb.kvz"));
     {
@@ -43,6 +42,22 @@ QByteArray compressedKnowledgeBase(const QString& aKbFolder)
     return compressed.readAll();
 }
 
+// Scripts know a document of the knowledge base by its key, the original
+// title: the texts "kb.doc.<key>" give its title in every language.
+void addDocumentTitles(TContentDatabase& aDb, const TKbTexts& aTexts)
+{
+    const QString title = QStringLiteral("doc.title");
+    for (const QString& section : aTexts.Sections()) {
+        if (!aTexts.Has(section, title))
+            continue;
+        const QString key = aTexts.Original(section, title);
+        const QString id = QStringLiteral("kb.doc.") + key;
+        aDb.AddText(QStringLiteral("texts"), id, QString(), key);
+        for (const QString& lang : aTexts.Languages())
+            aDb.AddText(QStringLiteral("texts"), id, lang, aTexts.Translation(lang, section, title));
+    }
+}
+
 void build(const QString& aDemoFolder, const QString& aTarget)
 {
     const QString partial = aTarget + QStringLiteral(".partial");
@@ -50,8 +65,9 @@ void build(const QString& aDemoFolder, const QString& aTarget)
     try {
         TContentDatabase db(partial);
         AddContent(db, aDemoFolder);
-        db.AddBlob(QStringLiteral("kbs"), QStringLiteral("home-energy-check"), QString(),
-                   compressedKnowledgeBase(aDemoFolder + QStringLiteral("/kb")));
+        const TKbTexts texts(aDemoFolder + QStringLiteral("/kb"));
+        db.AddBlob(QStringLiteral("kbs"), QStringLiteral("home-energy-check"), QString(), compressedKnowledgeBase(texts));
+        addDocumentTitles(db, texts);
         // Web files are extracted again when this is newer than the last extraction.
         db.AddText(QStringLiteral("appsettings"), QStringLiteral("meta.compiled_datetime"), QString(),
                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh.mm.ss")));

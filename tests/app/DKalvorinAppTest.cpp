@@ -5,7 +5,9 @@
 #include "app/KvFixedFormat.h"
 #include "foundation/ZorvExceptions.h"
 #include "tests/app/AppTest.h"
+#include "tests/support/UnwritableFile.h"
 
+#include <QFile>
 #include <QLocale>
 
 namespace {
@@ -25,6 +27,70 @@ TEST_F(DKalvorinAppTest, FirstStartCreatesTheUserDatabaseAndLogsStartAndShutdown
     EXPECT_EQ(LogRows(), (QStringList{"app|started", "app|shutdown", "app|started", "app|shutdown"}));
     EXPECT_EQ(UserDb("SELECT count(*) FROM settings WHERE id = 'LastLaunch';"), "1") << "updated, not added";
     EXPECT_EQ(Sha256(ContentFile()), contentHash) << "the content is never written";
+}
+
+// A user database that is no database, or a damaged one: the start stops
+// with words that name the file, and the file can be put aside, dated and
+// kept, for a new one.
+TEST_F(DKalvorinAppTest, AnUnreadableUserDatabaseIsNamedAndCanBePutAside)
+{
+    const QString file = DKalvorinApp::UserDbFileName();
+    Open();
+    Close();
+    QFile truncated(file);
+    ASSERT_TRUE(truncated.open(QIODevice::ReadWrite));
+    const QByteArray header = truncated.read(100);
+    for (const QByteArray& broken : {QByteArray("These are no settings.\n"), header + QByteArray(4000, '\x5a')}) {
+        SCOPED_TRACE(broken.left(20).toStdString());
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(broken);
+        damaged.close();
+        QFile(file + "-journal").open(QIODevice::WriteOnly);
+        try {
+            Open();
+            FAIL() << "opened";
+        } catch (const EKvUserDbError& e) {
+            EXPECT_EQ(e.FileName(), file);
+            EXPECT_TRUE(e.Message().contains(file)) << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().contains("not a database file") || e.Message().contains("malformed"))
+                << "the user's words, not SQLite's: " << e.Message().toStdString();
+        }
+        const QString aside = TKvUserDb::AsideName(file, QDate(2019, 2, 9));
+        EXPECT_TRUE(aside.startsWith(file + ".broken-2019-02-09")) << aside.toStdString();
+        TKvUserDb::MoveAside(file, aside);
+        EXPECT_EQ(FileBytes(aside), broken);
+        EXPECT_TRUE(QFile::exists(aside + "-journal"));
+        EXPECT_FALSE(QFile::exists(file) || QFile::exists(file + "-journal"));
+        DKalvorinApp& app = Open();
+        EXPECT_EQ(app.UserDbState(), TKvUserDb::TState::Saved);
+        EXPECT_EQ(UserDb("SELECT count(*) FROM eventlog;"), "1") << "a new database";
+        Close();
+    }
+    EXPECT_EQ(TKvUserDb::AsideName(file, QDate(2019, 2, 9)), file + ".broken-2019-02-09-3") << "none is overwritten";
+}
+
+// A user database that cannot be written: the program runs on a copy in
+// memory, which starts from the file's settings and never reaches it.
+TEST_F(DKalvorinAppTest, AReadOnlyUserDatabaseIsReadAndLeftAsItIs)
+{
+    const QString file = DKalvorinApp::UserDbFileName();
+    Open().SetUserSetting("colour", "blue");
+    Close();
+    const QByteArray before = FileBytes(file);
+    {
+        TUnwritableFile readOnly(file);
+        if (!readOnly.Unwritable())
+            GTEST_SKIP() << "this file system cannot make a file read-only";
+        DKalvorinApp& app = Open();
+        EXPECT_EQ(app.UserDbState(), TKvUserDb::TState::ReadOnly);
+        EXPECT_EQ(app.GetUserSetting("colour"), "blue");
+        app.SetUserSetting("colour", "green");
+        EXPECT_EQ(app.GetUserSetting("colour"), "green");
+        Close();
+    }
+    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_EQ(UserDb("SELECT setting FROM settings WHERE id = 'colour';"), "blue");
 }
 
 // With the current language de: the de row, else the row for every language

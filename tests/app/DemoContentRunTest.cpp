@@ -90,6 +90,10 @@ TEST_F(TDemoContentRunTest, AnAnalysisRunsFromItsIntroductionToItsResults)
     EXPECT_EQ(again.LangCode(), "he");
     ASSERT_NE(again.GetKnowledgeBase(), nullptr);
     EXPECT_TRUE(again.SetSessionData(again.GetUserSetting("session.restore.data")));
+    // The answers come back as the choices they were, which speak the
+    // language shown now.
+    EXPECT_TRUE(again.GetSessionData().contains(QString::fromUtf8("value=כן"))) << again.GetSessionData().toStdString();
+    again.SetLangCode("en");
     EXPECT_EQ(again.GetSessionData(), saved);
     EXPECT_EQ(again.RunAnalysis("analysis.energy")->GetNextTopic(), nullptr) << "every question is answered";
     Close();

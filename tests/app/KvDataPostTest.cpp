@@ -112,8 +112,14 @@ TEST_F(KvDataPostTest, LoginRepliesSuccessFailureAndSilence)
         SCOPED_TRACE(c.reply);
         TLoopbackHttpServer server({QString::fromUtf8(c.reply)});
         TKvDataPost& post = OpenPost(server.Url("api"));
+        QList<int> tries;
+        post.SetTryHandler([&tries](int aTry, int aTries) {
+            EXPECT_EQ(aTries, 3);
+            tries << aTry;
+        });
         fApp->SetUserSetting("lang", "en");
         EXPECT_EQ(post.Login(QString::fromUtf8("änne"), "pw"), c.success);
+        EXPECT_EQ(tries.size(), c.tries) << "each try is told";
         EXPECT_EQ(fMessages, c.messages);
         EXPECT_EQ(fApp->GetUserSetting("dataserver.user_name"), c.success ? "Ann" : "");
         EXPECT_EQ(fApp->GetUserSetting("dataserver.message"), c.success ? "a=b" : "");
@@ -317,10 +323,13 @@ TEST_F(KvDataPostTest, WhatIsNotSentEndsInTheDesktopFile)
         {"mail server without STARTTLS", "500:down", true, nullptr, {"Post Failed", kNotSent},
          "eaten exception|quicksend failed remote data post"},
         {"identifier no GUID", "200:success", false, "not-a-guid", {kNotSent}, "eaten exception|remote data post"},
+        {"no data server", nullptr, false, nullptr,
+         {"No data server is set up, so your answers were not sent. They are kept in a text file on your desktop."},
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TLoopbackHttpServer server({QString::fromUtf8(c.reply)});
+        TLoopbackHttpServer server({QString::fromUtf8(c.reply ? c.reply : "200:success")});
         std::optional<TLoopbackSmtpServer> smtp;
         if (c.mailAccount)
             MailAccount(smtp.emplace(false));
@@ -328,14 +337,18 @@ TEST_F(KvDataPostTest, WhatIsNotSentEndsInTheDesktopFile)
             Setting("app.session_data_send_to_email_address", "");
         if (c.guid)
             Setting("app.guid", QString::fromUtf8(c.guid));
-        TKvDataPost& post = OpenPost(server.Url());
+        TKvDataPost& post = OpenPost(c.reply ? server.Url() : QString());
 
         EXPECT_FALSE(post.PhoneHome("ann", "pw"));
         EXPECT_EQ(fMessages, c.messages);
+        if (!c.reply) {
+            EXPECT_TRUE(server.Requests().isEmpty()) << "no data server, no post";
+        }
         EXPECT_EQ(UserDb("SELECT setting FROM settings WHERE id = 'session.reported';"), "0");
         EXPECT_EQ(UserDb("SELECT count(*) FROM settings WHERE id = 'analysis.last_data_post';"), "0");
+        // The file names whom to send it to only when there is somebody.
         EXPECT_EQ(timeless(QString::fromUtf8(FileBytes(DesktopFile()))),
-                  kEmailThis + ' ' + (c.mailAccount ? kAddress : QString()) + "\r\n\r\n" + kPostByHand + "\r\n\r\n\r\n" +
+                  (c.mailAccount ? kEmailThis + ' ' + kAddress + "\r\n\r\n" : QString()) + kPostByHand + "\r\n\r\n\r\n" +
                       timeless(fApp->GetPhoneHomeData(true)));
         if (smtp) {
             EXPECT_TRUE(smtp->Mails().isEmpty());

@@ -147,6 +147,67 @@ TEST_P(TKvSessionDataTest, TheReportListsTopicsInNameOrderAfterItsHeader)
     EXPECT_EQ(TKvSessionData::GetPhoneHomeData(nullptr, "g", true).split("\r\n").size(), 5);
 }
 
+// A restored answer that equals a choice is that choice, whatever language
+// or letter case it was saved in, as the same answer typed would be.
+TEST_P(TKvSessionDataTest, RestoredAnswersEqualToAChoiceAreThatChoice)
+{
+    auto* ann = new DChoiceItem(QStringLiteral("Ann"), QString(), QString(), false, KV_ArgumentOperators::EQ, false);
+    ann->Choice().SetTranslation(QStringLiteral("de"), QStringLiteral("Anna"));
+    name->AddChoice(ann);
+    auto* heavy = new DChoiceItem(72.5, QString(), QString(), KV_ArgumentOperators::EQ);
+    weight->AddChoice(new DChoiceItem(60.0, QString(), QString(), KV_ArgumentOperators::EQ));
+    weight->AddChoice(heavy);
+    struct TCase {
+        QString saved;
+        DSimpleVarNode* topic;
+        DChoiceItem* choice;
+    };
+    const QString number = QString("72%1 5").arg(TFormatSettings::User().DecimalSeparator).remove(u' ');
+    for (const TCase& c : {TCase{"[Name]\r\nvalue=anna\r\ndatatype=0\r\n", name, ann},
+                           TCase{"[Name]\r\nvalue=Ann\r\ndatatype=0\r\n", name, ann},
+                           TCase{"[Name]\r\nvalue=Zoe\r\ndatatype=0\r\n", name, nullptr},
+                           TCase{"[Weight]\r\nvalue=x\r\ndatatype=3\r\nvalueX=" + number + "\r\n", weight, heavy},
+                           TCase{"[Weight]\r\nvalue=x\r\ndatatype=3\r\nvalueX=73\r\n", weight, nullptr}}) {
+        SCOPED_TRACE(c.saved.toStdString());
+        TKvSessionData::SetSessionData(builder.KB(), c.saved);
+        ASSERT_NE(c.topic->GetValue(), nullptr);
+        if (c.choice) {
+            EXPECT_EQ(c.topic->GetValue(), c.choice);
+        } else {
+            EXPECT_NE(c.topic->GetValue(), c.topic->GetChoice(0));
+            EXPECT_NE(c.topic->GetValue(), c.topic->GetChoice(c.topic->ChoicesCount() - 1));
+        }
+    }
+    TKvSessionData::SetSessionData(builder.KB(), "[Name]\r\nvalue=Anna\r\ndatatype=0\r\n");
+    DSession::SetCurrentLangCode(QStringLiteral("de"));
+    EXPECT_EQ(name->GetValue()->AsString(), "Anna") << "the answer follows the language";
+    DSession::SetCurrentLangCode(QString());
+    EXPECT_EQ(name->GetValue()->AsString(), "Ann");
+}
+
+// The ignore state goes into a text of its own and comes back from it; the
+// session data is the same with or without it.
+TEST_P(TKvSessionDataTest, IgnoredTopicsAreKeptBesideTheSessionData)
+{
+    Answer();
+    const QString data = TKvSessionData::GetSessionData(builder.KB());
+    smoker->SetIgnore(true);
+    name->SetIgnore(true);
+    EXPECT_EQ(TKvSessionData::GetSessionData(builder.KB()), data);
+    const QString ignored = TKvSessionData::GetIgnoredTopics(builder.KB());
+    EXPECT_EQ(ReadByPython(ignored),
+              (QStringList{"utf-8", "crlf", "[Name]", "id=" + Id(name), "[Smoker]", "id=" + Id(smoker)}));
+
+    weight->SetIgnore(true);
+    smoker->SetIgnore(false);
+    name->SetIgnore(false);
+    TKvSessionData::SetIgnoredTopics(builder.KB(), ignored + "[Unknown]\r\nid=99\r\n");
+    EXPECT_EQ(QList<bool>({weight->GetIgnore(), smoker->GetIgnore(), name->GetIgnore()}), QList<bool>({false, true, true}));
+    TKvSessionData::SetIgnoredTopics(builder.KB(), QString());
+    EXPECT_FALSE(smoker->GetIgnore() || name->GetIgnore()) << "the empty text: nothing ignored";
+    EXPECT_EQ(TKvSessionData::GetIgnoredTopics(builder.KB()), QString());
+}
+
 INSTANTIATE_USER_LOCALES(TKvSessionDataTest);
 
 // Through the application: a malformed text is reported once and logged.

@@ -263,8 +263,9 @@ TEST_F(RuntimePhoneHome, WhatIsNotSentEndsInTheDesktopFile)
         EXPECT_FALSE(module->PhoneHome(false));
         EXPECT_EQ(messages, c.messages + QStringList{"error: Your data is in a file on the desktop."});
         EXPECT_FALSE(Reported());
-        EXPECT_EQ(Timeless(DesktopText()), "Please mail this file to " + (c.mailServer ? kAddress : QString()) +
-                                              "\r\n\r\nPost this by hand:\r\n\r\n\r\n" +
+        // The file names whom to send it to only when there is somebody.
+        EXPECT_EQ(Timeless(DesktopText()), (c.mailServer ? "Please mail this file to " + kAddress + "\r\n\r\n" : QString()) +
+                                              "Post this by hand:\r\n\r\n\r\n" +
                                               Timeless(module->GetPhoneHomeData(true)) + "\r\n");
         EXPECT_EQ(posts(server.Requests(), "/postsession"), c.requests);
         if (smtp) {

@@ -213,11 +213,18 @@ TEST(DocumentLibrary, HtmlDocumentsAndTheirAddresses)
     }
 }
 
-TEST(DocumentLibrary, RtfCaptionIsTheFileNamePartOfTheId)
+// A viewer is titled as the library shows the document; a document the
+// library does not list, by the file-name part of its id.
+TEST(DocumentLibrary, AViewersCaptionIsTheNameTheLibraryShows)
 {
-    EXPECT_EQ(TDocumentLibrary::RtfCaption(QStringLiteral("docs/guide.rtf")), QStringLiteral("guide.rtf"));
-    EXPECT_EQ(TDocumentLibrary::RtfCaption(QStringLiteral("docs\\intro.rtf")), QStringLiteral("intro.rtf"));
-    EXPECT_EQ(TDocumentLibrary::RtfCaption(QStringLiteral("plain.rtf")), QStringLiteral("plain.rtf"));
+    const QMap<QString, QString> documents{{QStringLiteral("{03}meter-reading.rtf"), QStringLiteral("Guides.Reading your meters")},
+                                           {QStringLiteral("intro.rtf"), QStringLiteral("About")},
+                                           {QStringLiteral("a.rtf"), QStringLiteral("Original documents.A.B")}};
+    EXPECT_EQ(TDocumentLibrary::ViewerCaption(documents, QStringLiteral("{03}meter-reading.rtf")), QStringLiteral("Reading your meters"));
+    EXPECT_EQ(TDocumentLibrary::ViewerCaption(documents, QStringLiteral("intro.rtf")), QStringLiteral("About"));
+    EXPECT_EQ(TDocumentLibrary::ViewerCaption(documents, QStringLiteral("a.rtf")), QStringLiteral("B"));
+    EXPECT_EQ(TDocumentLibrary::ViewerCaption(documents, QStringLiteral("docs/guide.rtf")), QStringLiteral("guide.rtf"));
+    EXPECT_EQ(TDocumentLibrary::ViewerCaption(documents, QStringLiteral("docs\\intro.rtf")), QStringLiteral("intro.rtf"));
 }
 
 }  // namespace

@@ -112,6 +112,36 @@ TEST_F(HtmlPanelTest, StyleSheetAppliesAndAnUpdateLoadsOnce)
     EXPECT_EQ(Script(QStringLiteral("document.compatMode")).toString(), QStringLiteral("CSS1Compat"));
 }
 
+// Pages replaced in place: no new load, the page's links take clicks and
+// the keyboard as before, and scripts in a replacement never run.
+TEST_F(HtmlPanelTest, APageReplacedInPlaceWorksAsALoadedOne)
+{
+    fPanel.SetReplaceInPlace(true);
+    Show(QStringLiteral("<body><p id=\"first\">first</p></body>"));
+    const QUrl loaded = fPanel.View()->page()->url();
+    QSignalSpy navigations(fPanel.View()->page(), &QWebEnginePage::loadStarted);
+    fPanel.SetCss(QStringLiteral("p { color: rgb(1, 2, 3); }"));
+    Show(QStringLiteral("<body dir=\"rtl\"><p id=\"second\">second</p><img src=\"bar.kv\">"
+                        "<script>document.body.dataset.ran = 'yes';</script>"
+                        "<a id=\"NextPage()\">next</a></body>"));
+    EXPECT_EQ(navigations.size(), 0);
+    EXPECT_EQ(fPanel.View()->page()->url(), loaded);
+    EXPECT_EQ(Script(QStringLiteral("document.getElementById('first') === null && document.body.dir")).toString(),
+              QStringLiteral("rtl"));
+    EXPECT_EQ(Script(QStringLiteral("getComputedStyle(document.getElementById('second')).color")).toString(),
+              QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_EQ(Script(QStringLiteral("document.body.dataset.ran || 'no'")).toString(), QStringLiteral("no"));
+    ASSERT_TRUE(WaitUntil([this] { return fImageNames.contains(QStringLiteral("bar.kv")); }));
+
+    ClickAndWait(QStringLiteral("NextPage()"), 1);
+    // The keyboard reaches the command link, and Enter on it is a click.
+    fPanel.View()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([this] { return Script(QStringLiteral("document.activeElement.id")).toString() == u"NextPage()"; }));
+    QTest::keyClick(fPanel.View()->focusProxy(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([this] { return fClicks.size() == 2; }));
+    EXPECT_EQ(fClicks, QStringList({QStringLiteral("NextPage()"), QStringLiteral("NextPage()")}));
+}
+
 // Pages from outside, shown in the external kind of view: their clicks and
 // image requests must never reach a panel, even one that is showing a page.
 class ExternalWebViewTest : public HtmlPanelTest {

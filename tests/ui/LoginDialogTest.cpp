@@ -129,4 +129,18 @@ TEST_F(LoginDialogTest, SendModePostsTheSessionEvenWhenTheLoginFails)
     EXPECT_TRUE(requests[1][u"path"].toString().endsWith("/postsession"));
 }
 
+// The posts hold the window: each try shows in the dialog.
+TEST_F(LoginDialogTest, EachTryOfAPostShows)
+{
+    TLoopbackHttpServer server({"500:down", "500:down", "500:down"});
+    fContent->AppSetting("app.dataserver.url", server.Url());
+    DKalvorinApp& app = Open();
+    TformLogin dialog(nullptr, &app, true);
+    Click(dialog);
+    EXPECT_FALSE(dialog.Success());
+    EXPECT_EQ(fMessages, QStringList{"Login failed."});
+    EXPECT_EQ(server.Requests().size(), 3);
+    EXPECT_EQ(Child<QLabel>(dialog, "lblMsg")->text(), "Logging in (try 3 of 3)");
+}
+
 }  // namespace

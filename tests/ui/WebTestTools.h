@@ -27,10 +27,14 @@ inline bool WaitUntil(const std::function<bool()>& aCondition, int aTimeoutMs = 
     QTimer poll;
     poll.setInterval(5);
     bool met = false;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &aCondition, &met] {
+    // Once met, the condition is asked no more: the loop may end only after
+    // a nested one that the program runs meanwhile.
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &poll, &aCondition, &met] {
         met = aCondition();
-        if (met)
+        if (met) {
+            poll.stop();
             loop.quit();
+        }
     });
     QTimer::singleShot(aTimeoutMs, &loop, &QEventLoop::quit);
     poll.start();

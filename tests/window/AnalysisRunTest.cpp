@@ -5,6 +5,7 @@
 // where they were. Then the language switches, and the slips a page may
 // provoke.
 
+#include "app/KvDataPost.h"
 #include "app/ui/uChoiceList.h"
 #include "app/uKVEng_Analysis.h"
 #include "engine/core/DChoiceItem.h"
@@ -27,32 +28,8 @@
 
 namespace {
 
-const QString cRunEnergyCheck = QStringLiteral("RunAnalysis('analysis.energy')");
-
 class TAnalysisRunTest : public TMainWindowTest {
 protected:
-    DKalvorinAnalysis& Analysis() { return *fWindow->App().CurrentAnalysis(); }
-    DSimpleVarNode* Question() { return Analysis().CurrentDataTopic(); }
-    int Page() { return Find<QStackedWidget>("tabsAnalysis")->currentIndex(); }
-
-    // Runs the energy check from the home page; its introduction shows.
-    void RunEnergyCheck()
-    {
-        ClickLink(Panel("htmlHome"), cRunEnergyCheck);
-        auto* tabs = Find<QTabWidget>("tabsMain");
-        ASSERT_TRUE(WaitUntil([&] { return tabs->currentWidget()->objectName() == u"tabMainAnalysis"; }));
-        ASSERT_TRUE(WaitForPage(Panel("htmlAnalysisIntro"), QStringLiteral("NextPage()")));
-    }
-
-    // Runs the energy check and opens its first question.
-    void OpenFirstQuestion()
-    {
-        RunEnergyCheck();
-        ClickLink(Panel("htmlAnalysisIntro"), QStringLiteral("NextPage()"));
-        ASSERT_TRUE(WaitUntil([&] { return Page() == TformMain::cPageData && Question(); }));
-        ASSERT_TRUE(WaitForPage(Panel("htmlAnalysisQuestion"), QStringLiteral("<h2>") + Question()->GetDisplayName()));
-    }
-
     // Answers the open question as a user would: every third one by typing
     // its first choice in capitals, the third one skipped, the others by a
     // click on a choice.
@@ -94,7 +71,7 @@ protected:
             if (Page() == TformMain::cPageResults)
                 break;
             topic = next;
-            EXPECT_TRUE(WaitForPage(Panel("htmlAnalysisQuestion"), QStringLiteral("<h2>") + topic->GetDisplayName()));
+            EXPECT_TRUE(WaitForQuestion());
         }
         return turn + 1;
     }
@@ -110,9 +87,11 @@ protected:
     }
 
     // Saves the results as PDF from the actions page, answering the save
-    // dialog with aFile.
+    // dialog with aFile. The wait shows while the file is made, and a word
+    // says when it is there.
     void SaveResultsAsPdf(const QString& aFile)
     {
+        fBoxes.TakeTexts();
         QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
         const QString proposed = QStringLiteral("/%1_%2.pdf")
                                      .arg(Analysis().ResultsFilename(), QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
@@ -124,8 +103,18 @@ protected:
             QMetaObject::invokeMethod(dialog, "accept");
         });
         ClickLink(Panel("htmlAnalysisMenu"), QStringLiteral("PdfAnalysisResults()"));
-        ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && QFile::exists(aFile); }, 20000))
+        bool waitShown = false;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (fBoxes.DialogsPending() == 0 && QApplication::overrideCursor())
+                waitShown = waitShown || QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            return fBoxes.TextsShown() > 0;
+        }))
             << fBoxes.TakeTexts().join(u'|').toStdString();
+        EXPECT_TRUE(QFile::exists(aFile));
+        EXPECT_TRUE(waitShown) << "the cursor shows the work under way";
+        const QStringList said = fBoxes.TakeTexts();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(aFile)) << said[0].toStdString();
     }
 };
 
@@ -210,27 +199,99 @@ TEST_F(TAnalysisRunTest, ASetLanguageLinkSwitchesPagesAndCaptionsAtTheNextIdleMo
               QStringLiteral("rtl"));
 }
 
+// The results page and its PDF name the knowledge base's documents in the
+// language shown.
+TEST_F(TAnalysisRunTest, TheResultsAndTheirPdfSpeakTheLanguageShown)
+{
+    TformMain& window = Start();
+    const QString original = QStringLiteral("How the result is made");
+    struct TCase {
+        const char* code;
+        const char* title;
+    };
+    for (const TCase& c : {TCase{"en", "How the result is made"}, TCase{"de", "Wie das Ergebnis entsteht"},
+                           TCase{"he", "כיצד מתקבלת התוצאה"}}) {
+        SCOPED_TRACE(c.code);
+        const QString title = QString::fromUtf8(c.title);
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainHome"));
+        if (window.App().LangCode() != QLatin1String(c.code)) {
+            ClickLink(Panel("htmlHome"), QStringLiteral("SetLanguage('%1')").arg(QLatin1String(c.code)));
+            ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(c.code); }));
+            ASSERT_TRUE(WaitForPage(Panel("htmlHome"), QStringLiteral("RunAnalysis(")));
+        }
+        RunEnergyCheck();
+        QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);
+        THtmlPanel* results = Panel("htmlAnalysisResults");
+        ASSERT_TRUE(WaitForPage(results, QStringLiteral("goalbar|")));
+        EXPECT_TRUE(results->Html().contains(title));
+
+        const QString pdf = fFiles.File(QStringLiteral("results-%1.pdf").arg(QLatin1String(c.code)));
+        SaveResultsAsPdf(pdf);
+        const QString text = PdfFacts(pdf)[QStringLiteral("text")].toString().simplified();
+        // The PDF reader gives right-to-left text in the order it is drawn.
+        if (qstrcmp(c.code, "he") != 0) {
+            EXPECT_TRUE(text.contains(title)) << text.toStdString();
+        }
+        if (title != original) {
+            EXPECT_FALSE(results->Html().contains(original));
+            EXPECT_FALSE(text.contains(original)) << "the PDF too";
+        }
+    }
+}
+
+// Without a data server, sending the answers asks for no login and tries
+// no post: the answers go into the desktop file, and one word says so.
+TEST_F(TAnalysisRunTest, SendingWithoutADataServerSaysOnceWhereTheAnswersWent)
+{
+    Start();
+    OpenFirstQuestion();
+    ClickItem(Find<QListWidget>("lbChoices"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Analysis().GetHasData(); }));
+    QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+    bool loginAsked = false;
+    fBoxes.AnswerDialog([&loginAsked](QWidget& aDialog) {
+        loginAsked = true;
+        QMetaObject::invokeMethod(&aDialog, "reject");
+    });
+    const QString desktopFile = TKvDataPost(fWindow->App()).DesktopFileName();
+    ClickLink(Panel("htmlAnalysisMenu"), QStringLiteral("SendAnalysisData()"));
+    // The data post's own words reach the program's message handler.
+    ASSERT_TRUE(WaitUntil([&] { return !fAppMessages.isEmpty(); }));
+    EXPECT_FALSE(loginAsked);
+    EXPECT_TRUE(QFile::exists(desktopFile)) << "the first word is the last: the file is there";
+    EXPECT_EQ(std::exchange(fAppMessages, {}),
+              QStringList{"No data server is set up, so your answers were not sent. They are kept in a text file on your desktop."});
+    EXPECT_TRUE(fBoxes.TakeTexts().isEmpty());
+    QFile file(desktopFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("e-mail this file to"))) << "no empty address";
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The answers below could not be sent."))) << text.left(80).toStdString();
+    EXPECT_EQ(UserSetting(QStringLiteral("session.reported")), QStringLiteral("0"));
+}
+
 // Links that name no document, want results before there are any, or bring
 // back answers never saved say so and change nothing.
 TEST_F(TAnalysisRunTest, LinksThatCannotBeCarriedOutSaySo)
 {
     const QString links = QStringLiteral(
         "<p><a id=\"PdfAnalysisResults()\">pdf</a> <a id=\"ShowDocument(''missing.html'')\">doc</a>"
-        " <a id=\"LoadAnalysisData()\">load</a> <a id=\"Jump()\">jump</a></p>");
+        " <a id=\"LoadAnalysisData()\">load</a> <a id=\"Jump()\">jump</a> <a id=\"LogIn()\">log in</a></p>");
     Start(ChangedContent(QStringLiteral("UPDATE appsettings SET appsetting = appsetting || '%1' WHERE id = 'page.help';").arg(links)));
     auto* tabs = Find<QTabWidget>("tabsMain");
     THtmlPanel* help = Panel("htmlHelp");
     ClickTab(tabs, Find<QWidget>("tabMainHelp"));
     ASSERT_TRUE(WaitForPage(help, QStringLiteral("Jump()")));
     int shown = 0;
-    for (const char* id : {"PdfAnalysisResults()", "ShowDocument('missing.html')", "Jump()"}) {
+    for (const char* id : {"PdfAnalysisResults()", "ShowDocument('missing.html')", "Jump()", "LogIn()"}) {
         ClickLink(help, QString::fromLatin1(id));
         ++shown;
         ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() == shown; })) << id;
     }
     EXPECT_EQ(fBoxes.TakeTexts(), (QStringList{"Start a check first: there are no results yet.",
                                                "The library holds no document \"missing.html\".",
-                                               "URL \"Jump()\" not handled."}));
+                                               "URL \"Jump()\" not handled.",
+                                               "No data server is set up, so there is nothing to log in to."}));
 
     ClickTab(tabs, Find<QWidget>("tabMainHome"));
     OpenFirstQuestion();

@@ -1,7 +1,8 @@
-// The library tab: the content's documents in a tree by their dotted titles;
-// a click on an RTF document opens it in the document viewer, a click on a
-// web document shows its page from the web folder, style sheet and picture
-// included.
+// The library tab in every language: the content's documents in a tree by
+// their dotted titles, each folder once; a click on a document opens the
+// viewer titled as the library names it, RTF bullets line up their text
+// with the lines below, and a web document shows its page from the web
+// folder, style sheet and picture included.
 
 #include "app/ui/uDocViewer.h"
 #include "app/ui/uDocumentLibrary.h"
@@ -9,49 +10,103 @@
 #include "tests/window/WindowTest.h"
 
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 namespace {
 
-class TLibraryTabTest : public TMainWindowTest {};
-
-QTreeWidgetItem* FirstDocument(QTreeWidget& aTree, const QString& anExtension)
-{
-    for (QTreeWidgetItemIterator it(&aTree); *it; ++it) {
-        if (TDocumentLibrary::DocumentId(**it).endsWith(anExtension))
-            return *it;
+class TLibraryTabTest : public TMainWindowTest {
+protected:
+    QTreeWidgetItem* Document(QTreeWidget& aTree, const QString& anIdEnd)
+    {
+        for (QTreeWidgetItemIterator it(&aTree); *it; ++it) {
+            if (TDocumentLibrary::DocumentId(**it).endsWith(anIdEnd))
+                return *it;
+        }
+        ADD_FAILURE() << "no document " << anIdEnd.toStdString();
+        return nullptr;
     }
-    return nullptr;
+
+    // Clicks a document of the tree and runs aLook on the viewer it opens.
+    void Open(QTreeWidget& aTree, QTreeWidgetItem* aDocument, const std::function<void(TformDocViewer&)>& aLook)
+    {
+        bool looked = false;
+        fBoxes.AnswerDialog([&](QWidget& aDialog) {
+            auto* viewer = qobject_cast<TformDocViewer*>(&aDialog);
+            ASSERT_NE(viewer, nullptr);
+            aLook(*viewer);
+            looked = true;
+            viewer->accept();
+        });
+        aTree.scrollToItem(aDocument);
+        QTest::mouseClick(aTree.viewport(), Qt::LeftButton, Qt::NoModifier, aTree.visualItemRect(aDocument).center());
+        ASSERT_TRUE(WaitUntil([&] { return looked && fBoxes.DialogsPending() == 0; }));
+    }
+};
+
+TEST_F(TLibraryTabTest, EachFolderOnceAndDocumentsOpenUnderTheirNames)
+{
+    TformMain& window = Start();
+    auto* tree = Find<QTreeWidget>("tvDocuments");
+    for (const char* code : {"en", "de", "he"}) {
+        SCOPED_TRACE(code);
+        if (window.App().LangCode() != QLatin1String(code)) {
+            window.InitLanguageChange(QString::fromLatin1(code));
+            ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(code); }));
+        }
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
+        ASSERT_GT(tree->topLevelItemCount(), 0);
+        tree->expandAll();
+
+        QStringList folders;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if (TDocumentLibrary::DocumentId(**it).isEmpty())
+                folders << (*it)->text(0).trimmed();
+        }
+        QStringList unique = folders;
+        unique.removeDuplicates();
+        EXPECT_EQ(folders, unique) << folders.join(u'|').toStdString();
+
+        for (const char* idEnd : {"heating-guide.rtf", "meter-reading.rtf", "saving-tips.html"}) {
+            SCOPED_TRACE(idEnd);
+            QTreeWidgetItem* document = Document(*tree, QString::fromLatin1(idEnd));
+            ASSERT_NE(document, nullptr);
+            QString caption;
+            QString done;
+            Open(*tree, document, [&](TformDocViewer& aViewer) {
+                caption = aViewer.windowTitle();
+                done = aViewer.findChild<QWidget*>(QStringLiteral("btnDone"))->property("text").toString();
+            });
+            EXPECT_EQ(caption, document->text(0));
+            EXPECT_EQ(done, window.App().GetText(QStringLiteral("vocab.gui.done")));
+        }
+    }
 }
 
-TEST_F(TLibraryTabTest, AClickOnADocumentOpensItInTheViewer)
+// A bulleted paragraph hangs its bullet before the left indent: the text
+// after the bullet's tab starts where the lines below it do.
+TEST_F(TLibraryTabTest, RtfBulletsLineUpTheirTextWithTheLinesBelow)
 {
     Start();
     ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
     auto* tree = Find<QTreeWidget>("tvDocuments");
-    ASSERT_GT(tree->topLevelItemCount(), 0);
     tree->expandAll();
-    QTreeWidgetItem* document = FirstDocument(*tree, QStringLiteral(".rtf"));
-    ASSERT_NE(document, nullptr);
-
-    QString caption;
-    QString text;
-    QString done;
-    fBoxes.AnswerDialog([&](QWidget& aDialog) {
-        auto* viewer = qobject_cast<TformDocViewer*>(&aDialog);
-        ASSERT_NE(viewer, nullptr);
-        caption = viewer->windowTitle();
-        text = viewer->DocumentView()->toPlainText();
-        done = viewer->findChild<QWidget*>(QStringLiteral("btnDone"))->property("text").toString();
-        viewer->accept();
+    int bullets = 0;
+    Open(*tree, Document(*tree, QStringLiteral("heating-guide.rtf")), [&](TformDocViewer& aViewer) {
+        QTextDocument* document = aViewer.DocumentView()->document();
+        document->setTextWidth(aViewer.DocumentView()->viewport()->width());
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            if (!block.text().startsWith(QStringLiteral("\u2022\t")))
+                continue;
+            ++bullets;
+            const QTextLine first = block.layout()->lineAt(0);
+            EXPECT_NEAR(first.cursorToX(2), block.blockFormat().leftMargin(), 1) << block.text().toStdString();
+            EXPECT_LT(first.cursorToX(0), first.cursorToX(2)) << "the bullet before it";
+        }
     });
-    tree->scrollToItem(document);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(document).center());
-    ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && !caption.isEmpty(); }));
-    EXPECT_EQ(caption, TDocumentLibrary::RtfCaption(TDocumentLibrary::DocumentId(*document)));
-    EXPECT_FALSE(text.trimmed().isEmpty());
-    EXPECT_EQ(done, QStringLiteral("Done"));
+    EXPECT_GT(bullets, 1);
 }
 
 TEST_F(TLibraryTabTest, AClickOnAWebDocumentShowsItsPageWithItsStyleSheetAndPicture)
@@ -60,25 +115,16 @@ TEST_F(TLibraryTabTest, AClickOnAWebDocumentShowsItsPageWithItsStyleSheetAndPict
     ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
     auto* tree = Find<QTreeWidget>("tvDocuments");
     tree->expandAll();
-    QTreeWidgetItem* document = FirstDocument(*tree, QStringLiteral(".html"));
-    ASSERT_NE(document, nullptr);
-
     QString shown;
-    fBoxes.AnswerDialog([&](QWidget& aDialog) {
-        auto* viewer = qobject_cast<TformDocViewer*>(&aDialog);
-        ASSERT_NE(viewer, nullptr);
-        QWebEnginePage* page = viewer->WebView()->page();
+    Open(*tree, Document(*tree, QStringLiteral(".html")), [&](TformDocViewer& aViewer) {
+        QWebEnginePage* page = aViewer.WebView()->page();
         EXPECT_TRUE(WaitUntil([&] {
             return RunPageScript(page, QStringLiteral("(function (i) { return !!i && i.complete && i.naturalWidth > 0; })"
                                                       "(document.querySelector('figure img'))"))
                 .toBool();
         }));
         shown = RunPageScript(page, QStringLiteral("getComputedStyle(document.querySelector('h1')).color")).toString();
-        viewer->accept();
     });
-    tree->scrollToItem(document);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(document).center());
-    ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && !shown.isEmpty(); }));
     EXPECT_EQ(shown, QStringLiteral("rgb(31, 95, 139)")) << "the page's own style sheet applies";
 }
 

@@ -56,6 +56,8 @@ protected:
         auto* choices = Find<QListWidget>("lbChoices");
         DKalvorinAnalysis* analysis = fWindow->App().CurrentAnalysis();
         for (int i = 0; i < 8; ++i) {
+            // A choice counts once its question is on screen.
+            ASSERT_TRUE(WaitForQuestion());
             DSimpleVarNode* topic = analysis->CurrentDataTopic();
             ClickItem(choices, 1);
             ASSERT_TRUE(WaitUntil([&] { return analysis->CurrentDataTopic() != topic; }));
@@ -79,7 +81,8 @@ TEST_F(TScreenshotTest, TheHomeQuestionAndResultsPagesInEveryLanguage)
         const QString language = QString::fromLatin1(code);
         SCOPED_TRACE(code);
         tabs->setCurrentWidget(Find<QWidget>("tabMainHome"));
-        window.InitLanguageChange(language);
+        if (window.App().LangCode() != language)
+            window.InitLanguageChange(language);
         ASSERT_TRUE(WaitUntil([&] {
             return window.App().LangCode() == language && home->IsLoaded() && home->Html().contains(u" home\"");
         }));

@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QFile>
+#include <QListView>
 #include <QListWidget>
 #include <QTabBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 
 namespace {
@@ -71,6 +73,7 @@ TformMain& TMainWindowTest::Start(const QString& aContent)
 {
     fWindow = std::make_unique<TformMain>(aContent);
     fWindow->show();
+    fWindow->activateWindow();
     THtmlPanel* home = Panel("htmlHome");
     EXPECT_TRUE(WaitUntil([&] { return fWindow->Inited() && home->IsLoaded() && !home->Html().contains(u"splash"); }));
     return *fWindow;
@@ -116,11 +119,47 @@ void TMainWindowTest::ClickTab(QTabWidget* aTabs, QWidget* aTab)
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(aTabs->indexOf(aTab)).center());
 }
 
-void TMainWindowTest::ClickItem(QListWidget* aList, int aRow)
+void TMainWindowTest::ClickItem(QAbstractItemView* aList, int aRow)
 {
-    QListWidgetItem* item = aList->item(aRow);
-    aList->scrollToItem(item);
-    QTest::mouseClick(aList->viewport(), Qt::LeftButton, Qt::NoModifier, aList->visualItemRect(item).center());
+    const QModelIndex index = aList->model()->index(aRow, 0);
+    aList->scrollTo(index);
+    QTest::mouseClick(aList->viewport(), Qt::LeftButton, Qt::NoModifier, aList->visualRect(index).center());
+}
+
+QWidget* TMainWindowTest::KeyboardFocus()
+{
+    // The offscreen platform drops the window's activation when a web view
+    // that had the focus is hidden; a user's window stays active.
+    if (!fWindow->isActiveWindow()) {
+        fWindow->activateWindow();
+        EXPECT_TRUE(WaitUntil([&] { return fWindow->isActiveWindow(); }));
+    }
+    return QApplication::focusWidget();
+}
+
+void TMainWindowTest::PressKey(Qt::Key aKey, Qt::KeyboardModifiers aModifiers)
+{
+    QWidget* focus = KeyboardFocus();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, aKey, aModifiers);
+}
+
+void TMainWindowTest::TypeText(const QString& aText)
+{
+    QWidget* focus = KeyboardFocus();
+    ASSERT_NE(focus, nullptr);
+    for (const QChar character : aText)
+        QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(character), Qt::NoModifier);
+}
+
+DSimpleVarNode* TMainWindowTest::Topic(const QString& aName) const
+{
+    for (DSimpleVarNode* topic : Analysis().DataTopics()) {
+        if (topic->GetName() == aName)
+            return topic;
+    }
+    ADD_FAILURE() << "no question " << aName.toStdString();
+    return nullptr;
 }
 
 QStringList TMainWindowTest::TabTexts() const
@@ -140,4 +179,40 @@ QString TMainWindowTest::UserDb(const QString& aSql) const
 QString TMainWindowTest::UserSetting(const QString& anId) const
 {
     return UserDb(QStringLiteral("SELECT setting FROM settings WHERE id = '%1';").arg(anId));
+}
+
+void TMainWindowTest::RunEnergyCheck()
+{
+    ClickLink(Panel("htmlHome"), QStringLiteral("RunAnalysis('analysis.energy')"));
+    auto* tabs = Find<QTabWidget>("tabsMain");
+    ASSERT_TRUE(WaitUntil([&] { return tabs->currentWidget()->objectName() == u"tabMainAnalysis"; }));
+    ASSERT_TRUE(WaitForPage(Panel("htmlAnalysisIntro"), QStringLiteral("NextPage()")));
+}
+
+void TMainWindowTest::OpenFirstQuestion()
+{
+    RunEnergyCheck();
+    ClickLink(Panel("htmlAnalysisIntro"), QStringLiteral("NextPage()"));
+    ASSERT_TRUE(WaitUntil([&] { return Page() == TformMain::cPageData && Question(); }));
+    ASSERT_TRUE(WaitForQuestion());
+}
+
+int TMainWindowTest::Page() const
+{
+    return Find<QStackedWidget>("tabsAnalysis")->currentIndex();
+}
+
+bool TMainWindowTest::WaitForQuestion()
+{
+    return WaitUntil([&] {
+        DSimpleVarNode* topic = Question();
+        return topic && WaitForPage(Panel("htmlAnalysisQuestion"), QStringLiteral("<h2>") + topic->GetDisplayName());
+    });
+}
+
+void TMainWindowTest::OpenQuestion(DSimpleVarNode* aTopic)
+{
+    ClickItem(Find<QListView>("lvAnalysisNavigation"), Analysis().DataTopics().IndexOf(aTopic));
+    ASSERT_TRUE(WaitUntil([&] { return Question() == aTopic; }));
+    ASSERT_TRUE(WaitForQuestion());
 }

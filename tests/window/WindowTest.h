@@ -7,6 +7,7 @@
 
 #include "app/ui/uHtmlPanel.h"
 #include "app/ui/uMain.h"
+#include "app/uKVEng_Analysis.h"
 #include "tests/foundation/TempUserFolders.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+class QAbstractItemView;
 class QListWidget;
 class QTabWidget;
 
@@ -73,9 +75,32 @@ protected:
     // Waits until the panel has loaded a page whose HTML holds aText.
     bool WaitForPage(THtmlPanel* aPanel, const QString& aText);
     void ClickTab(QTabWidget* aTabs, QWidget* aTab);
-    void ClickItem(QListWidget* aList, int aRow);
+    // Clicks the middle of a row of a list, scrolled into view first.
+    void ClickItem(QAbstractItemView* aList, int aRow);
+    // The widget that has the keyboard focus of the active window.
+    QWidget* KeyboardFocus();
+    // Types a text of any script into the widget that has the keyboard focus.
+    void TypeText(const QString& aText);
+    // Sends a key to the widget that has the keyboard focus.
+    void PressKey(Qt::Key aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier);
+    // The data topic of the energy check shown by that name.
+    DSimpleVarNode* Topic(const QString& aName) const;
     // The tab texts of the main tabs, in order.
     QStringList TabTexts() const;
+
+    // The check of the demo content from its home page link; its
+    // introduction shows.
+    void RunEnergyCheck();
+    // The energy check's first question, shown.
+    void OpenFirstQuestion();
+    DKalvorinAnalysis& Analysis() const { return *fWindow->App().CurrentAnalysis(); }
+    DSimpleVarNode* Question() const { return Analysis().CurrentDataTopic(); }
+    // The analysis page shown (TformMain::TAnalysisPage).
+    int Page() const;
+    // Waits until the page of the open question is shown.
+    bool WaitForQuestion();
+    // Opens a question of the current check with a click in the question list.
+    void OpenQuestion(DSimpleVarNode* aTopic);
     // A query on the user database through the sqlite3 command line.
     QString UserDb(const QString& aSql) const;
     QString UserSetting(const QString& anId) const;

@@ -6,6 +6,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
@@ -51,6 +52,10 @@ QTextBlockFormat BlockFormat(const TRtfParagraphFormat& aParagraph)
     format.setLeftMargin(Pixels(aParagraph.LeftIndent));
     format.setRightMargin(Pixels(aParagraph.RightIndent));
     format.setTextIndent(Pixels(aParagraph.FirstLineIndent));
+    // A bullet or number hangs before the paragraph: the tab after it goes
+    // to the left indent, where the lines below begin.
+    if (aParagraph.FirstLineIndent < 0)
+        format.setTabPositions({QTextOption::Tab(Pixels(aParagraph.LeftIndent), QTextOption::LeftTab)});
     format.setTopMargin(Pixels(aParagraph.SpaceBefore));
     format.setBottomMargin(Pixels(aParagraph.SpaceAfter));
     return format;

@@ -52,6 +52,13 @@ function PrintFirstStep() {
   println('</div>');
 }
 
+// A document of the knowledge base by its title in the current language;
+// DocNames gives the key, its original title.
+function DocTitle(key) {
+  var title = T("kb.doc." + key);
+  return title !== "" ? title : key;
+}
+
 function AnswerText(topic) {
   if (topic.Value !== "") {
     return Html(topic.Value);
@@ -90,7 +97,11 @@ function PrintEnergyResults(style) {
                    topics["Yearly CO2 emissions"]]);
   var docs = topics["Home is energy efficient"].DocNames;
   if (docs.length > 0) {
-    print("p", '<span class="muted">' + T("vocab.results.background") + ' ' + Html(docs.join(", ")) + '</span>');
+    var titles = [];
+    for (var i = 0; i < docs.length; i++) {
+      titles.push(DocTitle(docs[i]));
+    }
+    print("p", '<span class="muted">' + T("vocab.results.background") + ' ' + Html(titles.join(", ")) + '</span>');
   }
   PrintAnswers();
   println('<p class="next"><a id="PrintAnalysisResults()"><img src="gui_imgPrint" />' + T("vocab.results.print") +

@@ -1,0 +1,231 @@
+// The question page as a user meets it: what one click on a choice does,
+// however fast the next one follows; the question list beside it; the
+// choices of a question with pictures; the choices in a right-to-left
+// language; and which of the arrows at the top can act on which page.
+
+#include "app/ui/uChoiceList.h"
+#include "app/ui/uDocViewer.h"
+#include "engine/core/DChoiceItem.h"
+#include "tests/window/WindowTest.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QToolButton>
+#include <QWindow>
+
+namespace {
+
+class TQuestionPageTest : public TMainWindowTest {
+protected:
+    QListWidget* Choices() const { return Find<QListWidget>("lbChoices"); }
+
+    // A press and a release of the left button on a row of the choices, as
+    // the windowing system reports them, with time stamps a hand gives them:
+    // presses closer than the double-click interval make a double click.
+    void PressAndRelease(int aRow, int aTimestamp)
+    {
+        QListWidget* choices = Choices();
+        QWindow* window = choices->window()->windowHandle();
+        const QPoint point = choices->visualItemRect(choices->item(aRow)).center();
+        const QPointF local = window->mapFromGlobal(choices->viewport()->mapToGlobal(point));
+        const QPointF global = window->mapToGlobal(local);
+        qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                            Qt::NoModifier, aTimestamp);
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, aTimestamp + 30);
+    }
+
+    // The leftmost and rightmost columns of a label that hold text.
+    static QPair<int, int> InkColumns(QLabel* aLabel)
+    {
+        const QImage image = aLabel->grab().toImage();
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return {left, right};
+    }
+};
+
+TEST_F(TQuestionPageTest, OneClickOnAChoiceIsOneAnswer)
+{
+    Start();
+    OpenFirstQuestion();
+    QListWidget* choices = Choices();
+    THtmlPanel* question = Panel("htmlAnalysisQuestion");
+
+    // A double click: the first click answers and the next question comes
+    // between the two; the second press is no new answer.
+    DSimpleVarNode* first = Question();
+    const int start = QTest::lastMouseTimestamp + 10000;
+    PressAndRelease(0, start);
+    ASSERT_TRUE(WaitUntil([&] { return Question() != first; }));
+    DSimpleVarNode* second = Question();
+    PressAndRelease(0, start + 150);
+    ASSERT_TRUE(WaitForQuestion());
+    QTest::lastMouseTimestamp = start + 10000;
+    EXPECT_TRUE(first->HasData());
+    EXPECT_FALSE(second->HasData()) << "the second click of a double click answered the next question";
+    EXPECT_EQ(Question(), second);
+
+    // Two clicks in a row: the second lands the moment the choices of the
+    // next question are in the list, before its page is shown.
+    bool pageShown = true;
+    bool clickedEarly = false;
+    auto* navigation = Find<QListView>("lvAnalysisNavigation")->selectionModel();
+    const auto early = QObject::connect(navigation, &QItemSelectionModel::currentChanged, choices, [&] {
+        QObject::disconnect(navigation, nullptr, choices, nullptr);
+        QMetaObject::invokeMethod(
+            choices,
+            [&] {
+                pageShown = question->IsLoaded();
+                ClickItem(choices, 0);
+                clickedEarly = true;
+            },
+            Qt::QueuedConnection);
+    });
+    ClickItem(choices, 0);
+    ASSERT_TRUE(WaitUntil([&] { return clickedEarly; }));
+    ASSERT_FALSE(pageShown) << "the page came before the second click could";
+    ASSERT_TRUE(WaitForQuestion());
+    DSimpleVarNode* third = Question();
+    EXPECT_TRUE(second->HasData());
+    EXPECT_NE(third, second);
+    EXPECT_FALSE(third->HasData()) << "a click before the question was shown answered it";
+    QObject::disconnect(early);
+
+    // Once the page is shown, a click answers it.
+    ClickItem(choices, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Question() != third; }));
+    EXPECT_TRUE(third->HasData());
+}
+
+TEST_F(TQuestionPageTest, TheArrowKeysInTheQuestionListOpenTheQuestionTheyMoveTo)
+{
+    Start();
+    OpenFirstQuestion();
+    auto* navigation = Find<QListView>("lvAnalysisNavigation");
+    DSimpleVarNode* first = Analysis().DataTopics()[0];
+    DSimpleVarNode* third = Analysis().DataTopics()[2];
+    OpenQuestion(first);
+    ASSERT_EQ(KeyboardFocus(), navigation);
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Down);
+    EXPECT_EQ(navigation->currentIndex().row(), 2);
+    EXPECT_EQ(Question(), third);
+    EXPECT_TRUE(WaitForQuestion());
+
+    auto* answer = Find<QLineEdit>("editChoice");
+    answer->setFocus();
+    QTest::keyClicks(answer, QStringLiteral("1234"));
+    EXPECT_TRUE(third->HasData()) << "the typed answer belongs to the question the list shows";
+    EXPECT_FALSE(first->HasData());
+}
+
+TEST_F(TQuestionPageTest, AChoiceWithSeveralPicturesIsOneChoice)
+{
+    Start();
+    OpenFirstQuestion();
+    DSimpleVarNode* glazing = Topic(QStringLiteral("Window glazing"));
+    OpenQuestion(glazing);
+    QListWidget* choices = Choices();
+    ASSERT_EQ(choices->count(), glazing->ChoicesCount() + 1) << "one item per choice, and the skip item";
+    QStringList texts;
+    for (int row = 0; row < choices->count(); ++row)
+        texts << choices->item(row)->data(TChoiceList::TextRole).toString();
+    EXPECT_EQ(texts.removeDuplicates(), 0) << texts.join(u'|').toStdString();
+
+    // Its information button shows all its pictures, from the first on.
+    const int single = int(texts.indexOf(QStringLiteral("single glazing")));
+    ASSERT_GE(single, 0);
+    QWidget* info = static_cast<TChoiceList*>(choices)->InfoButton(choices->item(single));
+    ASSERT_TRUE(info && info->isVisible());
+    int pictures = 0;
+    int shown = -1;
+    fBoxes.AnswerDialog([&](QWidget& aDialog) {
+        auto* viewer = qobject_cast<TformDocViewer*>(&aDialog);
+        ASSERT_NE(viewer, nullptr);
+        pictures = viewer->PictureCount();
+        shown = viewer->ShownPicture();
+        viewer->accept();
+    });
+    QTest::mouseClick(info, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0; }));
+    EXPECT_EQ(pictures, 2);
+    EXPECT_EQ(shown, 0);
+}
+
+// The whole choice follows the direction of the language: its picture at
+// the start, its number and its hint aligned to the start.
+TEST_F(TQuestionPageTest, ChoicesFollowTheDirectionOfTheLanguage)
+{
+    TformMain& window = Start();
+    for (const char* code : {"en", "de", "he"}) {
+        SCOPED_TRACE(code);
+        const bool rtl = qstrcmp(code, "he") == 0;
+        if (window.App().LangCode() != QLatin1String(code)) {
+            window.InitLanguageChange(QString::fromLatin1(code));
+            ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(code); }));
+        }
+        window.RunAnalysis(QStringLiteral("analysis.energy"));
+        OpenQuestion(Topic(QStringLiteral("Floor area")));
+        QListWidget* choices = Choices();
+        for (int row = 0; row + 1 < choices->count(); ++row) {
+            QWidget* item = choices->itemWidget(choices->item(row));
+            auto* text = item->findChild<QLabel*>(QStringLiteral("text"));
+            auto* hint = item->findChild<QLabel*>(QStringLiteral("hint"));
+            auto* picture = item->findChild<QLabel*>(QStringLiteral("image"));
+            EXPECT_EQ(picture->x() > text->x(), rtl) << "the picture comes first";
+            for (QLabel* label : {text, hint}) {
+                const auto [left, right] = InkColumns(label);
+                ASSERT_LE(left, right) << label->text().toStdString();
+                const int margin = rtl ? label->width() - 1 - right : left;
+                EXPECT_LT(margin, 8) << label->text().toStdString() << " starts " << margin << " px from its side";
+            }
+        }
+    }
+}
+
+// Each arrow at the top acts where it is enabled, and is disabled where it
+// could not.
+TEST_F(TQuestionPageTest, TheArrowsAreEnabledExactlyWhereTheyAct)
+{
+    Start();
+    RunEnergyCheck();
+    auto* back = Find<QToolButton>("btnAnalysisPrev");
+    auto* forward = Find<QToolButton>("btnAnalysisNext");
+    struct TPage {
+        const char* button;
+        int page;
+        bool back;
+        bool forward;
+    };
+    for (const TPage& step : {TPage{nullptr, TformMain::cPageIntro, false, true},
+                              TPage{"btnAnalysisNext", TformMain::cPageData, true, true},
+                              TPage{"btnResults", TformMain::cPageResults, true, false},
+                              TPage{"btnAnalysisActions", TformMain::cPageMenu, false, false},
+                              TPage{"btnResults", TformMain::cPageResults, true, false},
+                              TPage{"btnAnalysisPrev", TformMain::cPageData, true, true}}) {
+        SCOPED_TRACE(step.page);
+        if (step.button)
+            QTest::mouseClick(Find<QToolButton>(step.button), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return Page() == step.page; }));
+        ASSERT_TRUE(WaitUntil([&] { return back->isEnabled() == step.back && forward->isEnabled() == step.forward; }))
+            << "back " << back->isEnabled() << " forward " << forward->isEnabled();
+    }
+    // The actions page offers nothing that would do nothing there.
+    THtmlPanel* actions = Panel("htmlAnalysisMenu");
+    EXPECT_FALSE(actions->Html().contains(QStringLiteral("PrevPage()")));
+    EXPECT_FALSE(actions->Html().contains(QStringLiteral("NextPage()")));
+}
+
+}  // namespace
