@@ -52,9 +52,37 @@ double DGoalNode::Evaluate()
     if (!BeginEvaluation())
         return fValue;
     DNode* network = itsNetwork();
-    fValue = network->Evaluate();
+    fValue = EvaluateNetwork(network);
     fDataQuality = network->GetDataQuality();
     return fValue;
+}
+
+// While a stream is read no notice passes, so nothing compiled then is kept.
+double DGoalNode::EvaluateNetwork(DNode* aNetwork)
+{
+    if (!fCompiled && fEvaluatedBefore && gCompiling && !DSession::gReading)
+        fCompiled = std::make_unique<TCompiledNetwork>(aNetwork);
+    fEvaluatedBefore = true;
+    return fCompiled && gCompiling ? fCompiled->Evaluate() : aNetwork->Evaluate();
+}
+
+void DGoalNode::DropCompiled()
+{
+    fCompiled.reset();
+    fEvaluatedBefore = false;
+}
+
+void DGoalNode::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
+{
+    if (aChangeType != KV_ChangeType::changed_data)
+        DropCompiled();
+    DBossNode::PropagateStep(aChangeType, aWalk);
+}
+
+void DGoalNode::ForgetStep(quint64 aWalk)
+{
+    DropCompiled();
+    DBossNode::ForgetStep(aWalk);
 }
 
 // A fully true or fully false goal is settled, whatever data it still lacks.
@@ -107,6 +135,7 @@ void DGoalNode::WriteChildrenBin(TStream& aStream) const
 
 void DGoalNode::ReadChildrenBin(TStream& aStream)
 {
+    DropCompiled();
     if (aStream.ReadInt() != kvOR)
         throw KalvorinStreamReadException(QStringLiteral("%1 Child should be OR at DGoalNode::ReadChildrenBin.").arg(GetName()));
     itsNetwork()->ReadBin(aStream);

@@ -11,6 +11,7 @@
 // never frees them.
 
 #include "engine/core/DBossNode.h"
+#include "engine/core/DCompiledNetwork.h"
 #include "engine/core/DGroupMembers.h"
 
 #include <memory>
@@ -35,6 +36,27 @@ public:
     bool HasData() override;
 
     DNode* itsNetwork() const { return GetChild(0); }
+
+    // Whether goals evaluate their networks through compiled ones from the
+    // second evaluation on (DCompiledNetwork.h); the answers are the same,
+    // and tests compare the two paths.
+    static void SetCompiling(bool aCompiling) { gCompiling = aCompiling; }
+
+protected:
+    // Any notice but one of values may change the structure below: the
+    // compiled network is dropped, and so it is on a walk that forgets.
+    void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk) override;
+    void ForgetStep(quint64 aWalk) override;
+
+private:
+    double EvaluateNetwork(DNode* aNetwork);
+    void DropCompiled();
+
+    static inline bool gCompiling = true;
+    std::unique_ptr<TCompiledNetwork> fCompiled;
+    // Whether the network was evaluated since its structure last changed;
+    // one evaluation alone does not repay compiling.
+    bool fEvaluatedBefore = false;
 };
 
 class DGoalGroupNode : public DBossNode {

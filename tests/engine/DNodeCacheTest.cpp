@@ -147,6 +147,32 @@ public:
         return table;
     }
 
+    // What every node holds now, without asking anything: its value, data
+    // quality and whether it is dirty; then every node's ignore state.
+    QStringList NodeStates()
+    {
+        QStringList states;
+        // A clean node's data quality is held, not worked out.
+        const auto held = [&](DNode* aNode) {
+            states << QStringLiteral("%1 %2")
+                          .arg(aNode->Value(), 0, 'g', 17)
+                          .arg(aNode->Dirty() ? QStringLiteral("dirty") : QString::number(aNode->GetDataQuality(), 'g', 17));
+        };
+        for (int i = 0; i < Topics(); ++i)
+            held(Topic(i));
+        for (DNode* node : fInner)
+            held(node);
+        for (DProxyNode* holder : fHolders)
+            held(holder);
+        for (int i = 0; i < Topics(); ++i)
+            states << QString::number(Topic(i)->GetIgnore());
+        for (const DNode* node : fInner)
+            states << QString::number(node->GetIgnore());
+        for (const DProxyNode* holder : fHolders)
+            states << QString::number(holder->GetIgnore());
+        return states;
+    }
+
     // The answers of every query a user of the network makes, in one order;
     // with aForget, whatever was kept is forgotten before each query.
     QStringList Results(bool aForget)
@@ -383,6 +409,49 @@ TEST_F(DNodeCacheTest, ImpactsOnAllResultsTogetherAreThoseOfEachAlone)
             together.Step(choice, pick, other);
             alone.Step(choice, pick, other);
             ASSERT_EQ(together.ImpactTable(true), alone.ImpactTable(false)) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+// Two copies of each random network take the same operations and queries;
+// goals in one evaluate their networks through compiled ones, in the other
+// through the nodes. After every operation and query every node holds the
+// same value, data quality, dirt and ignore state in both.
+TEST_F(DNodeCacheTest, CompiledNetworksAnswerAsTheNodesDo)
+{
+    struct TCompilingScope {
+        explicit TCompilingScope(bool aCompiling) { DGoalNode::SetCompiling(aCompiling); }
+        ~TCompilingScope() { DGoalNode::SetCompiling(true); }
+    };
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        DKnowledgeBase compiledKB;
+        DKnowledgeBase objectKB;
+        TRandomNetwork compiled(compiledKB, seed, seed % 3 ? TNetworkKind::withRequired : TNetworkKind::steady);
+        TRandomNetwork object(objectKB, seed, seed % 3 ? TNetworkKind::withRequired : TNetworkKind::steady);
+        // Each side runs under its own path.
+        const auto onBoth = [&](auto anAction) {
+            TCompilingScope compiling(true);
+            auto compiledResult = anAction(compiled);
+            DGoalNode::SetCompiling(false);
+            return std::make_pair(compiledResult, anAction(object));
+        };
+        std::mt19937 operations(seed * 6151);
+        for (int step = 0; step < 60; ++step) {
+            const unsigned choice = operations();
+            const unsigned pick = operations();
+            const unsigned other = operations();
+            onBoth([&](TRandomNetwork& aNetwork) {
+                aNetwork.Step(choice, pick, other);
+                return 0;
+            });
+            const auto states = onBoth([](TRandomNetwork& aNetwork) { return aNetwork.NodeStates(); });
+            ASSERT_EQ(states.first, states.second) << "seed " << seed << " step " << step << " after the operation";
+            const auto values = onBoth([](TRandomNetwork& aNetwork) { return aNetwork.Values() + aNetwork.NodeStates(); });
+            ASSERT_EQ(values.first, values.second) << "seed " << seed << " step " << step << " after evaluation";
+            if (step % 5 == 0) {
+                const auto results = onBoth([](TRandomNetwork& aNetwork) { return aNetwork.Results(false) + aNetwork.NodeStates(); });
+                ASSERT_EQ(results.first, results.second) << "seed " << seed << " step " << step << " after the queries";
+            }
         }
     }
 }

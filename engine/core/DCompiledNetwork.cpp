@@ -1,0 +1,92 @@
+#include "engine/core/DCompiledNetwork.h"
+
+#include "engine/uKVEng_LogicNodes.h"
+#include "engine/uKVEng_ProxyNodes.h"
+
+#include <typeinfo>
+
+// The records are laid out depth first, each node's children side by side.
+// A node is compiled only below the parent it names, so that a node listed
+// by several parents, or one that leads back up, is compiled once and the
+// records form a tree; elsewhere it is evaluated through the object path.
+TCompiledNetwork::TCompiledNetwork(DNode* aNetwork)
+{
+    fRecords.push_back({aNetwork, KindOf(aNetwork), 0, 0});
+    std::vector<int> pending{0};
+    while (!pending.empty()) {
+        const int at = pending.back();
+        pending.pop_back();
+        if (fRecords[at].kind != TKind::conjunction && fRecords[at].kind != TKind::disjunction)
+            continue;
+        DNode* node = fRecords[at].node;
+        const int count = node->ChildrenCount();
+        const int first = static_cast<int>(fChildren.size());
+        fRecords[at].first = first;
+        fRecords[at].count = count;
+        for (int i = 0; i < count; ++i) {
+            DNode* child = node->GetChild(i);
+            const bool own = !child->IsTopic() && child != aNetwork && child->GetParent(0) == node;
+            const TKind kind = own ? KindOf(child) : TKind::other;
+            fChildren.push_back(static_cast<int>(fRecords.size()));
+            fRecords.push_back({child, kind, 0, 0});
+        }
+        for (int i = count - 1; i >= 0; --i)
+            pending.push_back(fChildren[static_cast<std::size_t>(first + i)]);
+    }
+}
+
+TCompiledNetwork::TKind TCompiledNetwork::KindOf(const DNode* aNode)
+{
+    const std::type_info& type = typeid(*aNode);
+    if (type == typeid(DAndNode))
+        return TKind::conjunction;
+    if (type == typeid(DOrNode))
+        return TKind::disjunction;
+    if (type == typeid(DVarHolderNode))
+        return TKind::variableHolder;
+    if (type == typeid(DGoalHolderNode) || type == typeid(DGroupHolderNode))
+        return TKind::holder;
+    return TKind::other;
+}
+
+double TCompiledNetwork::EvaluateRecord(int aRecord) const
+{
+    const TRecord& record = fRecords[static_cast<std::size_t>(aRecord)];
+    switch (record.kind) {
+    case TKind::conjunction:
+        return static_cast<DAndNode*>(record.node)
+            ->EvaluateWith(TChildren(*this, fChildren.data() + record.first, record.count));
+    case TKind::disjunction:
+        return static_cast<DOrNode*>(record.node)
+            ->EvaluateWith(TChildren(*this, fChildren.data() + record.first, record.count));
+    case TKind::variableHolder:
+        return static_cast<DVarHolderNode*>(record.node)->DVarHolderNode::Evaluate();
+    case TKind::holder:
+        return static_cast<DProxyNode*>(record.node)->DProxyNode::Evaluate();
+    case TKind::other:
+        break;
+    }
+    return record.node->Evaluate();
+}
+
+bool TCompiledNetwork::IgnoreRecord(int aRecord) const
+{
+    const TRecord& record = fRecords[static_cast<std::size_t>(aRecord)];
+    switch (record.kind) {
+    case TKind::conjunction:
+    case TKind::disjunction:
+        return record.node->DNode::GetIgnore();
+    case TKind::variableHolder:
+    case TKind::holder:
+        return static_cast<const DProxyNode*>(record.node)->DProxyNode::GetIgnore();
+    case TKind::other:
+        break;
+    }
+    return record.node->GetIgnore();
+}
+
+double TCompiledNetwork::TChildren::Weight(int anIndex) const
+{
+    const TRecord& record = fNetwork.fRecords[static_cast<std::size_t>(fFirst[anIndex])];
+    return record.kind == TKind::other ? record.node->Weight() : record.node->DNode::Weight();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The evaluation order of a goal's network compiled into contiguous records:
+// each record names its node, its kind and the records of its children, so
+// that an evaluation reads the structure in order and calls the common kinds
+// (AND, OR, variable, goal and group holders) directly rather than through
+// their virtual operations. Any other kind, and every topic, is evaluated
+// through the object path as it stands; the network below it is not
+// compiled.
+//
+// The records hold the structure alone: values, data qualities, dirt stamps
+// and ignore states stay in the nodes, which both paths read and write, so
+// the two answer alike and may be mixed freely. The goal owns its compiled
+// network and drops it on any notice other than one of values (DGoalNode),
+// since a change of structure sends one.
+
+#include "engine/core/DNode.h"
+
+#include <vector>
+
+class TCompiledNetwork {
+public:
+    // Compiles the network below aNetwork, which stays owned by its goal.
+    explicit TCompiledNetwork(DNode* aNetwork);
+    TCompiledNetwork(const TCompiledNetwork&) = delete;
+    TCompiledNetwork& operator=(const TCompiledNetwork&) = delete;
+
+    // The value of the network, as aNetwork->Evaluate() gives it.
+    double Evaluate() const { return EvaluateRecord(0); }
+
+    // The children of a compiled AND or OR, in order, for the arithmetic
+    // those kinds share with the object path.
+    class TChildren {
+    public:
+        TChildren(const TCompiledNetwork& aNetwork, const int* aFirst, int aCount)
+            : fNetwork(aNetwork), fFirst(aFirst), fCount(aCount)
+        {
+        }
+        int Count() const { return fCount; }
+        DNode* Node(int anIndex) const { return fNetwork.fRecords[fFirst[anIndex]].node; }
+        bool Ignore(int anIndex) const { return fNetwork.IgnoreRecord(fFirst[anIndex]); }
+        double Value(int anIndex) const { return fNetwork.EvaluateRecord(fFirst[anIndex]); }
+        double Weight(int anIndex) const;
+        double Quality(int anIndex) const { return Node(anIndex)->GetDataQuality(); }
+
+    private:
+        const TCompiledNetwork& fNetwork;
+        const int* fFirst;
+        int fCount;
+    };
+
+private:
+    enum class TKind : quint8 { conjunction, disjunction, variableHolder, holder, other };
+    struct TRecord {
+        DNode* node;
+        TKind kind;
+        // The children's records, in fChildren; for AND and OR only.
+        int first;
+        int count;
+    };
+
+    static TKind KindOf(const DNode* aNode);
+    double EvaluateRecord(int aRecord) const;
+    bool IgnoreRecord(int aRecord) const;
+
+    std::vector<TRecord> fRecords;
+    std::vector<int> fChildren;
+};
