@@ -33,6 +33,36 @@ TCompiledNetwork::TCompiledNetwork(DNode* aNetwork)
         for (int i = count - 1; i >= 0; --i)
             pending.push_back(fChildren[static_cast<std::size_t>(first + i)]);
     }
+    for (const TRecord& record : fRecords) {
+        fReads.push_back(record.node);
+        if (record.kind != TKind::variableHolder && record.kind != TKind::holder)
+            continue;
+        const auto* holder = static_cast<const DProxyNode*>(record.node);
+        if (holder->ItsBoss())
+            fReads.push_back(holder->ItsBoss());
+        for (int i = 0; i < holder->ArgCount(); ++i)
+            fReads.push_back(holder->GetArg(i));
+    }
+}
+
+// A node's first two lines hold what evaluation reads of it.
+void TCompiledNetwork::FetchAhead(int aStage) const
+{
+    switch (aStage) {
+    case 0:
+        __builtin_prefetch(this);
+        break;
+    case 1:
+        __builtin_prefetch(fRecords.data());
+        __builtin_prefetch(fChildren.data());
+        __builtin_prefetch(fReads.data());
+        break;
+    default:
+        for (const void* read : fReads) {
+            __builtin_prefetch(read);
+            __builtin_prefetch(static_cast<const char*>(read) + 64);
+        }
+    }
 }
 
 TCompiledNetwork::TKind TCompiledNetwork::KindOf(const DNode* aNode)

@@ -27,6 +27,12 @@ public:
     // The value of the network, as aNetwork->Evaluate() gives it.
     double Evaluate() const { return EvaluateRecord(0); }
 
+    // A reader that evaluates many networks in turn fetches the memory of
+    // those ahead in stages, each reading only what an earlier one fetched:
+    // 0 this object, 1 its records and the list of what they read, 2 the
+    // nodes, topics and arguments themselves. Fetching changes nothing.
+    void FetchAhead(int aStage) const;
+
     // The children of a compiled AND or OR, in order, for the arithmetic
     // those kinds share with the object path.
     class TChildren {
@@ -64,4 +70,7 @@ private:
 
     std::vector<TRecord> fRecords;
     std::vector<int> fChildren;
+    // The nodes an evaluation reads, the holders' topics and selected
+    // arguments among them.
+    std::vector<const void*> fReads;
 };

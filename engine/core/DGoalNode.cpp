@@ -16,15 +16,23 @@ namespace {
 // A group's members lie anywhere in memory: fetching a few ahead of the one
 // at hand lets the fetches overlap. A topic's flags and cached value lie in
 // its first two lines.
-constexpr int kFetchAhead = 8;
+constexpr int kFetchAhead = 10;
 
 void fetchAhead(const DNode* aNode, int anIndex)
 {
-    if (anIndex + kFetchAhead >= aNode->ChildrenCount())
-        return;
-    const auto* member = reinterpret_cast<const char*>(aNode->GetChild(anIndex + kFetchAhead));
-    __builtin_prefetch(member);
-    __builtin_prefetch(member + 64);
+    const int count = aNode->ChildrenCount();
+    if (anIndex + kFetchAhead < count) {
+        const auto* member = reinterpret_cast<const char*>(aNode->GetChild(anIndex + kFetchAhead));
+        __builtin_prefetch(member);
+        __builtin_prefetch(member + 64);
+    }
+    // The members fetched above, and what each stage fetched, are there by
+    // the next stage's turn.
+    static constexpr int kStageAhead[] = {kFetchAhead - 2, kFetchAhead - 4, kFetchAhead - 6, kFetchAhead - 7};
+    for (int stage = 0; stage < 4; ++stage) {
+        if (anIndex + kStageAhead[stage] < count)
+            static_cast<const DBossNode*>(aNode->GetChild(anIndex + kStageAhead[stage]))->FetchAhead(stage);
+    }
 }
 
 }  // namespace

@@ -35,6 +35,16 @@ public:
     void WriteChildrenBin(TStream& aStream) const override;
     bool HasData() override;
 
+    // Stage 0 fetches the goal's own line that names its compiled network,
+    // the later ones the network's stages.
+    void FetchAhead(int aStage) const override
+    {
+        if (aStage == 0)
+            __builtin_prefetch(&fCompiled);
+        else if (fCompiled)
+            fCompiled->FetchAhead(aStage - 1);
+    }
+
     DNode* itsNetwork() const { return GetChild(0); }
 
     // Whether goals evaluate their networks through compiled ones from the
