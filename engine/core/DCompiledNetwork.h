@@ -10,8 +10,9 @@
 // The records hold the structure alone: values, data qualities, dirt stamps
 // and ignore states stay in the nodes, which both paths read and write, so
 // the two answer alike and may be mixed freely. The goal owns its compiled
-// network and drops it on any notice other than one of values (DGoalNode),
-// since a change of structure sends one.
+// network and drops it on any notice other than one of values and on a walk
+// that forgets (DGoalNode): every change of structure sends the one or starts
+// the other.
 
 #include "engine/core/DNode.h"
 
