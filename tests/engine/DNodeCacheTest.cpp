@@ -456,4 +456,61 @@ TEST_F(DNodeCacheTest, CompiledNetworksAnswerAsTheNodesDo)
     }
 }
 
+// A fuzzy group over thousands of goals fetches its members' compiled
+// networks ahead while it reads them; with every input changed in turn it
+// answers as a group whose goals evaluate through the nodes.
+TEST_F(DNodeCacheTest, AWideGroupFetchingCompiledNetworksAnswersAsTheNodesDo)
+{
+    struct TWideGroup {
+        explicit TWideGroup(int aGoals)
+        {
+            for (int i = 0; i < aGoals / 8; ++i) {
+                auto* var = new DSimpleVarNode(&kb, QStringLiteral("v%1").arg(i));
+                kb.AddTopic(var);
+                (new DFuzzyArgNode(var))->SetPoints({QStringLiteral("0"), QStringLiteral("10")}, {QStringLiteral("-1"), QStringLiteral("1")});
+                vars.push_back(var);
+            }
+            DBossNodeList members(false);
+            for (int i = 0; i < aGoals; ++i) {
+                auto* goal = new DGoalNode(&kb, QStringLiteral("g%1").arg(i));
+                kb.AddTopic(goal);
+                goal->SetWeight(1 + i % 3);
+                DNode* both = TCreateNode::CreateNode(kvAND, goal->itsNetwork());
+                for (int k = 0; k < 2; ++k) {
+                    DSimpleVarNode* var = vars[static_cast<std::size_t>((i * 7 + k * 13) % vars.size())];
+                    auto* holder = static_cast<DProxyNode*>(TCreateNode::CreateNode(kvVARH, both, var));
+                    holder->AddArg(static_cast<const DVarNode*>(var)->GetArg(0));
+                }
+                members.Add(goal);
+            }
+            group = kb.CreateGroup(QStringLiteral("group"), members, false, false);
+        }
+        void Round(int aRound)
+        {
+            const TUpdateBatch batch;
+            for (std::size_t i = 0; i < vars.size(); ++i) {
+                const DChoiceItem item(static_cast<double>((i * 3 + static_cast<std::size_t>(aRound) * 5) % 11), QString(),
+                                       QString(), KV_ArgumentOperators::EQ);
+                vars[i]->SetValue(&item);
+            }
+        }
+        QString Answer() { return QStringLiteral("%1 %2").arg(group->Evaluate(), 0, 'g', 17).arg(group->GetDataQuality(), 0, 'g', 17); }
+        DKnowledgeBase kb;
+        std::vector<DSimpleVarNode*> vars;
+        DGoalGroupNode* group = nullptr;
+    };
+    TWideGroup compiled(5000);
+    TWideGroup object(5000);
+    for (int round = 0; round < 4; ++round) {
+        DGoalNode::SetCompiling(true);
+        compiled.Round(round);
+        const QString compiledAnswer = compiled.Answer();
+        DGoalNode::SetCompiling(false);
+        object.Round(round);
+        const QString objectAnswer = object.Answer();
+        DGoalNode::SetCompiling(true);
+        ASSERT_EQ(compiledAnswer, objectAnswer) << "round " << round;
+    }
+}
+
 }  // namespace
