@@ -1,8 +1,5 @@
 #include "engine/core/DCompiledNetwork.h"
 
-#include "engine/uKVEng_LogicNodes.h"
-#include "engine/uKVEng_ProxyNodes.h"
-
 #include <typeinfo>
 
 // The records are laid out depth first, each node's children side by side.
@@ -77,46 +74,4 @@ TCompiledNetwork::TKind TCompiledNetwork::KindOf(const DNode* aNode)
     if (type == typeid(DGoalHolderNode) || type == typeid(DGroupHolderNode))
         return TKind::holder;
     return TKind::other;
-}
-
-double TCompiledNetwork::EvaluateRecord(int aRecord) const
-{
-    const TRecord& record = fRecords[static_cast<std::size_t>(aRecord)];
-    switch (record.kind) {
-    case TKind::conjunction:
-        return static_cast<DAndNode*>(record.node)
-            ->EvaluateWith(TChildren(*this, fChildren.data() + record.first, record.count));
-    case TKind::disjunction:
-        return static_cast<DOrNode*>(record.node)
-            ->EvaluateWith(TChildren(*this, fChildren.data() + record.first, record.count));
-    case TKind::variableHolder:
-        return static_cast<DVarHolderNode*>(record.node)->DVarHolderNode::Evaluate();
-    case TKind::holder:
-        return static_cast<DProxyNode*>(record.node)->DProxyNode::Evaluate();
-    case TKind::other:
-        break;
-    }
-    return record.node->Evaluate();
-}
-
-bool TCompiledNetwork::IgnoreRecord(int aRecord) const
-{
-    const TRecord& record = fRecords[static_cast<std::size_t>(aRecord)];
-    switch (record.kind) {
-    case TKind::conjunction:
-    case TKind::disjunction:
-        return record.node->DNode::GetIgnore();
-    case TKind::variableHolder:
-    case TKind::holder:
-        return static_cast<const DProxyNode*>(record.node)->DProxyNode::GetIgnore();
-    case TKind::other:
-        break;
-    }
-    return record.node->GetIgnore();
-}
-
-double TCompiledNetwork::TChildren::Weight(int anIndex) const
-{
-    const TRecord& record = fNetwork.fRecords[static_cast<std::size_t>(fFirst[anIndex])];
-    return record.kind == TKind::other ? record.node->Weight() : record.node->DNode::Weight();
 }

@@ -15,6 +15,8 @@
 // the other.
 
 #include "engine/core/DNode.h"
+#include "engine/uKVEng_LogicNodes.h"
+#include "engine/uKVEng_ProxyNodes.h"
 
 #include <vector>
 
@@ -75,3 +77,48 @@ private:
     // arguments among them.
     std::vector<const void*> fReads;
 };
+
+// Inline, so that the arithmetic of AND and OR compiled for these records
+// calls the kinds' own operations without a call of its own between.
+
+inline double TCompiledNetwork::EvaluateRecord(int aRecord) const
+{
+    const TRecord& record = fRecords[static_cast<std::size_t>(aRecord)];
+    switch (record.kind) {
+    case TKind::conjunction:
+        return static_cast<DAndNode*>(record.node)
+            ->EvaluateWith(TChildren(*this, fChildren.data() + record.first, record.count));
+    case TKind::disjunction:
+        return static_cast<DOrNode*>(record.node)
+            ->EvaluateWith(TChildren(*this, fChildren.data() + record.first, record.count));
+    case TKind::variableHolder:
+        return static_cast<DVarHolderNode*>(record.node)->DVarHolderNode::Evaluate();
+    case TKind::holder:
+        return static_cast<DProxyNode*>(record.node)->DProxyNode::Evaluate();
+    case TKind::other:
+        break;
+    }
+    return record.node->Evaluate();
+}
+
+inline bool TCompiledNetwork::IgnoreRecord(int aRecord) const
+{
+    const TRecord& record = fRecords[static_cast<std::size_t>(aRecord)];
+    switch (record.kind) {
+    case TKind::conjunction:
+    case TKind::disjunction:
+        return record.node->DNode::GetIgnore();
+    case TKind::variableHolder:
+    case TKind::holder:
+        return static_cast<const DProxyNode*>(record.node)->DProxyNode::GetIgnore();
+    case TKind::other:
+        break;
+    }
+    return record.node->GetIgnore();
+}
+
+inline double TCompiledNetwork::TChildren::Weight(int anIndex) const
+{
+    const TRecord& record = fNetwork.fRecords[static_cast<std::size_t>(fFirst[anIndex])];
+    return record.kind == TKind::other ? record.node->Weight() : record.node->DNode::Weight();
+}
