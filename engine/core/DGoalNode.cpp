@@ -73,10 +73,13 @@ double DGoalNode::Evaluate()
 // While a stream is read no notice passes, so nothing compiled then is kept.
 double DGoalNode::EvaluateNetwork(DNode* aNetwork)
 {
-    if (!fCompiled && fEvaluatedBefore && gCompiling && !DSession::gReading)
+    if (gCompiling == TCompiling::never)
+        return aNetwork->Evaluate();
+    const bool pays = fFetchedAhead || gCompiling == TCompiling::always;
+    if (!fCompiled && fEvaluatedBefore && pays && !DSession::gReading)
         fCompiled = std::make_unique<TCompiledNetwork>(aNetwork);
     fEvaluatedBefore = true;
-    return fCompiled && gCompiling ? fCompiled->Evaluate() : aNetwork->Evaluate();
+    return fCompiled ? fCompiled->Evaluate() : aNetwork->Evaluate();
 }
 
 void DGoalNode::DropCompiled()

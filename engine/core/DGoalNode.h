@@ -36,21 +36,28 @@ public:
     bool HasData() override;
 
     // Stage 0 fetches the goal's own line that names its compiled network,
-    // the later ones the network's stages.
+    // and marks the goal as one read among thousands, whose network is
+    // worth compiling; the later stages fetch the network's.
     void FetchAhead(int aStage) const override
     {
-        if (aStage == 0)
+        if (aStage == 0) {
             __builtin_prefetch(&fCompiled);
-        else if (fCompiled)
+            fFetchedAhead = true;
+        } else if (fCompiled) {
             fCompiled->FetchAhead(aStage - 1);
+        }
     }
 
     DNode* itsNetwork() const { return GetChild(0); }
 
-    // Whether goals evaluate their networks through compiled ones from the
-    // second evaluation on (DCompiledNetwork.h); the answers are the same,
-    // and tests compare the two paths.
-    static void SetCompiling(bool aCompiling) { gCompiling = aCompiling; }
+    // When goals evaluate their networks through compiled ones
+    // (DCompiledNetwork.h), from the second evaluation on: never; only goals
+    // a wide group fetches ahead, whose networks lie out of the caches (while
+    // they sit in the caches the nodes' own calls are cheaper than the
+    // records); or always. The answers are the same, and tests compare the
+    // paths.
+    enum class TCompiling { never, whenFetchedAhead, always };
+    static void SetCompiling(TCompiling aCompiling) { gCompiling = aCompiling; }
 
 protected:
     // Any notice but one of values may change the structure below: the
@@ -62,11 +69,13 @@ private:
     double EvaluateNetwork(DNode* aNetwork);
     void DropCompiled();
 
-    static inline bool gCompiling = true;
+    static inline TCompiling gCompiling = TCompiling::whenFetchedAhead;
     std::unique_ptr<TCompiledNetwork> fCompiled;
     // Whether the network was evaluated since its structure last changed;
     // one evaluation alone does not repay compiling.
     bool fEvaluatedBefore = false;
+    // Whether a wide group has fetched this goal ahead.
+    mutable bool fFetchedAhead = false;
 };
 
 class DGoalGroupNode : public DBossNode {

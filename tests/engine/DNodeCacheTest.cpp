@@ -420,8 +420,8 @@ TEST_F(DNodeCacheTest, ImpactsOnAllResultsTogetherAreThoseOfEachAlone)
 TEST_F(DNodeCacheTest, CompiledNetworksAnswerAsTheNodesDo)
 {
     struct TCompilingScope {
-        explicit TCompilingScope(bool aCompiling) { DGoalNode::SetCompiling(aCompiling); }
-        ~TCompilingScope() { DGoalNode::SetCompiling(true); }
+        explicit TCompilingScope(DGoalNode::TCompiling aCompiling) { DGoalNode::SetCompiling(aCompiling); }
+        ~TCompilingScope() { DGoalNode::SetCompiling(DGoalNode::TCompiling::whenFetchedAhead); }
     };
     for (unsigned seed = 1; seed <= 24; ++seed) {
         DKnowledgeBase compiledKB;
@@ -430,9 +430,9 @@ TEST_F(DNodeCacheTest, CompiledNetworksAnswerAsTheNodesDo)
         TRandomNetwork object(objectKB, seed, seed % 3 ? TNetworkKind::withRequired : TNetworkKind::steady);
         // Each side runs under its own path.
         const auto onBoth = [&](auto anAction) {
-            TCompilingScope compiling(true);
+            TCompilingScope compiling(DGoalNode::TCompiling::always);
             auto compiledResult = anAction(compiled);
-            DGoalNode::SetCompiling(false);
+            DGoalNode::SetCompiling(DGoalNode::TCompiling::never);
             return std::make_pair(compiledResult, anAction(object));
         };
         std::mt19937 operations(seed * 6151);
@@ -502,13 +502,13 @@ TEST_F(DNodeCacheTest, AWideGroupFetchingCompiledNetworksAnswersAsTheNodesDo)
     TWideGroup compiled(5000);
     TWideGroup object(5000);
     for (int round = 0; round < 4; ++round) {
-        DGoalNode::SetCompiling(true);
+        DGoalNode::SetCompiling(DGoalNode::TCompiling::whenFetchedAhead);
         compiled.Round(round);
         const QString compiledAnswer = compiled.Answer();
-        DGoalNode::SetCompiling(false);
+        DGoalNode::SetCompiling(DGoalNode::TCompiling::never);
         object.Round(round);
         const QString objectAnswer = object.Answer();
-        DGoalNode::SetCompiling(true);
+        DGoalNode::SetCompiling(DGoalNode::TCompiling::whenFetchedAhead);
         ASSERT_EQ(compiledAnswer, objectAnswer) << "round " << round;
     }
 }
