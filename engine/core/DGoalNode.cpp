@@ -17,8 +17,6 @@ namespace {
 // at hand lets the fetches overlap. A topic's flags and cached value lie in
 // its first two lines.
 constexpr int kFetchAhead = 10;
-// The number of members from which the group fetches their networks ahead.
-constexpr int kStagedFrom = 4096;
 
 void fetchAhead(const DNode* aNode, int anIndex)
 {
@@ -29,9 +27,8 @@ void fetchAhead(const DNode* aNode, int anIndex)
         __builtin_prefetch(member + 64);
     }
     // The members fetched above, and what each stage fetched, are there by
-    // the next stage's turn. A group whose members' networks fit in the
-    // caches gains nothing from the stages, and pays for them.
-    if (count < kStagedFrom)
+    // the next stage's turn.
+    if (count < DGoalGroupNode::kStagedFrom)
         return;
     static constexpr int kStageAhead[] = {kFetchAhead - 2, kFetchAhead - 4, kFetchAhead - 6, kFetchAhead - 7};
     for (int stage = 0; stage < 4; ++stage) {

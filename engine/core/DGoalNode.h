@@ -36,7 +36,7 @@ public:
     bool HasData() override;
 
     // Stage 0 fetches the goal's own line that names its compiled network,
-    // and marks the goal as one read among thousands, whose network is
+    // and marks the goal as one read among tens of thousands, whose network is
     // worth compiling; the later stages fetch the network's.
     void FetchAhead(int aStage) const override
     {
@@ -80,6 +80,12 @@ private:
 
 class DGoalGroupNode : public DBossNode {
 public:
+    // The number of members from which a group fetches their networks ahead
+    // in stages, and so has them compiled (DGoalNode::TCompiling). Below it
+    // (10^4 rules of two conditions and fewer) the networks sit in the
+    // caches, and the stages and the records cost more than they win.
+    static constexpr int kStagedFrom = 32768;
+
     // An empty group in discrete mode.
     DGoalGroupNode(DKnowledgeBase* aKB, const QString& aName);
     // A group over those of someGoals that are goals or calculated variables

@@ -456,7 +456,7 @@ TEST_F(DNodeCacheTest, CompiledNetworksAnswerAsTheNodesDo)
     }
 }
 
-// A fuzzy group over thousands of goals fetches its members' compiled
+// A fuzzy group over tens of thousands of goals fetches its members' compiled
 // networks ahead while it reads them; with every input changed in turn it
 // answers as a group whose goals evaluate through the nodes.
 TEST_F(DNodeCacheTest, AWideGroupFetchingCompiledNetworksAnswersAsTheNodesDo)
@@ -499,8 +499,8 @@ TEST_F(DNodeCacheTest, AWideGroupFetchingCompiledNetworksAnswersAsTheNodesDo)
         std::vector<DSimpleVarNode*> vars;
         DGoalGroupNode* group = nullptr;
     };
-    TWideGroup compiled(5000);
-    TWideGroup object(5000);
+    TWideGroup compiled(DGoalGroupNode::kStagedFrom + 100);
+    TWideGroup object(DGoalGroupNode::kStagedFrom + 100);
     for (int round = 0; round < 4; ++round) {
         DGoalNode::SetCompiling(DGoalNode::TCompiling::whenFetchedAhead);
         compiled.Round(round);
