@@ -1,6 +1,7 @@
 #include "engine/uKVEng_LogicNodes.h"
 
 #include "engine/core/DBossNode.h"
+#include "engine/core/DCompiledNetwork.h"
 #include "engine/uKVEng_Finite.h"
 #include "engine/uKVEng_NodeCodes.h"
 #include "engine/uKVEng_Session.h"
@@ -15,6 +16,25 @@ double FiniteQuality(double q)
     return std::isfinite(q) ? q : 0;
 }
 
+// A node's own children, each asked through its virtual operations.
+class TObjectChildren {
+public:
+    explicit TObjectChildren(const DChildList* aList)
+        : fItems(aList ? aList->begin() : nullptr), fCount(aList ? aList->Count() : 0)
+    {
+    }
+    int Count() const { return fCount; }
+    DNode* Node(int anIndex) const { return fItems[anIndex]; }
+    bool Ignore(int anIndex) const { return Node(anIndex)->GetIgnore(); }
+    double Value(int anIndex) const { return Node(anIndex)->Evaluate(); }
+    double Weight(int anIndex) const { return Node(anIndex)->Weight(); }
+    double Quality(int anIndex) const { return Node(anIndex)->GetDataQuality(); }
+
+private:
+    DNode* const* fItems;
+    int fCount;
+};
+
 }  // namespace
 
 // AND
@@ -26,33 +46,39 @@ qint32 DAndNode::ClassID() const
 
 double DAndNode::Evaluate()
 {
+    return EvaluateWith(TObjectChildren(fChildren.get()));
+}
+
+template <typename Children>
+double DAndNode::EvaluateWith(const Children& someChildren)
+{
     if (!BeginEvaluation())
         return fValue;
     double quality = -1;
-    if (!fChildren) {
+    if (someChildren.Count() == 0) {
         // Without children the value stands and the quality stays unknown.
         fDataQuality = quality;
         return fValue;
     }
     double minimum = ERROR_FLAG;
-    DNode* minimumChild = nullptr;
+    int minimumChild = -1;
     bool anyFalse = false;
     bool anyError = false;
     double weights = 0;
     double weighted = 0;
     double qualities = 0;
-    for (DNode* child : *fChildren) {
-        if (child->GetIgnore())
+    for (int i = 0; i < someChildren.Count(); ++i) {
+        if (someChildren.Ignore(i))
             continue;
-        const double v = ValueOf(child);
-        const double w = child->Weight();
+        const double v = Finite(someChildren.Value(i));
+        const double w = someChildren.Weight(i);
         if (v < minimum) {
             minimum = v;
-            minimumChild = child;
+            minimumChild = i;
         }
         if (v == -1) {
             anyFalse = true;
-            quality = std::max(quality, child->GetDataQuality());
+            quality = std::max(quality, someChildren.Quality(i));
         }
         weights += w;
         if (anyFalse && !DSession::fFullEvaluate)
@@ -61,7 +87,7 @@ double DAndNode::Evaluate()
             anyError = true;
         } else {
             weighted += v * w;
-            qualities += child->GetDataQuality() * w;
+            qualities += someChildren.Quality(i) * w;
         }
     }
     if (anyFalse) {
@@ -73,7 +99,7 @@ double DAndNode::Evaluate()
         fValue = 0;
     } else if (DSession::fAndNodeCalcMethod == 1) {
         fValue = minimum;
-        quality = minimumChild->GetDataQuality();
+        quality = someChildren.Quality(minimumChild);
     } else {
         fValue = Finite(minimum + (minimum + 1) / 2 * (weighted / weights - minimum));
         quality = qualities / weights;
@@ -81,6 +107,8 @@ double DAndNode::Evaluate()
     fDataQuality = quality == -1 ? 1 : FiniteQuality(quality);
     return fValue;
 }
+
+template double DAndNode::EvaluateWith(const TCompiledNetwork::TChildren&);
 
 // A false AND needs no more data. The last value may change while the node
 // is dirty.
@@ -168,28 +196,34 @@ qint32 DOrNode::ClassID() const
 
 double DOrNode::Evaluate()
 {
+    return EvaluateWith(TObjectChildren(fChildren.get()));
+}
+
+template <typename Children>
+double DOrNode::EvaluateWith(const Children& someChildren)
+{
     if (!BeginEvaluation())
         return fValue;
     fChosenChild = nullptr;
     double quality = -1;
-    if (fChildren) {
+    if (someChildren.Count() > 0) {
         double maximum = -1;
         bool anyTrue = false;
         bool anyError = false;
         int count = 0;
-        for (DNode* child : *fChildren) {
-            if (child->GetIgnore())
+        for (int i = 0; i < someChildren.Count(); ++i) {
+            if (someChildren.Ignore(i))
                 continue;
             ++count;
-            const double v = ValueOf(child);
+            const double v = Finite(someChildren.Value(i));
             if (v == ERROR_FLAG) {
                 anyError = true;
                 break;
             }
             if (v > maximum) {
-                fChosenChild = child;
+                fChosenChild = someChildren.Node(i);
                 maximum = v;
-                quality = std::max(quality, child->GetDataQuality());
+                quality = std::max(quality, someChildren.Quality(i));
             }
             if (v == 1) {
                 anyTrue = true;
@@ -209,6 +243,8 @@ double DOrNode::Evaluate()
     fDataQuality = quality == -1 ? 1 : quality;
     return fValue;
 }
+
+template double DOrNode::EvaluateWith(const TCompiledNetwork::TChildren&);
 
 bool DOrNode::IsTopNode() const
 {

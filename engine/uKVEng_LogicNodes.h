@@ -12,12 +12,19 @@
 
 // The weakest child, blended toward the weighted mean as the minimum rises;
 // false wins over missing.
+//
+// AND and OR compute over their children through Children (Count, Node,
+// Ignore, Value, Weight, Quality): the node's own list, or its record in a
+// compiled network (DCompiledNetwork.h), which calls the common kinds
+// directly. Both give the same answers.
 class DAndNode final : public DNode {
 public:
     using DNode::DNode;
 
     qint32 ClassID() const override;
     double Evaluate() override;
+    template <typename Children>
+    double EvaluateWith(const Children& someChildren);
     double DataDissatisfaction() override;
     double Influencability() override;
 };
@@ -51,6 +58,8 @@ public:
 
     qint32 ClassID() const override;
     double Evaluate() override;
+    template <typename Children>
+    double EvaluateWith(const Children& someChildren);
     // Whether this is the network of a goal.
     bool IsTopNode() const override;
     double DataDissatisfaction() override;

@@ -60,6 +60,10 @@ public:
     void WalkDependents(DBossNodeList& aList, int anOrder, bool includeIgnored, DWalk& aWalk) override;
     void WalkFiredAntecedents(DBossNodeList& aList, DWalk& aWalk) override;
 
+    // Starts fetching, in stages from 0 up, the memory an evaluation of this
+    // topic reads, for a reader that asks many topics in turn; changes no
+    // answer (a goal takes it as the sign that compiling its network pays).
+    virtual void FetchAhead(int) const {}
     virtual bool ChangedSince(quint32 aDate) const;
     virtual void ClearValue();
     virtual bool Findable() const;

@@ -16,15 +16,25 @@ namespace {
 // A group's members lie anywhere in memory: fetching a few ahead of the one
 // at hand lets the fetches overlap. A topic's flags and cached value lie in
 // its first two lines.
-constexpr int kFetchAhead = 8;
+constexpr int kFetchAhead = 10;
 
 void fetchAhead(const DNode* aNode, int anIndex)
 {
-    if (anIndex + kFetchAhead >= aNode->ChildrenCount())
+    const int count = aNode->ChildrenCount();
+    if (anIndex + kFetchAhead < count) {
+        const auto* member = reinterpret_cast<const char*>(aNode->GetChild(anIndex + kFetchAhead));
+        __builtin_prefetch(member);
+        __builtin_prefetch(member + 64);
+    }
+    // The members fetched above, and what each stage fetched, are there by
+    // the next stage's turn.
+    if (count < DGoalGroupNode::kStagedFrom)
         return;
-    const auto* member = reinterpret_cast<const char*>(aNode->GetChild(anIndex + kFetchAhead));
-    __builtin_prefetch(member);
-    __builtin_prefetch(member + 64);
+    static constexpr int kStageAhead[] = {kFetchAhead - 2, kFetchAhead - 4, kFetchAhead - 6, kFetchAhead - 7};
+    for (int stage = 0; stage < 4; ++stage) {
+        if (anIndex + kStageAhead[stage] < count)
+            static_cast<const DBossNode*>(aNode->GetChild(anIndex + kStageAhead[stage]))->FetchAhead(stage);
+    }
 }
 
 }  // namespace
@@ -52,9 +62,40 @@ double DGoalNode::Evaluate()
     if (!BeginEvaluation())
         return fValue;
     DNode* network = itsNetwork();
-    fValue = network->Evaluate();
+    fValue = EvaluateNetwork(network);
     fDataQuality = network->GetDataQuality();
     return fValue;
+}
+
+// While a stream is read no notice passes, so nothing compiled then is kept.
+double DGoalNode::EvaluateNetwork(DNode* aNetwork)
+{
+    if (gCompiling == TCompiling::never)
+        return aNetwork->Evaluate();
+    const bool pays = fFetchedAhead || gCompiling == TCompiling::always;
+    if (!fCompiled && fEvaluatedBefore && pays && !DSession::gReading)
+        fCompiled = std::make_unique<TCompiledNetwork>(aNetwork);
+    fEvaluatedBefore = true;
+    return fCompiled ? fCompiled->Evaluate() : aNetwork->Evaluate();
+}
+
+void DGoalNode::DropCompiled()
+{
+    fCompiled.reset();
+    fEvaluatedBefore = false;
+}
+
+void DGoalNode::PropagateStep(KV_ChangeType aChangeType, quint64 aWalk)
+{
+    if (aChangeType != KV_ChangeType::changed_data)
+        DropCompiled();
+    DBossNode::PropagateStep(aChangeType, aWalk);
+}
+
+void DGoalNode::ForgetStep(quint64 aWalk)
+{
+    DropCompiled();
+    DBossNode::ForgetStep(aWalk);
 }
 
 // A fully true or fully false goal is settled, whatever data it still lacks.
@@ -107,6 +148,7 @@ void DGoalNode::WriteChildrenBin(TStream& aStream) const
 
 void DGoalNode::ReadChildrenBin(TStream& aStream)
 {
+    DropCompiled();
     if (aStream.ReadInt() != kvOR)
         throw KalvorinStreamReadException(QStringLiteral("%1 Child should be OR at DGoalNode::ReadChildrenBin.").arg(GetName()));
     itsNetwork()->ReadBin(aStream);

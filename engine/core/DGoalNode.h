@@ -11,6 +11,7 @@
 // never frees them.
 
 #include "engine/core/DBossNode.h"
+#include "engine/core/DCompiledNetwork.h"
 #include "engine/core/DGroupMembers.h"
 
 #include <memory>
@@ -34,11 +35,57 @@ public:
     void WriteChildrenBin(TStream& aStream) const override;
     bool HasData() override;
 
+    // Stage 0 fetches the goal's own line that names its compiled network,
+    // and marks the goal as one read among tens of thousands, whose network is
+    // worth compiling; the later stages fetch the network's.
+    void FetchAhead(int aStage) const override
+    {
+        if (aStage == 0) {
+            __builtin_prefetch(&fCompiled);
+            fFetchedAhead = true;
+        } else if (fCompiled) {
+            fCompiled->FetchAhead(aStage - 1);
+        }
+    }
+
     DNode* itsNetwork() const { return GetChild(0); }
+
+    // When goals evaluate their networks through compiled ones
+    // (DCompiledNetwork.h), from the second evaluation on: never; only goals
+    // a wide group fetches ahead, whose networks lie out of the caches (while
+    // they sit in the caches the nodes' own calls are cheaper than the
+    // records); or always. The answers are the same, and tests compare the
+    // paths.
+    enum class TCompiling { never, whenFetchedAhead, always };
+    static void SetCompiling(TCompiling aCompiling) { gCompiling = aCompiling; }
+
+protected:
+    // Any notice but one of values may change the structure below: the
+    // compiled network is dropped, and so it is on a walk that forgets.
+    void PropagateStep(KV_ChangeType aChangeType, quint64 aWalk) override;
+    void ForgetStep(quint64 aWalk) override;
+
+private:
+    double EvaluateNetwork(DNode* aNetwork);
+    void DropCompiled();
+
+    static inline TCompiling gCompiling = TCompiling::whenFetchedAhead;
+    std::unique_ptr<TCompiledNetwork> fCompiled;
+    // Whether the network was evaluated since its structure last changed;
+    // one evaluation alone does not repay compiling.
+    bool fEvaluatedBefore = false;
+    // Whether a wide group has fetched this goal ahead.
+    mutable bool fFetchedAhead = false;
 };
 
 class DGoalGroupNode : public DBossNode {
 public:
+    // The number of members from which a group fetches their networks ahead
+    // in stages, and so has them compiled (DGoalNode::TCompiling). Below it
+    // (10^4 rules of two conditions and fewer) the networks sit in the
+    // caches, and the stages and the records cost more than they win.
+    static constexpr int kStagedFrom = 32768;
+
     // An empty group in discrete mode.
     DGoalGroupNode(DKnowledgeBase* aKB, const QString& aName);
     // A group over those of someGoals that are goals or calculated variables

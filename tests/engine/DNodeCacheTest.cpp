@@ -147,6 +147,32 @@ public:
         return table;
     }
 
+    // What every node holds now, without asking anything: its value, data
+    // quality and whether it is dirty; then every node's ignore state.
+    QStringList NodeStates()
+    {
+        QStringList states;
+        // A clean node's data quality is held, not worked out.
+        const auto held = [&](DNode* aNode) {
+            states << QStringLiteral("%1 %2")
+                          .arg(aNode->Value(), 0, 'g', 17)
+                          .arg(aNode->Dirty() ? QStringLiteral("dirty") : QString::number(aNode->GetDataQuality(), 'g', 17));
+        };
+        for (int i = 0; i < Topics(); ++i)
+            held(Topic(i));
+        for (DNode* node : fInner)
+            held(node);
+        for (DProxyNode* holder : fHolders)
+            held(holder);
+        for (int i = 0; i < Topics(); ++i)
+            states << QString::number(Topic(i)->GetIgnore());
+        for (const DNode* node : fInner)
+            states << QString::number(node->GetIgnore());
+        for (const DProxyNode* holder : fHolders)
+            states << QString::number(holder->GetIgnore());
+        return states;
+    }
+
     // The answers of every query a user of the network makes, in one order;
     // with aForget, whatever was kept is forgotten before each query.
     QStringList Results(bool aForget)
@@ -384,6 +410,106 @@ TEST_F(DNodeCacheTest, ImpactsOnAllResultsTogetherAreThoseOfEachAlone)
             alone.Step(choice, pick, other);
             ASSERT_EQ(together.ImpactTable(true), alone.ImpactTable(false)) << "seed " << seed << " step " << step;
         }
+    }
+}
+
+// Two copies of each random network take the same operations and queries;
+// goals in one evaluate their networks through compiled ones, in the other
+// through the nodes. After every operation and query every node holds the
+// same value, data quality, dirt and ignore state in both.
+TEST_F(DNodeCacheTest, CompiledNetworksAnswerAsTheNodesDo)
+{
+    struct TCompilingScope {
+        explicit TCompilingScope(DGoalNode::TCompiling aCompiling) { DGoalNode::SetCompiling(aCompiling); }
+        ~TCompilingScope() { DGoalNode::SetCompiling(DGoalNode::TCompiling::whenFetchedAhead); }
+    };
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        DKnowledgeBase compiledKB;
+        DKnowledgeBase objectKB;
+        TRandomNetwork compiled(compiledKB, seed, seed % 3 ? TNetworkKind::withRequired : TNetworkKind::steady);
+        TRandomNetwork object(objectKB, seed, seed % 3 ? TNetworkKind::withRequired : TNetworkKind::steady);
+        // Each side runs under its own path.
+        const auto onBoth = [&](auto anAction) {
+            TCompilingScope compiling(DGoalNode::TCompiling::always);
+            auto compiledResult = anAction(compiled);
+            DGoalNode::SetCompiling(DGoalNode::TCompiling::never);
+            return std::make_pair(compiledResult, anAction(object));
+        };
+        std::mt19937 operations(seed * 6151);
+        for (int step = 0; step < 60; ++step) {
+            const unsigned choice = operations();
+            const unsigned pick = operations();
+            const unsigned other = operations();
+            onBoth([&](TRandomNetwork& aNetwork) {
+                aNetwork.Step(choice, pick, other);
+                return 0;
+            });
+            const auto states = onBoth([](TRandomNetwork& aNetwork) { return aNetwork.NodeStates(); });
+            ASSERT_EQ(states.first, states.second) << "seed " << seed << " step " << step << " after the operation";
+            const auto values = onBoth([](TRandomNetwork& aNetwork) { return aNetwork.Values() + aNetwork.NodeStates(); });
+            ASSERT_EQ(values.first, values.second) << "seed " << seed << " step " << step << " after evaluation";
+            if (step % 5 == 0) {
+                const auto results = onBoth([](TRandomNetwork& aNetwork) { return aNetwork.Results(false) + aNetwork.NodeStates(); });
+                ASSERT_EQ(results.first, results.second) << "seed " << seed << " step " << step << " after the queries";
+            }
+        }
+    }
+}
+
+// A fuzzy group over tens of thousands of goals fetches its members' compiled
+// networks ahead while it reads them; with every input changed in turn it
+// answers as a group whose goals evaluate through the nodes.
+TEST_F(DNodeCacheTest, AWideGroupFetchingCompiledNetworksAnswersAsTheNodesDo)
+{
+    struct TWideGroup {
+        explicit TWideGroup(int aGoals)
+        {
+            for (int i = 0; i < aGoals / 8; ++i) {
+                auto* var = new DSimpleVarNode(&kb, QStringLiteral("v%1").arg(i));
+                kb.AddTopic(var);
+                (new DFuzzyArgNode(var))->SetPoints({QStringLiteral("0"), QStringLiteral("10")}, {QStringLiteral("-1"), QStringLiteral("1")});
+                vars.push_back(var);
+            }
+            DBossNodeList members(false);
+            for (int i = 0; i < aGoals; ++i) {
+                auto* goal = new DGoalNode(&kb, QStringLiteral("g%1").arg(i));
+                kb.AddTopic(goal);
+                goal->SetWeight(1 + i % 3);
+                DNode* both = TCreateNode::CreateNode(kvAND, goal->itsNetwork());
+                for (int k = 0; k < 2; ++k) {
+                    DSimpleVarNode* var = vars[static_cast<std::size_t>((i * 7 + k * 13) % vars.size())];
+                    auto* holder = static_cast<DProxyNode*>(TCreateNode::CreateNode(kvVARH, both, var));
+                    holder->AddArg(static_cast<const DVarNode*>(var)->GetArg(0));
+                }
+                members.Add(goal);
+            }
+            group = kb.CreateGroup(QStringLiteral("group"), members, false, false);
+        }
+        void Round(int aRound)
+        {
+            const TUpdateBatch batch;
+            for (std::size_t i = 0; i < vars.size(); ++i) {
+                const DChoiceItem item(static_cast<double>((i * 3 + static_cast<std::size_t>(aRound) * 5) % 11), QString(),
+                                       QString(), KV_ArgumentOperators::EQ);
+                vars[i]->SetValue(&item);
+            }
+        }
+        QString Answer() { return QStringLiteral("%1 %2").arg(group->Evaluate(), 0, 'g', 17).arg(group->GetDataQuality(), 0, 'g', 17); }
+        DKnowledgeBase kb;
+        std::vector<DSimpleVarNode*> vars;
+        DGoalGroupNode* group = nullptr;
+    };
+    TWideGroup compiled(DGoalGroupNode::kStagedFrom + 100);
+    TWideGroup object(DGoalGroupNode::kStagedFrom + 100);
+    for (int round = 0; round < 4; ++round) {
+        DGoalNode::SetCompiling(DGoalNode::TCompiling::whenFetchedAhead);
+        compiled.Round(round);
+        const QString compiledAnswer = compiled.Answer();
+        DGoalNode::SetCompiling(DGoalNode::TCompiling::never);
+        object.Round(round);
+        const QString objectAnswer = object.Answer();
+        DGoalNode::SetCompiling(DGoalNode::TCompiling::whenFetchedAhead);
+        ASSERT_EQ(compiledAnswer, objectAnswer) << "round " << round;
     }
 }
 
