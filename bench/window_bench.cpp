@@ -21,7 +21,9 @@
 //   <path> <content> <topics> <ms> ms goal <ms> ms
 //   keystroke-to-navigation <content> <topics> <ms> ms floor <ms> ratio <r>
 //
-// Usage: quenlar_window_bench [TOPICS...]    (default: 10000)
+// Usage: quenlar_window_bench [--once] [TOPICS...]    (default: 10000)
+//   --once: each path a few times only, enough to show that it works (the
+//   test script's run under the sanitizers, where every grab is slow).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
 
 #include "app/KvMessageBox.h"
@@ -60,11 +62,17 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-constexpr int kStarts = 5;
-constexpr int kTabSwitches = 9;
-constexpr int kLanguageRounds = 2;
-constexpr int kClicks = 20;
-constexpr int kKeystrokes = 40;
+// How many times each path runs.
+struct TRuns {
+    int starts;
+    int tabSwitches;
+    int languageRounds;
+    int clicks;
+    int keystrokes;
+};
+constexpr TRuns kMeasuring{5, 9, 2, 20, 40};
+constexpr TRuns kOnce{1, 3, 1, 2, 2};
+const char* const kOnceOption = "--once";
 constexpr int kTimeoutMs = 60000;
 // How often the window is grabbed from its screen while a page comes.
 constexpr int kGrabIntervalMs = 4;
@@ -143,7 +151,8 @@ void clickTab(QTabWidget& aTabs, int anIndex)
 
 class TWindowRun {
 public:
-    TWindowRun(const QString& aContent, const QString& anAnalysis) : fWindow(aContent), fAnalysisId(anAnalysis)
+    TWindowRun(const QString& aContent, const QString& anAnalysis, const TRuns& aRuns)
+        : fWindow(aContent), fAnalysisId(anAnalysis), fRuns(aRuns)
     {
         fWindow.show();
         fTabs = fWindow.findChild<QTabWidget*>(QStringLiteral("tabsMain"));
@@ -170,7 +179,7 @@ public:
             if (fTabs->isTabVisible(index))
                 tabs << index;
         }
-        for (int turn = 0; turn < kTabSwitches; ++turn) {
+        for (int turn = 0; turn < fRuns.tabSwitches; ++turn) {
             const int index = tabs[turn % tabs.size()];
             const std::optional<double> time = msUntilShown(
                 *fTabs, [&] { clickTab(*fTabs, index); }, [&] { return fTabs->currentIndex() == index; });
@@ -188,7 +197,7 @@ public:
         const QString first = fWindow.App().LangCode();
         codes.removeAll(first);
         codes.append(first);
-        for (int round = 0; round < kLanguageRounds; ++round) {
+        for (int round = 0; round < fRuns.languageRounds; ++round) {
             for (const QString& code : codes) {
                 if (!WaitUntil([this] { return HomeShown(); }, kTimeoutMs))
                     return;
@@ -215,7 +224,7 @@ public:
     // are answered by typing and the next-page button, and not counted.
     void MeasureClicks(std::vector<double>& aTimes)
     {
-        for (int turn = 0; aTimes.size() < kClicks; ++turn) {
+        for (int turn = 0; static_cast<int>(aTimes.size()) < fRuns.clicks; ++turn) {
             DSimpleVarNode* topic = fAnalysis->CurrentDataTopic();
             if (!topic)
                 return;
@@ -246,7 +255,7 @@ public:
             return;
         fAnswer->setFocus();
         fAnswer->clear();
-        for (int turn = 0; turn < kKeystrokes; ++turn) {
+        for (int turn = 0; turn < fRuns.keystrokes; ++turn) {
             const Qt::Key key = turn % 2 == 0 ? Qt::Key(Qt::Key_1 + (turn / 2) % 9) : Qt::Key_Backspace;
             TClock::time_point start = TClock::now();
             QTest::keyClick(fAnswer, key);
@@ -276,6 +285,7 @@ private:
 
     TformMain fWindow;
     QString fAnalysisId;
+    TRuns fRuns;
     DKalvorinAnalysis* fAnalysis = nullptr;
     QTabWidget* fTabs = nullptr;
     THtmlPanel* fHome = nullptr;
@@ -323,15 +333,15 @@ int runStart(const QString& aContent)
     return 0;
 }
 
-void measure(const QString& aName, const QString& aContent, const QString& anAnalysis)
+void measure(const QString& aName, const QString& aContent, const QString& anAnalysis, const TRuns& aRuns)
 {
     std::vector<double> starts;
     measureStart(aContent);
-    for (int i = 0; i < kStarts; ++i) {
+    for (int i = 0; i < aRuns.starts; ++i) {
         if (const std::optional<double> time = measureStart(aContent))
             starts.push_back(*time);
     }
-    TWindowRun run(aContent, anAnalysis);
+    TWindowRun run(aContent, anAnalysis, aRuns);
     const int topics = run.Topics();
     PrintMsGoal(QStringLiteral("start-to-home"), aName, topics, Median(starts), 1500);
     std::vector<double> tabs;
@@ -377,12 +387,14 @@ int main(int argc, char** argv)
     if (startChild) {
         exitCode = runStart(QString::fromLocal8Bit(argv[2]));
     } else {
+        const bool once = argc > 1 && qstrcmp(argv[1], kOnceOption) == 0;
+        const TRuns& runs = once ? kOnce : kMeasuring;
         const QList<qint64> sizes = BenchSizes(argc, argv, 10000);
-        measure(QStringLiteral("demo"), QStringLiteral(QUENLAR_DEMO_CONTENT), QStringLiteral("analysis.energy"));
+        measure(QStringLiteral("demo"), QStringLiteral(QUENLAR_DEMO_CONTENT), QStringLiteral("analysis.energy"), runs);
         for (const qint64 size : sizes) {
             const QString file = home->filePath(QStringLiteral("kvapp-%1.dat").arg(size));
             WriteGeneratedContent(file, TKbShape::tree, size, 3);
-            measure(QStringLiteral("tree"), file, QStringLiteral("analysis.bench"));
+            measure(QStringLiteral("tree"), file, QStringLiteral("analysis.bench"), runs);
         }
     }
     TKvMessageBox::SetHandler(nullptr);
