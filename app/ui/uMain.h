@@ -199,6 +199,8 @@ private:
     void editChoiceChange();
     void editChoiceChangeTracking();
     void SetAnswerField(const QString& aText);
+    void ShowTakenAnswer();
+    void editChoiceReturnPressed();
     void AddChoice(int aChoiceIndex, bool aSelected);
     void AddSkip(bool aSkipped);
     void actionDataClearExecute();
@@ -263,6 +265,8 @@ private:
     QSplitter* splitterDataPage;
     TChoiceList* lbChoices;
     QLineEdit* editChoice;
+    // Says beside the answer field why a typed text does not count.
+    QLabel* lblAnswerMessage;
     QToolButton* btnRevert;
     QToolButton* btnClear;
     QToolButton* btnIgnore;

@@ -156,6 +156,23 @@ void TformMain::SetAnswerField(const QString& aText)
 {
     const QSignalBlocker blocker(editChoice);
     editChoice->setText(aText);
+    lblAnswerMessage->hide();
+}
+
+// Once the user is done with the field, it shows the answer as it counts:
+// a number as read, in the user's locale, or a choice's own words.
+void TformMain::ShowTakenAnswer()
+{
+    if (DSimpleVarNode* topic = CurrentTopic(); topic && topic->GetValue())
+        SetAnswerField(topic->GetValue()->AsString());
+}
+
+// Enter takes the typed answer and moves on, as the forward button does;
+// a text the question cannot take keeps the user on it.
+void TformMain::editChoiceReturnPressed()
+{
+    if (lblAnswerMessage->isHidden())
+        actionAnalysisNextPage->trigger();
 }
 
 void TformMain::AddChoice(int aChoiceIndex, bool aSelected)
@@ -281,6 +298,7 @@ void TformMain::editChoiceChange()
         if (i < choiceItems || text.isEmpty())
             lbChoices->item(i)->setSelected(answer.Selected.contains(i));
     }
+    lblAnswerMessage->setHidden(!answer.NotANumber);
     if (answer.Changed)
         fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_modification"), QDateTime::currentDateTime());
     UpdateAnalysisNavigation();
