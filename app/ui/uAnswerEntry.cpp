@@ -24,6 +24,8 @@ TTypedAnswer TAnswerEntry::Apply(DSimpleVarNode& aTopic, const QString& aText, c
         answer.Changed = hadValue;
         return answer;
     }
+    // A question shows one chosen item: an answer or the skip.
+    aTopic.SetSkipped(false);
     for (int i = 0; i < aItemChoices.size(); ++i) {
         if (aItemChoices[i] && aItemChoices[i] == aTopic.GetValue())
             answer.Selected << i;

@@ -6,8 +6,9 @@
 // value; the same choice again changes nothing. Any other text becomes a
 // value of the topic's own, with the operator EQ, when it suits the
 // question: one that asks for a number refuses a text that is none, which
-// then leaves the topic without a value (TKvAnswer). An empty text clears
-// the value and leaves the skipped flag as it was.
+// then leaves the topic without a value (TKvAnswer). An answer taken is no
+// longer skipped. An empty text clears the value and leaves the skipped
+// flag as it was.
 
 #include <QList>
 #include <QString>

@@ -195,6 +195,7 @@ private:
     void lbChoicesItemClick(QListWidgetItem* anItem);
     void lbChoicesChoiceClick(QListWidgetItem* anItem);
     void lbChoicesSkipClick();
+    void SkipCurrentTopic();
     void btnChoiceInfoClick(QListWidgetItem* anItem);
     void editChoiceChange();
     void editChoiceChangeTracking();

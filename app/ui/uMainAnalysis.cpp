@@ -136,7 +136,8 @@ void TformMain::UpdateAnalysisDataPage()
     DChoiceItem* value = topic->GetValue();
     for (int i = 0; i < topic->ChoicesCount(); ++i)
         AddChoice(i, topic->GetChoice(i) == value);
-    AddSkip(topic->Skipped());
+    // One chosen item at most: an answer outweighs a skip kept from before.
+    AddSkip(topic->Skipped() && !value);
     // The arrow keys start from the answer, or from the first choice.
     const QList<QListWidgetItem*> chosen = lbChoices->selectedItems();
     lbChoices->setCurrentItem(chosen.isEmpty() ? lbChoices->item(0) : chosen.first(), QItemSelectionModel::NoUpdate);
@@ -255,9 +256,26 @@ void TformMain::lbChoicesChoiceClick(QListWidgetItem* anItem)
 
 void TformMain::lbChoicesSkipClick()
 {
-    if (DSimpleVarNode* topic = CurrentTopic())
-        topic->SetSkipped(true);
+    SkipCurrentTopic();
     DelayedNextAnalysisPage();
+}
+
+// Skipping goes on without an answer: an answer given before is dropped, so
+// that the question shows one chosen item, the skip.
+void TformMain::SkipCurrentTopic()
+{
+    DSimpleVarNode* topic = CurrentTopic();
+    if (!topic)
+        return;
+    if (topic->GetValue()) {
+        SetAnswerField(QString());
+        editChoiceChange();
+    }
+    topic->SetSkipped(true);
+    for (int i = 0; i < lbChoices->count(); ++i)
+        lbChoices->item(i)->setSelected(i == lbChoices->count() - 1);
+    ShowIndicatorStates();
+    UpdateAnalysisNavigation();
 }
 
 void TformMain::btnChoiceInfoClick(QListWidgetItem* anItem)
@@ -294,11 +312,12 @@ void TformMain::editChoiceChange()
         choices << (choice >= 0 ? topic->GetChoice(choice) : nullptr);
     }
     const TTypedAnswer answer = TAnswerEntry::Apply(*topic, text, choices);
-    for (int i = 0; i < lbChoices->count(); ++i) {
-        if (i < choiceItems || text.isEmpty())
-            lbChoices->item(i)->setSelected(answer.Selected.contains(i));
-    }
+    for (int i = 0; i < choiceItems; ++i)
+        lbChoices->item(i)->setSelected(answer.Selected.contains(i));
+    if (QListWidgetItem* skip = lbChoices->item(choiceItems))
+        skip->setSelected(!text.isEmpty() && topic->Skipped());
     lblAnswerMessage->setHidden(!answer.NotANumber);
+    ShowIndicatorStates();
     if (answer.Changed)
         fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_modification"), QDateTime::currentDateTime());
     UpdateAnalysisNavigation();
@@ -337,8 +356,8 @@ void TformMain::actionDataIgnoreExecute(bool aPressed)
 
 void TformMain::actionDataSkipExecute()
 {
-    if (DSimpleVarNode* topic = CurrentTopic()) {
-        topic->SetSkipped(true);
+    if (CurrentTopic()) {
+        SkipCurrentTopic();
         NextAnalysisPage();
     }
 }

@@ -3,6 +3,7 @@
 // choices of a question with pictures; the choices in a right-to-left
 // language; and which of the arrows at the top can act on which page.
 // Typed answers, read as numbers or refused.
+// The one item a question shows as chosen.
 
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uChoiceList.h"
@@ -27,6 +28,26 @@ class TQuestionPageTest : public TMainWindowTest {
 protected:
     QListWidget* Choices() const { return Find<QListWidget>("lbChoices"); }
     QLineEdit* AnswerField() const { return Find<QLineEdit>("editChoice"); }
+
+    // The rows of the choices shown as chosen.
+    QList<int> ChosenRows() const
+    {
+        QList<int> rows;
+        for (int row = 0; row < Choices()->count(); ++row) {
+            if (Choices()->item(row)->isSelected())
+                rows << row;
+        }
+        return rows;
+    }
+
+    // Clicks a choice of the open question and waits for the next one.
+    void ClickChoice(int aRow)
+    {
+        DSimpleVarNode* topic = Question();
+        ClickItem(Choices(), aRow);
+        ASSERT_TRUE(WaitUntil([&] { return Question() != topic; }));
+        ASSERT_TRUE(WaitForQuestion());
+    }
 
     // Clicks into the answer field and types over what it holds.
     void TypeAnswer(const QString& aText)
@@ -337,6 +358,30 @@ TEST_F(TQuestionPageTest, AWordTypedForANumberIsNoAnswerAndTheFieldSaysWhy)
         QTest::mouseClick(clear, Qt::LeftButton);
         EXPECT_FALSE(area->HasData());
     }
+}
+
+// The skip and an answer exclude each other: skipping an answered question
+// drops its answer, and answering a skipped one takes back the skip.
+TEST_F(TQuestionPageTest, AQuestionShowsOneChosenItem)
+{
+    Start();
+    OpenFirstQuestion();
+    DSimpleVarNode* first = Question();
+    ClickChoice(0);
+    OpenQuestion(first);
+    EXPECT_EQ(ChosenRows(), QList<int>{0});
+
+    const int skip = Choices()->count() - 1;
+    ClickChoice(skip);
+    OpenQuestion(first);
+    EXPECT_EQ(ChosenRows(), QList<int>{skip});
+    EXPECT_FALSE(first->HasData());
+    EXPECT_TRUE(AnswerField()->text().isEmpty());
+
+    ClickChoice(1);
+    OpenQuestion(first);
+    EXPECT_EQ(ChosenRows(), QList<int>{1});
+    EXPECT_FALSE(first->Skipped());
 }
 
 }  // namespace
