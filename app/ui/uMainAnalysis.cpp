@@ -211,8 +211,18 @@ void TformMain::AddSkip(bool aSkipped)
 
 void TformMain::UpdateAnalysisNavigation()
 {
-    if (DKalvorinAnalysis* analysis = CurrentAnalysis())
-        fNavigation->SetRows(NavigationRows(*analysis));
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis)
+        return;
+    fNavigation->SetRows(NavigationRows(*analysis));
+    // The list highlights the question the page shows, also when the
+    // analysis was built anew and its questions sorted again (a language
+    // change orders them by their impact at that moment).
+    const QModelIndex shown = fNavigation->index(analysis->DataTopics().IndexOf(analysis->CurrentDataTopic()));
+    if (lvAnalysisNavigation->currentIndex() != shown) {
+        const QScopedValueRollback<bool> opening(fOpeningTopic, true);
+        lvAnalysisNavigation->setCurrentIndex(shown);
+    }
 }
 
 void TformMain::ChangeAnalysisTopic(DSimpleVarNode* aTopic)

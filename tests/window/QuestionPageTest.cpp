@@ -4,6 +4,7 @@
 // language; and which of the arrows at the top can act on which page.
 // Typed answers, read as numbers or refused.
 // The one item a question shows as chosen.
+// The question the list highlights after a language change.
 
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uChoiceList.h"
@@ -382,6 +383,30 @@ TEST_F(TQuestionPageTest, AQuestionShowsOneChosenItem)
     OpenQuestion(first);
     EXPECT_EQ(ChosenRows(), QList<int>{1});
     EXPECT_FALSE(first->Skipped());
+}
+
+// After answers changed which questions weigh most, a language change
+// builds the check anew with its questions in another order: the list
+// highlights the question the page shows all the same.
+TEST_F(TQuestionPageTest, AfterALanguageChangeTheListHighlightsTheQuestionShown)
+{
+    Start();
+    OpenFirstQuestion();
+    for (int turn = 0; turn < 4; ++turn)
+        ClickChoice(0);
+    auto* navigation = Find<QListView>("lvAnalysisNavigation");
+    for (const char* code : {"de", "he", "en"}) {
+        SCOPED_TRACE(code);
+        const QString shown = Question()->GetName();
+        SwitchLanguage(code);
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainAnalysis"));
+        ASSERT_TRUE(WaitForQuestion());
+        ASSERT_EQ(Question()->GetName(), shown);
+        const QModelIndex highlighted = navigation->currentIndex();
+        EXPECT_EQ(highlighted.row(), Analysis().DataTopics().IndexOf(Question()));
+        EXPECT_EQ(highlighted.data().toString(), Question()->GetDisplayName());
+        EXPECT_EQ(navigation->selectionModel()->selectedRows(), QModelIndexList{highlighted});
+    }
 }
 
 }  // namespace
