@@ -118,6 +118,9 @@ public:
     void NextAnalysisPage();
     void PrevAnalysisPage();
     void DelayedNextAnalysisPage();
+    // Asks the current analysis's skipped questions again, from the first
+    // of them on, which opens.
+    void UnSkipCurrentAnalysis();
     void SaveAnalysisData();
     // False when nothing was loaded: nothing saved (said so), or unreadable.
     bool LoadAnalysisData();

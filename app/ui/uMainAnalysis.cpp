@@ -372,6 +372,25 @@ void TformMain::actionDataSkipExecute()
     }
 }
 
+void TformMain::UnSkipCurrentAnalysis()
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis)
+        return;
+    DSimpleVarNode* firstSkipped = nullptr;
+    for (DSimpleVarNode* topic : analysis->DataTopics()) {
+        if (topic->Skipped() && !topic->HasData()) {
+            firstSkipped = topic;
+            break;
+        }
+    }
+    analysis->UnSkipAll();
+    if (firstSkipped) {
+        ShowAnalysisPage(cPageData);
+        ChangeAnalysisTopic(firstSkipped);
+    }
+}
+
 void TformMain::NextAnalysisPage()
 {
     DKalvorinAnalysis* analysis = CurrentAnalysis();
