@@ -12,8 +12,20 @@ TTypedAnswer TAnswerEntry::Apply(DSimpleVarNode& aTopic, const QString& aText, c
         answer.Changed = true;
         return answer;
     }
-    const DChoiceItem typed(aText, QString(), QString(), false, KV_ArgumentOperators::EQ, false);
-    answer.Changed = TKvAnswer::Set(aTopic, typed);
+    const bool hadValue = aTopic.GetValue();
+    switch (TKvAnswer::SetTyped(aTopic, aText)) {
+    case TKvTypedAnswer::Changed:
+        answer.Changed = true;
+        break;
+    case TKvTypedAnswer::Unchanged:
+        break;
+    case TKvTypedAnswer::NotANumber:
+        answer.NotANumber = true;
+        answer.Changed = hadValue;
+        return answer;
+    }
+    // A question shows one chosen item: an answer or the skip.
+    aTopic.SetSkipped(false);
     for (int i = 0; i < aItemChoices.size(); ++i) {
         if (aItemChoices[i] && aItemChoices[i] == aTopic.GetValue())
             answer.Selected << i;

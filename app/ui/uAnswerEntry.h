@@ -4,8 +4,11 @@
 //
 // A text equal to one of the topic's choices makes that choice the topic's
 // value; the same choice again changes nothing. Any other text becomes a
-// value of the topic's own, with the operator EQ (TKvAnswer). An empty text
-// clears the value and leaves the skipped flag as it was.
+// value of the topic's own, with the operator EQ, when it suits the
+// question: one that asks for a number refuses a text that is none, which
+// then leaves the topic without a value (TKvAnswer). An answer taken is no
+// longer skipped. An empty text clears the value and leaves the skipped
+// flag as it was.
 
 #include <QList>
 #include <QString>
@@ -16,6 +19,8 @@ class DSimpleVarNode;
 struct TTypedAnswer {
     // The topic's value was set or cleared.
     bool Changed = false;
+    // The question asks for a number and the text is none.
+    bool NotANumber = false;
     // The positions in aItemChoices that show the topic's value.
     QList<int> Selected;
 };

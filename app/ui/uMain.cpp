@@ -109,6 +109,8 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
 TformMain::~TformMain()
 {
     disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
+    // The answer field reports leaving it, also while the window is torn down.
+    disconnect(editChoice, nullptr, this, nullptr);
     if (formMain == this)
         formMain = nullptr;
     try {

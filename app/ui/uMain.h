@@ -118,6 +118,9 @@ public:
     void NextAnalysisPage();
     void PrevAnalysisPage();
     void DelayedNextAnalysisPage();
+    // Asks the current analysis's skipped questions again, from the first
+    // of them on, which opens.
+    void UnSkipCurrentAnalysis();
     void SaveAnalysisData();
     // False when nothing was loaded: nothing saved (said so), or unreadable.
     bool LoadAnalysisData();
@@ -195,10 +198,13 @@ private:
     void lbChoicesItemClick(QListWidgetItem* anItem);
     void lbChoicesChoiceClick(QListWidgetItem* anItem);
     void lbChoicesSkipClick();
+    void SkipCurrentTopic();
     void btnChoiceInfoClick(QListWidgetItem* anItem);
     void editChoiceChange();
     void editChoiceChangeTracking();
     void SetAnswerField(const QString& aText);
+    void ShowTakenAnswer();
+    void editChoiceReturnPressed();
     void AddChoice(int aChoiceIndex, bool aSelected);
     void AddSkip(bool aSkipped);
     void actionDataClearExecute();
@@ -263,6 +269,8 @@ private:
     QSplitter* splitterDataPage;
     TChoiceList* lbChoices;
     QLineEdit* editChoice;
+    // Says beside the answer field why a typed text does not count.
+    QLabel* lblAnswerMessage;
     QToolButton* btnRevert;
     QToolButton* btnClear;
     QToolButton* btnIgnore;

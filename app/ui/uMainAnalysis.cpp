@@ -136,7 +136,8 @@ void TformMain::UpdateAnalysisDataPage()
     DChoiceItem* value = topic->GetValue();
     for (int i = 0; i < topic->ChoicesCount(); ++i)
         AddChoice(i, topic->GetChoice(i) == value);
-    AddSkip(topic->Skipped());
+    // One chosen item at most: an answer outweighs a skip kept from before.
+    AddSkip(topic->Skipped() && !value);
     // The arrow keys start from the answer, or from the first choice.
     const QList<QListWidgetItem*> chosen = lbChoices->selectedItems();
     lbChoices->setCurrentItem(chosen.isEmpty() ? lbChoices->item(0) : chosen.first(), QItemSelectionModel::NoUpdate);
@@ -156,6 +157,23 @@ void TformMain::SetAnswerField(const QString& aText)
 {
     const QSignalBlocker blocker(editChoice);
     editChoice->setText(aText);
+    lblAnswerMessage->hide();
+}
+
+// Once the user is done with the field, it shows the answer as it counts:
+// a number as read, in the user's locale, or a choice's own words.
+void TformMain::ShowTakenAnswer()
+{
+    if (DSimpleVarNode* topic = CurrentTopic(); topic && topic->GetValue())
+        SetAnswerField(topic->GetValue()->AsString());
+}
+
+// Enter takes the typed answer and moves on, as the forward button does;
+// a text the question cannot take keeps the user on it.
+void TformMain::editChoiceReturnPressed()
+{
+    if (lblAnswerMessage->isHidden())
+        actionAnalysisNextPage->trigger();
 }
 
 void TformMain::AddChoice(int aChoiceIndex, bool aSelected)
@@ -193,8 +211,18 @@ void TformMain::AddSkip(bool aSkipped)
 
 void TformMain::UpdateAnalysisNavigation()
 {
-    if (DKalvorinAnalysis* analysis = CurrentAnalysis())
-        fNavigation->SetRows(NavigationRows(*analysis));
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis)
+        return;
+    fNavigation->SetRows(NavigationRows(*analysis));
+    // The list highlights the question the page shows, also when the
+    // analysis was built anew and its questions sorted again (a language
+    // change orders them by their impact at that moment).
+    const QModelIndex shown = fNavigation->index(analysis->DataTopics().IndexOf(analysis->CurrentDataTopic()));
+    if (lvAnalysisNavigation->currentIndex() != shown) {
+        const QScopedValueRollback<bool> opening(fOpeningTopic, true);
+        lvAnalysisNavigation->setCurrentIndex(shown);
+    }
 }
 
 void TformMain::ChangeAnalysisTopic(DSimpleVarNode* aTopic)
@@ -238,9 +266,26 @@ void TformMain::lbChoicesChoiceClick(QListWidgetItem* anItem)
 
 void TformMain::lbChoicesSkipClick()
 {
-    if (DSimpleVarNode* topic = CurrentTopic())
-        topic->SetSkipped(true);
+    SkipCurrentTopic();
     DelayedNextAnalysisPage();
+}
+
+// Skipping goes on without an answer: an answer given before is dropped, so
+// that the question shows one chosen item, the skip.
+void TformMain::SkipCurrentTopic()
+{
+    DSimpleVarNode* topic = CurrentTopic();
+    if (!topic)
+        return;
+    if (topic->GetValue()) {
+        SetAnswerField(QString());
+        editChoiceChange();
+    }
+    topic->SetSkipped(true);
+    for (int i = 0; i < lbChoices->count(); ++i)
+        lbChoices->item(i)->setSelected(i == lbChoices->count() - 1);
+    ShowIndicatorStates();
+    UpdateAnalysisNavigation();
 }
 
 void TformMain::btnChoiceInfoClick(QListWidgetItem* anItem)
@@ -277,10 +322,12 @@ void TformMain::editChoiceChange()
         choices << (choice >= 0 ? topic->GetChoice(choice) : nullptr);
     }
     const TTypedAnswer answer = TAnswerEntry::Apply(*topic, text, choices);
-    for (int i = 0; i < lbChoices->count(); ++i) {
-        if (i < choiceItems || text.isEmpty())
-            lbChoices->item(i)->setSelected(answer.Selected.contains(i));
-    }
+    for (int i = 0; i < choiceItems; ++i)
+        lbChoices->item(i)->setSelected(answer.Selected.contains(i));
+    if (QListWidgetItem* skip = lbChoices->item(choiceItems))
+        skip->setSelected(!text.isEmpty() && topic->Skipped());
+    lblAnswerMessage->setHidden(!answer.NotANumber);
+    ShowIndicatorStates();
     if (answer.Changed)
         fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_modification"), QDateTime::currentDateTime());
     UpdateAnalysisNavigation();
@@ -319,9 +366,28 @@ void TformMain::actionDataIgnoreExecute(bool aPressed)
 
 void TformMain::actionDataSkipExecute()
 {
-    if (DSimpleVarNode* topic = CurrentTopic()) {
-        topic->SetSkipped(true);
+    if (CurrentTopic()) {
+        SkipCurrentTopic();
         NextAnalysisPage();
+    }
+}
+
+void TformMain::UnSkipCurrentAnalysis()
+{
+    DKalvorinAnalysis* analysis = CurrentAnalysis();
+    if (!analysis)
+        return;
+    DSimpleVarNode* firstSkipped = nullptr;
+    for (DSimpleVarNode* topic : analysis->DataTopics()) {
+        if (topic->Skipped() && !topic->HasData()) {
+            firstSkipped = topic;
+            break;
+        }
+    }
+    analysis->UnSkipAll();
+    if (firstSkipped) {
+        ShowAnalysisPage(cPageData);
+        ChangeAnalysisTopic(firstSkipped);
     }
 }
 

@@ -221,6 +221,13 @@ QWidget* TformMain::CreateDataPage()
     editLayout->addWidget(btnClear);
     editLayout->addWidget(btnIgnore);
     editLayout->addWidget(btnSkip);
+    lblAnswerMessage = new QLabel;
+    lblAnswerMessage->setObjectName(QStringLiteral("lblAnswerMessage"));
+    lblAnswerMessage->setWordWrap(true);
+    QPalette warning = lblAnswerMessage->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
+    lblAnswerMessage->setPalette(warning);
+    lblAnswerMessage->hide();
 
     lbChoices = new TChoiceList;
     lbChoices->setObjectName(QStringLiteral("lbChoices"));
@@ -229,6 +236,7 @@ QWidget* TformMain::CreateDataPage()
     auto* choicesLayout = new QVBoxLayout(choices);
     choicesLayout->setContentsMargins(4, 4, 4, 4);
     choicesLayout->addWidget(edit);
+    choicesLayout->addWidget(lblAnswerMessage);
     choicesLayout->addWidget(lbChoices, 1);
     choices->setMinimumWidth(cChoicesWidth);
 
@@ -298,8 +306,8 @@ void TformMain::ConnectHandlers()
     connect(lbChoices, &TChoiceList::InfoClicked, this,
             [this](QListWidgetItem* anItem) { Guarded([&] { btnChoiceInfoClick(anItem); }); });
     connect(editChoice, &QLineEdit::textEdited, this, [this] { Guarded([&] { editChoiceChangeTracking(); }); });
-    // Enter takes the typed answer and moves on, as the forward button does.
-    connect(editChoice, &QLineEdit::returnPressed, actionAnalysisNextPage, &QAction::trigger);
+    connect(editChoice, &QLineEdit::returnPressed, this, [this] { Guarded([&] { editChoiceReturnPressed(); }); });
+    connect(editChoice, &QLineEdit::editingFinished, this, [this] { Guarded([&] { ShowTakenAnswer(); }); });
     // The menu button shows or hides the drawer beside the analysis.
     connect(btnMenu, &QToolButton::clicked, this, [this] { mvAnalysisMenu->setVisible(!mvAnalysisMenu->isVisible()); });
     connect(tvDocuments, &QTreeWidget::itemClicked, this,
@@ -362,4 +370,6 @@ void TformMain::RegisterCaptions()
                   QStringLiteral("Forward"));
     fCaptions.Add(editChoice, "placeholderText", QStringLiteral("TformMain.editChoice.TextPrompt"),
                   QStringLiteral("Your answer"));
+    fCaptions.Add(lblAnswerMessage, "text", QStringLiteral("TformMain.msgNumberNeeded"),
+                  QStringLiteral("This question needs a number. What you typed does not count as an answer."));
 }

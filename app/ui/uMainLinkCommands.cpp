@@ -23,11 +23,7 @@ public:
             analysis->ClearData();
     }
     void ClearAllData() override { fWindow.App().ClearData(); }
-    void UnSkipCurrentAnalysis() override
-    {
-        if (DKalvorinAnalysis* analysis = fWindow.App().CurrentAnalysis())
-            analysis->UnSkipAll();
-    }
+    void UnSkipCurrentAnalysis() override { fWindow.UnSkipCurrentAnalysis(); }
     void UnSkipAll() override { fWindow.App().UnskipAll(); }
     void ClearUserDb() override { fWindow.App().ClearUserDb(); }
     void SaveAnalysisData() override { fWindow.SaveAnalysisData(); }

@@ -102,4 +102,38 @@ TEST_F(TDemoContentRunTest, AnAnalysisRunsFromItsIntroductionToItsResults)
     EXPECT_EQ(Sha256(QUENLAR_DEMO_CONTENT), contentHash);
 }
 
+// The five rows of goal bars on the energy check's results name a level
+// only once enough answers are in; before, each says so in the language
+// shown.
+TEST_F(TDemoContentRunTest, TheResultsSayWhenThereAreNotEnoughAnswersForALevel)
+{
+    struct TCase {
+        const char* code;
+        const char* notEnough;
+    };
+    DKalvorinApp& app = OpenDemo();
+    for (const TCase& c : {TCase{"en", "not enough answers yet"}, TCase{"de", "noch zu wenige Antworten"},
+                           TCase{"he", "אין עדיין מספיק תשובות"}}) {
+        SCOPED_TRACE(c.code);
+        app.SetLangCode(QString::fromLatin1(c.code));
+        app.ClearData();
+        DKalvorinAnalysis* energy = app.RunAnalysis("analysis.energy");
+        const QString notEnough = QString::fromUtf8(c.notEnough);
+        const QString empty = energy->GetResultsPage();
+        EXPECT_EQ(empty.count(notEnough), 5) << empty.toStdString();
+        EXPECT_FALSE(empty.contains("class=\"level ")) << "no level without answers";
+
+        for (DSimpleVarNode* topic = energy->GetNextTopic(); topic; topic = energy->GetNextTopic()) {
+            energy->SetCurrentDataTopic(topic);
+            PickFirstChoice(topic);
+        }
+        const QString answered = energy->GetResultsPage();
+        EXPECT_EQ(answered.count(notEnough), 0) << answered.toStdString();
+        EXPECT_EQ(answered.count("class=\"level "), 5);
+        energy->SetCurrentDataTopic(nullptr);
+    }
+    Close();
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n---\n").toStdString();
+}
+
 }  // namespace

@@ -35,7 +35,8 @@ const QStringList kTranslatedTexts{
     "vocab.msg.dataserver_not_private", "hint.skip",
     "app.glossary",
     // Put together by the scripts.
-    "vocab.results.level.good", "vocab.results.level.fair", "vocab.results.level.poor", "vocab.report.price_gas",
+    "vocab.results.level.good", "vocab.results.level.fair", "vocab.results.level.poor",
+    "vocab.results.level.not_enough", "vocab.report.price_gas",
     "vocab.report.price_oil", "vocab.report.price_wood", "vocab.report.price_electricity"};
 // What the program looks up and may find language-neutral.
 const QStringList kSettings{

@@ -2,8 +2,8 @@
 // as PDF: clicks a check on the home page, answers every question by
 // clicking choices and by typing, skips one, reaches the results with their
 // goal bars, saves them as PDF, quits and starts again to find the answers
-// where they were. Then the language switches, and the slips a page may
-// provoke.
+// where they were. Then the language switches, the skipped questions are
+// asked again, and the slips a page may provoke.
 
 #include "app/KvDataPost.h"
 #include "app/ui/uChoiceList.h"
@@ -303,6 +303,40 @@ TEST_F(TAnalysisRunTest, LinksThatCannotBeCarriedOutSaySo)
     ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
     EXPECT_EQ(fBoxes.TakeTexts(), QStringList{"There are no saved answers to bring back."});
     EXPECT_TRUE(answered->HasData()) << "nothing saved clears nothing";
+}
+
+// Asking the skipped questions again from the actions page takes the user
+// to the first of them, and the answer leads on to the next one skipped.
+TEST_F(TAnalysisRunTest, AskingTheSkippedQuestionsAgainOpensTheFirstOfThem)
+{
+    Start();
+    OpenFirstQuestion();
+    auto* choices = Find<QListWidget>("lbChoices");
+    QList<DSimpleVarNode*> skipped;
+    for (int turn = 0; turn < 3; ++turn) {
+        DSimpleVarNode* topic = Question();
+        const bool skip = turn != 1;
+        if (skip)
+            skipped << topic;
+        ClickItem(choices, skip ? choices->count() - 1 : 0);
+        ASSERT_TRUE(WaitUntil([&] { return Question() != topic; }));
+        ASSERT_TRUE(WaitForQuestion());
+    }
+    QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Page() == TformMain::cPageMenu; }));
+    fBoxes.TakeTexts();
+    ClickLink(Panel("htmlAnalysisMenu"), QStringLiteral("UnSkipAnalysis()"));
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+    EXPECT_EQ(fBoxes.TakeTexts(), QStringList{"The questions you skipped in this check will be asked again."});
+    EXPECT_EQ(Page(), TformMain::cPageData);
+    EXPECT_EQ(Question(), skipped[0]);
+    ASSERT_TRUE(WaitForQuestion());
+    auto* forward = Find<QToolButton>("btnAnalysisNext");
+    EXPECT_TRUE(WaitUntil([&] { return forward->isEnabled(); }));
+
+    ClickItem(choices, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Question() == skipped[1]; }));
+    EXPECT_TRUE(skipped[0]->HasData());
 }
 
 }  // namespace

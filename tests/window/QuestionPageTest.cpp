@@ -2,10 +2,15 @@
 // however fast the next one follows; the question list beside it; the
 // choices of a question with pictures; the choices in a right-to-left
 // language; and which of the arrows at the top can act on which page.
+// Typed answers, read as numbers or refused.
+// The one item a question shows as chosen.
+// The question the list highlights after a language change.
 
+#include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uChoiceList.h"
 #include "app/ui/uDocViewer.h"
 #include "engine/core/DChoiceItem.h"
+#include "foundation/ZorvFormatSettings.h"
 #include "tests/window/WindowTest.h"
 
 #include <QApplication>
@@ -13,6 +18,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QWindow>
 
@@ -21,6 +28,53 @@ namespace {
 class TQuestionPageTest : public TMainWindowTest {
 protected:
     QListWidget* Choices() const { return Find<QListWidget>("lbChoices"); }
+    QLineEdit* AnswerField() const { return Find<QLineEdit>("editChoice"); }
+
+    // The rows of the choices shown as chosen.
+    QList<int> ChosenRows() const
+    {
+        QList<int> rows;
+        for (int row = 0; row < Choices()->count(); ++row) {
+            if (Choices()->item(row)->isSelected())
+                rows << row;
+        }
+        return rows;
+    }
+
+    // Clicks a choice of the open question and waits for the next one.
+    void ClickChoice(int aRow)
+    {
+        DSimpleVarNode* topic = Question();
+        ClickItem(Choices(), aRow);
+        ASSERT_TRUE(WaitUntil([&] { return Question() != topic; }));
+        ASSERT_TRUE(WaitForQuestion());
+    }
+
+    // Clicks into the answer field and types over what it holds.
+    void TypeAnswer(const QString& aText)
+    {
+        QLineEdit* answer = AnswerField();
+        QTest::mouseClick(answer, Qt::LeftButton);
+        ASSERT_EQ(KeyboardFocus(), answer);
+        QTest::keyClick(answer, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(answer, aText);
+    }
+
+    // Switches the language from a link of the home page.
+    void SwitchLanguage(const char* aCode)
+    {
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainHome"));
+        ClickLink(Panel("htmlHome"), QStringLiteral("SetLanguage('%1')").arg(QLatin1String(aCode)));
+        ASSERT_TRUE(WaitUntil([&] {
+            return fWindow->App().LangCode() == QLatin1String(aCode) && WaitForPage(Panel("htmlHome"), QStringLiteral("RunAnalysis("));
+        }));
+    }
+
+    int NavigationStyle(DSimpleVarNode* aTopic) const
+    {
+        const auto* model = Find<QListView>("lvAnalysisNavigation")->model();
+        return model->index(Analysis().DataTopics().IndexOf(aTopic), 0).data(TAnalysisNavigationModel::StyleRole).toInt();
+    }
 
     // A press and a release of the left button on a row of the choices, as
     // the windowing system reports them, with time stamps a hand gives them:
@@ -226,6 +280,133 @@ TEST_F(TQuestionPageTest, TheArrowsAreEnabledExactlyWhereTheyAct)
     THtmlPanel* actions = Panel("htmlAnalysisMenu");
     EXPECT_FALSE(actions->Html().contains(QStringLiteral("PrevPage()")));
     EXPECT_FALSE(actions->Html().contains(QStringLiteral("NextPage()")));
+}
+
+// A user in Germany types 12.500: the number reader takes twelve and a half,
+// and once the answer is taken, the field and the answers of the results
+// show that number written the German way.
+TEST_F(TQuestionPageTest, ATypedNumberShowsAsItWasRead)
+{
+    const TFormatSettings saved = TFormatSettings::User();
+    TFormatSettings::SetUser(TFormatSettings::ForLocale(QLocale(QStringLiteral("de_DE"))));
+    const auto restore = qScopeGuard([&] { TFormatSettings::SetUser(saved); });
+    Start();
+    SwitchLanguage("de");
+    OpenFirstQuestion();
+    DSimpleVarNode* electricity = Topic(QStringLiteral("Electricity use"));
+    OpenQuestion(electricity);
+    TypeAnswer(QStringLiteral("12.500"));
+    ASSERT_TRUE(electricity->GetValue());
+    EXPECT_EQ(electricity->GetValue()->AsFloat(), 12.5);
+    PressKey(Qt::Key_Tab);
+    EXPECT_EQ(AnswerField()->text(), QStringLiteral("12,5"));
+
+    QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);
+    THtmlPanel* results = Panel("htmlAnalysisResults");
+    ASSERT_TRUE(WaitForPage(results, QStringLiteral("goalbar|")));
+    EXPECT_TRUE(results->Html().contains(QStringLiteral("<td>12,5</td>")));
+    EXPECT_FALSE(results->Html().contains(QStringLiteral("12.500")));
+    OpenQuestion(electricity);
+    EXPECT_EQ(AnswerField()->text(), QStringLiteral("12,5"));
+}
+
+// A word typed for a question that asks for a number is no answer: the
+// question stays without one, Enter stays on it, the results do not show
+// it, and a line beside the field says why, in the user's language.
+TEST_F(TQuestionPageTest, AWordTypedForANumberIsNoAnswerAndTheFieldSaysWhy)
+{
+    TformMain& window = Start();
+    struct TCase {
+        const char* code;
+        const char* message;
+    };
+    for (const TCase& c :
+         {TCase{"en", "This question needs a number. What you typed does not count as an answer."},
+          TCase{"de", "Diese Frage braucht eine Zahl. Was Sie eingegeben haben, zählt nicht als Antwort."},
+          TCase{"he", "שאלה זו דורשת מספר. מה שהקלדתם אינו נחשב כתשובה."}}) {
+        SCOPED_TRACE(c.code);
+        if (window.App().LangCode() != QLatin1String(c.code))
+            SwitchLanguage(c.code);
+        window.RunAnalysis(QStringLiteral("analysis.energy"));
+        DSimpleVarNode* area = Topic(QStringLiteral("Floor area"));
+        OpenQuestion(area);
+        TypeAnswer(QStringLiteral("nuclear"));
+        EXPECT_FALSE(area->HasData());
+        EXPECT_NE(NavigationStyle(area), int(TIndicatorStyle::HasData));
+        auto* message = Find<QLabel>("lblAnswerMessage");
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->text(), QString::fromUtf8(c.message));
+        PressKey(Qt::Key_Return);
+        QTest::qWait(100);
+        EXPECT_EQ(Question(), area) << "Enter stays on the question";
+
+        QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);
+        THtmlPanel* results = Panel("htmlAnalysisResults");
+        ASSERT_TRUE(WaitForPage(results, QStringLiteral("goalbar|")));
+        EXPECT_FALSE(results->Html().contains(QStringLiteral("nuclear")));
+
+        // A number answers it, and the line goes.
+        OpenQuestion(area);
+        EXPECT_FALSE(message->isVisible());
+        TypeAnswer(QStringLiteral("nuclear"));
+        EXPECT_TRUE(message->isVisible());
+        TypeAnswer(QStringLiteral("120"));
+        EXPECT_FALSE(message->isVisible());
+        EXPECT_TRUE(area->HasData());
+        auto* clear = Find<QToolButton>("btnClear");
+        ASSERT_TRUE(WaitUntil([&] { return clear->isEnabled(); }));
+        QTest::mouseClick(clear, Qt::LeftButton);
+        EXPECT_FALSE(area->HasData());
+    }
+}
+
+// The skip and an answer exclude each other: skipping an answered question
+// drops its answer, and answering a skipped one takes back the skip.
+TEST_F(TQuestionPageTest, AQuestionShowsOneChosenItem)
+{
+    Start();
+    OpenFirstQuestion();
+    DSimpleVarNode* first = Question();
+    ClickChoice(0);
+    OpenQuestion(first);
+    EXPECT_EQ(ChosenRows(), QList<int>{0});
+
+    const int skip = Choices()->count() - 1;
+    ClickChoice(skip);
+    OpenQuestion(first);
+    EXPECT_EQ(ChosenRows(), QList<int>{skip});
+    EXPECT_FALSE(first->HasData());
+    EXPECT_TRUE(AnswerField()->text().isEmpty());
+
+    ClickChoice(1);
+    OpenQuestion(first);
+    EXPECT_EQ(ChosenRows(), QList<int>{1});
+    EXPECT_FALSE(first->Skipped());
+}
+
+// After answers changed which questions weigh most, a language change
+// builds the check anew with its questions in another order: the list
+// highlights the question the page shows all the same.
+TEST_F(TQuestionPageTest, AfterALanguageChangeTheListHighlightsTheQuestionShown)
+{
+    Start();
+    OpenFirstQuestion();
+    for (int turn = 0; turn < 4; ++turn)
+        ClickChoice(0);
+    auto* navigation = Find<QListView>("lvAnalysisNavigation");
+    for (const char* code : {"de", "he", "en"}) {
+        SCOPED_TRACE(code);
+        const QString shown = Question()->GetName();
+        SwitchLanguage(code);
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainAnalysis"));
+        ASSERT_TRUE(WaitForQuestion());
+        ASSERT_EQ(Question()->GetName(), shown);
+        const QModelIndex highlighted = navigation->currentIndex();
+        EXPECT_EQ(highlighted.row(), Analysis().DataTopics().IndexOf(Question()));
+        EXPECT_EQ(highlighted.data().toString(), Question()->GetDisplayName());
+        EXPECT_EQ(navigation->selectionModel()->selectedRows(), QModelIndexList{highlighted});
+    }
 }
 
 }  // namespace

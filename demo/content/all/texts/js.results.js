@@ -5,6 +5,25 @@
 var priorities = [topics["Priority insulation"], topics["Priority heating"], topics["Priority electricity"],
                   topics["Priority hot water"]];
 
+// A level, like the first step, means little while most of the answers a
+// result rests on are missing: until then the row says so instead.
+var enoughAnswersBelow = 0.6;
+
+function HasEnoughAnswers(topic) {
+  return topic.dd < enoughAnswersBelow;
+}
+
+function LevelText(topic) {
+  var x = topic.xx;
+  if (!IsTruth(x)) {
+    return '';
+  }
+  if (!HasEnoughAnswers(topic)) {
+    return '<span class="muted">' + T("vocab.results.level.not_enough") + '</span>';
+  }
+  return '<span class="level ' + Level(x) + '">' + T("vocab.results.level." + Level(x)) + '</span>';
+}
+
 function GoalBar(topic, style) {
   var x = topic.xx;
   if (!IsTruth(x)) {
@@ -17,10 +36,8 @@ function GoalBar(topic, style) {
 function PrintGoalRows(list, style) {
   println('<table class="results ' + pageStyle + '">');
   for (var i = 0; i < list.length; i++) {
-    var x = list[i].xx;
-    var level = IsTruth(x) ? '<span class="level ' + Level(x) + '">' + T("vocab.results.level." + Level(x)) + '</span>' : '';
     println('<tr><td>' + Html(list[i].DisplayName) + '</td><td class="bar">' + GoalBar(list[i], style) +
-            '</td><td>' + level + '</td></tr>');
+            '</td><td>' + LevelText(list[i]) + '</td></tr>');
   }
   println('</table>');
 }
@@ -42,7 +59,7 @@ function PrintFirstStep() {
   var position = step.xx;
   println('<div class="box first-step">');
   print("h2", Html(step.DisplayName));
-  if (position >= 1 && position <= priorities.length && topics["Home is energy efficient"].dd < 0.6) {
+  if (position >= 1 && position <= priorities.length && HasEnoughAnswers(topics["Home is energy efficient"])) {
     var chosen = priorities[position - 1];
     print("p", '<b>' + Html(chosen.DisplayName) + '</b>');
     print("p", Html(chosen.Hint));
