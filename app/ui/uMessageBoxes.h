@@ -20,6 +20,7 @@ enum class TMessageKind { Confirmation, Information, Warning, Error };
 // before the program sets the path apart with its own.
 class TMessageText {
 public:
+    // Words alone; not explicit, so that any text is a box's text.
     TMessageText(const QString& aText) : fText(aText) {}
     static TMessageText WithPath(const QString& aText, const QString& aPath);
 
