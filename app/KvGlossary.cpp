@@ -130,8 +130,8 @@ QString TKvGlossary::AddGlossaryLinks(const QString& aText) const
         QString definition = GetDefinition(link.matched);
         definition.replace(u'"', QStringLiteral("&quot;"));
         result += QStringView(aText).mid(copied, link.span.start - copied);
-        result += QStringLiteral("<span class=\"hint\" data-hint=\"") + link.term + QStringLiteral(": ") + definition +
-                  QStringLiteral("\">") + link.matched + QStringLiteral("</span>");
+        result += QStringLiteral("<span class=\"hint\" tabindex=\"0\" data-hint=\"") + link.term + QStringLiteral(": ") +
+                  definition + QStringLiteral("\">") + link.matched + QStringLiteral("</span>");
         copied = link.span.end;
     }
     result += QStringView(aText).mid(copied);

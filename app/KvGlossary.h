@@ -5,8 +5,9 @@
 // definition "*other" refers to the term other.
 //
 // AddGlossaryLinks wraps the first mention of each term in a text in a hint
-// element. A term is a regular-expression pattern matched as a whole word
-// ("\b" term "+\b", case ignored, word characters as Unicode defines them);
+// element, which Tab reaches as well as the mouse. A term is a
+// regular-expression pattern matched as a whole word ("\b" term "+\b", case
+// ignored, word characters as Unicode defines them);
 // mentions inside markup (tags, their attributes, character references) are
 // never linked, so a term can not break the page or a link. A term that is
 // no valid pattern is left out of the linking.

@@ -90,6 +90,7 @@ QListWidgetItem* TChoiceList::AddItem(const TItem& anItem)
     info->setVisible(anItem.InfoVisible);
     row->addWidget(info, 0, Qt::AlignTop);
     connect(info, &QToolButton::clicked, this, [this, item] { Q_EMIT InfoClicked(item); });
+    info->installEventFilter(this);
 
     item->setSizeHint(QSize(0, cItemHeight));
     setItemWidget(item, widget);
@@ -101,6 +102,27 @@ QWidget* TChoiceList::InfoButton(QListWidgetItem* anItem) const
 {
     QWidget* widget = itemWidget(anItem);
     return widget ? widget->findChild<QWidget*>(QStringLiteral("info")) : nullptr;
+}
+
+QList<QWidget*> TChoiceList::InfoButtons() const
+{
+    QList<QWidget*> buttons;
+    for (int i = 0; i < count(); ++i) {
+        if (QWidget* button = InfoButton(item(i)))
+            buttons.append(button);
+    }
+    return buttons;
+}
+
+bool TChoiceList::eventFilter(QObject* aWatched, QEvent* anEvent)
+{
+    if (anEvent->type() == QEvent::FocusIn) {
+        for (int i = 0; i < count(); ++i) {
+            if (InfoButton(item(i)) == aWatched)
+                scrollToItem(item(i));
+        }
+    }
+    return QListWidget::eventFilter(aWatched, anEvent);
 }
 
 void TChoiceList::GrowToFit(QListWidgetItem* anItem)

@@ -13,8 +13,10 @@
 // An item is chosen (ItemChosen) by a click on it, or by Enter or Space on
 // the current item, which the arrow keys move. The second press of a double
 // click chooses nothing, and neither does a click whose press came before
-// the list was filled anew. A click on an information button is
-// InfoClicked.
+// the list was filled anew. A click on an information button, or Space on
+// it, is InfoClicked; the window's Tab order reaches the buttons after the
+// list (InfoButtons), and a button that takes the focus is scrolled into
+// view.
 
 #include <QImage>
 #include <QListWidget>
@@ -48,12 +50,15 @@ public:
     QListWidgetItem* AddItem(const TItem& anItem);
     // The item's information button; null for an item without a widget.
     QWidget* InfoButton(QListWidgetItem* anItem) const;
+    // The information buttons of all items, in the items' order, hidden ones too.
+    QList<QWidget*> InfoButtons() const;
 
 Q_SIGNALS:
     void ItemChosen(QListWidgetItem* anItem);
     void InfoClicked(QListWidgetItem* anItem);
 
 protected:
+    bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
     void resizeEvent(QResizeEvent* anEvent) override;
     void mousePressEvent(QMouseEvent* anEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* anEvent) override;

@@ -2,12 +2,13 @@
 
 #include "app/ui/uWebWait.h"
 
+#include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
@@ -101,6 +102,7 @@ constexpr char cReplaceDocument[] = R"JS(
 
 // How long a page asked for may take to start before it is asked for again.
 constexpr int cRetryLoadMs = 250;
+constexpr int cFocusFrameWidth = 2;
 
 QString PanelHost(quint32 aSerial)
 {
@@ -343,8 +345,9 @@ THtmlPanel::THtmlPanel(QWidget* aParent) : QWidget(aParent), fView(new QWebEngin
     shared.handler->Add(this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(cFocusFrameWidth, cFocusFrameWidth, cFocusFrameWidth, cFocusFrameWidth);
     layout->addWidget(fView);
+    connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
 }
 
 THtmlPanel::~THtmlPanel()
@@ -456,6 +459,22 @@ void THtmlPanel::OnLoadingChanged(const QWebEngineLoadingInfo& aInfo)
     fLoadFailed = aInfo.status() == QWebEngineLoadingInfo::LoadFailedStatus;
     fDocumentShown = !fLoadFailed;
     Q_EMIT PageLoaded(!fLoadFailed);
+}
+
+bool THtmlPanel::ShowsKeyboardFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == fView || fView->isAncestorOf(focus)) && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void THtmlPanel::paintEvent(QPaintEvent*)
+{
+    if (!ShowsKeyboardFocus())
+        return;
+    QPainter painter(this);
+    const qreal middle = cFocusFrameWidth / 2.0;
+    painter.setPen(QPen(palette().color(QPalette::Highlight), cFocusFrameWidth));
+    painter.drawRect(QRectF(rect()).adjusted(middle, middle, -middle, -middle));
 }
 
 bool THtmlPanel::WaitForLoad(int aTimeoutMs)

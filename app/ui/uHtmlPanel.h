@@ -16,6 +16,10 @@
 // of every page each hold it. None of them sees WebRTC: TWebEngineStart keeps
 // every page's peer connections off UDP, but one over TCP still goes out.
 //
+// While the keyboard has brought the focus into its page, the panel draws a
+// focus frame around the page, so the focus shows also on a page without a
+// link to take it.
+//
 // RegisterUrlScheme must run before the QApplication is made (TWebEngineStart
 // does it). Panels share one private, off-the-record WebEngine profile that
 // only they use; the external views (TExternalWebView) never see the scheme
@@ -85,6 +89,9 @@ Q_SIGNALS:
     // The last page given has finished loading (aOk false when it failed).
     void PageLoaded(bool aOk);
 
+protected:
+    void paintEvent(QPaintEvent* anEvent) override;
+
 private:
     friend class TPanelSchemeHandler;
     friend class TPanelBridge;
@@ -96,6 +103,7 @@ private:
     void LoadCurrentPage();
     void ReplaceCurrentPage();
     void OnLoadingChanged(const QWebEngineLoadingInfo& aInfo);
+    bool ShowsKeyboardFocus() const;
 
     QWebEngineView* fView;
     QTimer* fRetryLoad;

@@ -22,8 +22,12 @@
 #include <QDate>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QListView>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -32,6 +36,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
@@ -173,14 +178,19 @@ void TformMain::Guarded(const std::function<void()>& aWork)
         aWork();
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
-        try {
-            if (fApp)
-                fApp->Log(QStringLiteral("exception"), message);
-        } catch (const std::exception&) {
-            // The box below still tells the user.
-        }
-        TMessageBoxes::Show(this, TMessageKind::Error, message);
+        ReportFailure(message, message);
     }
+}
+
+void TformMain::ReportFailure(const QString& aLogMessage, const TMessageText& aText)
+{
+    try {
+        if (fApp)
+            fApp->Log(QStringLiteral("exception"), aLogMessage);
+    } catch (const std::exception&) {
+        // The box below still tells the user.
+    }
+    TMessageBoxes::Show(this, TMessageKind::Error, aText);
 }
 
 void TformMain::RequestIdle()
@@ -282,10 +292,20 @@ void TformMain::ChangeLanguage(const QString& aLangCode)
     fApp->SetLangCode(aLangCode);
     if (known) {
         QApplication::setLayoutDirection(fUsingRtlLanguage ? Qt::RightToLeft : Qt::LeftToRight);
+        LoadQtTranslations(language->CultureName);
         fCaptions.Apply();
     }
     SetCaptions();
     UpdateContent();
+}
+
+void TformMain::LoadQtTranslations(const QString& aCultureName)
+{
+    // A language Qt has no texts for shows them in English.
+    fQtTranslator = std::make_unique<QTranslator>();
+    if (fQtTranslator->load(QLocale(aCultureName), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(fQtTranslator.get());
 }
 
 void TformMain::SetCaptions()
@@ -452,6 +472,14 @@ bool TformMain::eventFilter(QObject* aWatched, QEvent* anEvent)
 {
     if (aWatched == layoutDataPage && anEvent->type() == QEvent::Resize)
         FormResize();
+    if (aWatched == lvAnalysisNavigation && anEvent->type() == QEvent::FocusIn)
+        lvAnalysisNavigationFocusIn();
+    if (aWatched == tvDocuments && anEvent->type() == QEvent::KeyPress) {
+        bool handled = false;
+        Guarded([&] { handled = tvDocumentsKeyPress(static_cast<const QKeyEvent&>(*anEvent)); });
+        if (handled)
+            return true;
+    }
     return QMainWindow::eventFilter(aWatched, anEvent);
 }
 

@@ -40,6 +40,7 @@ class DKalvorinAnalysis;
 class DSimpleVarNode;
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -50,6 +51,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class QTranslator;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAnalysisNavigationModel;
@@ -57,6 +59,7 @@ class TChoiceList;
 class TExternalWebView;
 class THtmlPanel;
 class TIdleWork;
+class TMessageText;
 class TPageImages;
 
 enum class TDeviceSize { Large, Tablet, Phone };
@@ -135,6 +138,8 @@ public:
     // Renders the results page of any analysis, freshly made, into a PDF
     // file; the file is complete when this returns.
     void SaveAnalysisResultsToPDF(DKalvorinAnalysis* aAnalysis, const QString& aFileName);
+    // The user's paper size setting ("A4", "Letter"; empty for the locale's).
+    QString PageSizeSetting();
 
     // Sending the answers (uMainSending.cpp); true on success.
     bool Login();
@@ -157,8 +162,9 @@ private:
     QAction* CreateAction(const QString& aName, const std::function<void()>& aExecute);
     void ConnectHandlers();
     // Every control that Tab reaches, in reading order: the drawer, the
-    // analysis's tool bar, the pages with their answer entry, the external
-    // web tab's tools, and the main tabs last. Those not shown are passed by.
+    // analysis's tool bar, the pages with their answer entry and the
+    // choices' information buttons, the external web tab's tools, and the
+    // main tabs last. Those not shown are passed by.
     QList<QWidget*> TabStops() const;
     // The window's own captions, which the content's translation tables translate.
     void RegisterCaptions();
@@ -168,6 +174,8 @@ private:
     void WarnWhenUnsaved();
     // Runs a handler's work; an exception is logged and shown, never passed on.
     void Guarded(const std::function<void()>& aWork);
+    // Logs a failure and shows it in an error box.
+    void ReportFailure(const QString& aLogMessage, const TMessageText& aText);
     QIcon IconOf(const QString& anId);
     QImage IconImage(const QString& anId, double aScale);
     THtmlPanel* Panel(const char* aPageKey) const;
@@ -177,6 +185,8 @@ private:
     void ShowAnalysisPage(int aPage);
     void SetTabIcons();
     void SetCaptions();
+    // Qt's own texts (file and print dialogs) in the language of the culture.
+    void LoadQtTranslations(const QString& aCultureName);
     void FillAnalysisChooser(const QString& aCurrentId);
     void ApplyStyleSheets(const QString& aCss);
     void RequestIdle();
@@ -194,6 +204,9 @@ private:
     // The current item of the navigation list moved (arrow keys, a click).
     void lvAnalysisNavigationChange(const QModelIndex& anIndex);
     void lvAnalysisNavigationItemClick(const QModelIndex& anIndex);
+    // The list shows the focus on its current row: before a question is
+    // open, the first row becomes current without opening it.
+    void lvAnalysisNavigationFocusIn();
     bool QuestionShown() const;
     void lbChoicesItemClick(QListWidgetItem* anItem);
     void lbChoicesChoiceClick(QListWidgetItem* anItem);
@@ -215,6 +228,9 @@ private:
 
     // Handlers (uMainDocuments.cpp)
     void tvDocumentsItemClick(QTreeWidgetItem* anItem);
+    // Enter, Space and the keypad's Enter open the current document, or
+    // open or close the current folder; true when the key was one of them.
+    bool tvDocumentsKeyPress(const QKeyEvent& anEvent);
     void ShowHtmlDocument(const QString& anId);
 
     bool fInited = false;
@@ -238,6 +254,7 @@ private:
     TIdleWork* fIdle;
     QTimer* fSizeSave;
     TCaptionTranslator fCaptions;
+    std::unique_ptr<QTranslator> fQtTranslator;
 
     QTabWidget* tabsMain;
     QWidget* tabMainHome;

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -449,6 +450,14 @@ void TformMain::lvAnalysisNavigationChange(const QModelIndex& anIndex)
 {
     if (!fOpeningTopic)
         lvAnalysisNavigationItemClick(anIndex);
+}
+
+void TformMain::lvAnalysisNavigationFocusIn()
+{
+    if (lvAnalysisNavigation->currentIndex().isValid() || fNavigation->rowCount() == 0)
+        return;
+    const QScopedValueRollback<bool> opening(fOpeningTopic, true);
+    lvAnalysisNavigation->selectionModel()->setCurrentIndex(fNavigation->index(0), QItemSelectionModel::NoUpdate);
 }
 
 // A click on a question, or the arrow keys moving to it, opens it; the

@@ -100,6 +100,7 @@ void TformMain::CreateComponents()
     tvDocuments->setAlternatingRowColors(true);
     tvDocuments->setIconSize(QSize(cDrawerIconSize, cDrawerIconSize));
     tvDocuments->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(cDocumentItemHeight));
+    tvDocuments->installEventFilter(this);
 
     tabMainHome = Page(QStringLiteral("tabMainHome"), htmlHome);
     tabMainAnalysis = CreateAnalysisTab();
@@ -180,6 +181,7 @@ QWidget* TformMain::CreateAnalysisDrawer()
     lvAnalysisNavigation->setUniformItemSizes(true);
     lvAnalysisNavigation->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvAnalysisNavigation->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(cNavigationItemHeight));
+    lvAnalysisNavigation->installEventFilter(this);
     btnInfo = DrawerButton(QStringLiteral("btnInfo"), actionAnalysisIntroPage);
     btnResults = DrawerButton(QStringLiteral("btnResults"), actionAnalysisResultsPage);
     btnAnalysisActions = DrawerButton(QStringLiteral("btnAnalysisActions"), actionAnalysisMenu);
@@ -318,26 +320,30 @@ void TformMain::ConnectHandlers()
 
 QList<QWidget*> TformMain::TabStops() const
 {
-    return {htmlHome,          cbAnalysisChooser, lvAnalysisNavigation, btnInfo,
-            btnResults,        btnAnalysisActions, btnMenu,              btnAnalysisPrev,
-            btnAnalysisNext,   htmlAnalysisIntro, htmlAnalysisQuestion, btnRevert,
-            editChoice,        btnClear,          btnIgnore,            lbChoices,
-            htmlAnalysisResults, htmlAnalysisMenu, tvDocuments,          htmlHelp,
-            htmlOptions,       btnBrowserHome,    btnBrowserBack,       btnBrowserForward,
-            browserTabMainExternal, tabsMain->tabBar()};
+    return QList<QWidget*>{htmlHome,          cbAnalysisChooser, lvAnalysisNavigation, btnInfo,
+                           btnResults,        btnAnalysisActions, btnMenu,              btnAnalysisPrev,
+                           btnAnalysisNext,   htmlAnalysisIntro, htmlAnalysisQuestion, btnRevert,
+                           editChoice,        btnClear,          btnIgnore,            lbChoices} +
+           lbChoices->InfoButtons() +
+           QList<QWidget*>{htmlAnalysisResults, htmlAnalysisMenu, tvDocuments, htmlHelp, htmlOptions, btnBrowserHome,
+                           btnBrowserBack, btnBrowserForward, browserTabMainExternal, tabsMain->tabBar()};
 }
 
 bool TformMain::focusNextPrevChild(bool aNext)
 {
     const QList<QWidget*> stops = TabStops();
-    const QWidget* focus = QApplication::focusWidget();
-    qsizetype at = -1;
+    QWidget* focus = QApplication::focusWidget();
+    // The stop itself, else the stop that holds it (a panel holds its page).
+    qsizetype at = stops.indexOf(focus);
     for (qsizetype i = 0; i < stops.size() && at < 0; ++i) {
-        if (focus && (focus == stops[i] || stops[i]->isAncestorOf(focus)))
+        if (focus && stops[i]->isAncestorOf(focus))
             at = i;
     }
     if (at < 0)
         return QMainWindow::focusNextPrevChild(aNext);
+    // Qt shows the focus once a Tab key it handled itself moved it; a page
+    // hands Tab on after its own last link, and that move shows it too.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     for (qsizetype step = 1; step < stops.size(); ++step) {
         QWidget* stop = stops[(at + (aNext ? step : stops.size() - step)) % stops.size()];
         if (stop->isVisible() && stop->isEnabled()) {

@@ -8,6 +8,7 @@
 #include "app/ui/uMain.h"
 #include "foundation/ZorvTextEncoding.h"
 
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 void TformMain::UpdateDocumentTree()
@@ -25,6 +26,22 @@ void TformMain::tvDocumentsItemClick(QTreeWidgetItem* anItem)
 {
     if (const QString id = TDocumentLibrary::DocumentId(*anItem); !id.isEmpty())
         ShowDocument(id);
+}
+
+bool TformMain::tvDocumentsKeyPress(const QKeyEvent& anEvent)
+{
+    const int key = anEvent.key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
+        return false;
+    QTreeWidgetItem* item = tvDocuments->currentItem();
+    // A key held down opens the document once.
+    if (!item || anEvent.isAutoRepeat())
+        return true;
+    if (TDocumentLibrary::DocumentId(*item).isEmpty())
+        item->setExpanded(!item->isExpanded());
+    else
+        tvDocumentsItemClick(item);
+    return true;
 }
 
 void TformMain::ShowDocument(const QString& anId)

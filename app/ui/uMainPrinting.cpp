@@ -1,11 +1,13 @@
 // Printing the results page of the current analysis and saving the results
 // of any analysis as PDF. Both render the page again off screen, with the
-// content's style sheet and the page margin rule.
+// content's style sheet and the page margin rule, on the paper of the user's
+// setting or, without one, of the user's locale.
 
 #include "app/ui/uCaptions.h"
 #include "app/ui/uHtmlPanel.h"
 #include "app/ui/uIdleWork.h"
 #include "app/ui/uMain.h"
+#include "app/ui/uMessageBoxes.h"
 #include "app/ui/uPageImages.h"
 #include "app/ui/uResultsPrinting.h"
 #include "app/uKVEng_Analysis.h"
@@ -35,7 +37,12 @@ void TformMain::PrintAnalysisResults()
     const TIdleGuard guard;
     TResultsDocument document([this](const QString& aName) { return fPageImages->htmlGetImage(aName); });
     document.Load(htmlAnalysisResults->Html(), htmlAnalysisResults->Css());
-    document.PrintWithDialog(this);
+    document.PrintWithDialog(this, TResultsDocument::PrintPageSize(PageSizeSetting()));
+}
+
+QString TformMain::PageSizeSetting()
+{
+    return fApp->GetUserSetting(QStringLiteral("printing.page.size"));
 }
 
 void TformMain::PdfAnalysisResults()
@@ -60,10 +67,17 @@ void TformMain::PdfAnalysisResults()
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        SaveAnalysisResultsToPDF(analysis, fileName);
+        try {
+            SaveAnalysisResultsToPDF(analysis, fileName);
+        } catch (const EPdfNotWritten& e) {
+            ReportFailure(e.Message(), TMessageText::WithPath(e.Text(), QDir::toNativeSeparators(e.FileName())));
+            return;
+        }
     }
-    Inform(Caption(QStringLiteral("TformMain.msgPdfSaved"), QStringLiteral("The results are saved in \"%1\"."))
-               .arg(QDir::toNativeSeparators(fileName)));
+    TMessageBoxes::Show(this, TMessageKind::Information,
+                        TMessageText::WithPath(Caption(QStringLiteral("TformMain.msgPdfSaved"),
+                                                       QStringLiteral("The results are saved in \"%1\".")),
+                                               QDir::toNativeSeparators(fileName)));
 }
 
 void TformMain::SaveAnalysisResultsToPDF(DKalvorinAnalysis* aAnalysis, const QString& aFileName)
@@ -71,8 +85,5 @@ void TformMain::SaveAnalysisResultsToPDF(DKalvorinAnalysis* aAnalysis, const QSt
     const TIdleGuard guard;
     TResultsDocument document([this](const QString& aName) { return fPageImages->htmlGetImage(aName); });
     document.Load(aAnalysis->GetResultsPage(), fApp->GetCSS());
-    QString pageSize = fApp->GetUserSetting(QStringLiteral("printing.page.size"));
-    if (pageSize.isEmpty())
-        pageSize = QStringLiteral("A4");
-    document.SaveAsPdf(aFileName, document.PdfPageSize(pageSize));
+    document.SaveAsPdf(aFileName, document.PdfPageSize(PageSizeSetting()));
 }

@@ -24,29 +24,46 @@ QMessageBox::Icon IconOf(TMessageKind aKind)
     return QMessageBox::Critical;
 }
 
+constexpr char16_t cLeftToRightIsolate = 0x2066;
+constexpr char16_t cPopDirectionalIsolate = 0x2069;
+
 // The text without the controls that open or close a run of another writing
-// direction (embeddings, overrides, isolates): a message quoting outside text
-// could otherwise turn the rest of the message around. The marks that only
-// place a neutral character stay.
+// direction (embeddings, overrides, isolates). The marks that only place a
+// neutral character stay.
 QString WithoutDirectionRuns(QString aText)
 {
     aText.removeIf([](QChar aChar) {
         const char16_t code = aChar.unicode();
-        return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+        return (code >= 0x202A && code <= 0x202E) || (code >= cLeftToRightIsolate && code <= cPopDirectionalIsolate);
     });
     return aText;
 }
 
 }  // namespace
 
-bool TMessageBoxes::Show(QWidget* aParent, TMessageKind aKind, const QString& aText)
+TMessageText TMessageText::WithPath(const QString& aText, const QString& aPath)
+{
+    TMessageText text(aText);
+    text.fPath = aPath;
+    return text;
+}
+
+QString TMessageText::Shown() const
+{
+    const QString words = WithoutDirectionRuns(fText);
+    if (!fPath)
+        return words;
+    return words.arg(QChar(cLeftToRightIsolate) + WithoutDirectionRuns(*fPath) + QChar(cPopDirectionalIsolate));
+}
+
+bool TMessageBoxes::Show(QWidget* aParent, TMessageKind aKind, const TMessageText& aText)
 {
     QWidget* parent = aParent ? aParent : QApplication::activeWindow();
     QMessageBox box(IconOf(aKind), parent ? parent->windowTitle() : QApplication::applicationName(), QString(),
                     QMessageBox::NoButton, parent);
     // Texts quote link arguments, ids and server replies: never markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(WithoutDirectionRuns(aText));
+    box.setText(aText.Shown());
     QPushButton* yes = nullptr;
     if (aKind == TMessageKind::Confirmation) {
         yes = box.addButton(Caption(QStringLiteral("TformMessage.btnYes"), QStringLiteral("Yes")), QMessageBox::YesRole);

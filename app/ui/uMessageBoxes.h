@@ -4,16 +4,36 @@
 // the current language ("TformMessage.btnYes", "TformMessage.btnNo",
 // "TformMessage.btnOK"). While a box is open, idle work waits. The text is
 // shown as plain text, without the controls that turn a run of it to another
-// writing direction.
+// writing direction: texts quote outside words (link arguments, ids, server
+// replies) that could otherwise turn the rest of the message around.
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
 enum class TMessageKind { Confirmation, Information, Warning, Error };
 
+// A box's text: the program's words and, where they quote a file path as
+// %1, the path. The path reads left to right in every language, as a run of
+// its own; direction controls in the words and in the path are dropped
+// before the program sets the path apart with its own.
+class TMessageText {
+public:
+    // Words alone; not explicit, so that any text is a box's text.
+    TMessageText(const QString& aText) : fText(aText) {}
+    static TMessageText WithPath(const QString& aText, const QString& aPath);
+
+    // What the box shows.
+    QString Shown() const;
+
+private:
+    QString fText;
+    std::optional<QString> fPath;
+};
+
 class TMessageBoxes {
 public:
     // True when the user chose Yes; boxes with OK alone answer true.
-    static bool Show(QWidget* aParent, TMessageKind aKind, const QString& aText);
+    static bool Show(QWidget* aParent, TMessageKind aKind, const TMessageText& aText);
 };

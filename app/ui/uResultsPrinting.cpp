@@ -1,5 +1,6 @@
 #include "app/ui/uResultsPrinting.h"
 
+#include "app/ui/uCaptions.h"
 #include "app/ui/uWebWait.h"
 #include "foundation/ZorvTextCompare.h"
 
@@ -17,7 +18,18 @@ constexpr double cMarginMm = 10;
 // Readers refuse PDF pages longer than 200 inches.
 constexpr double cMaxPagePoints = 14400;
 
+// Where Letter is the usual paper; A4 serves everywhere else.
+constexpr QLocale::Territory cLetterTerritories[] = {
+    QLocale::UnitedStates, QLocale::Canada,    QLocale::Mexico,    QLocale::Belize,     QLocale::Guatemala,
+    QLocale::ElSalvador,   QLocale::Nicaragua, QLocale::CostaRica, QLocale::Panama,     QLocale::Colombia,
+    QLocale::Venezuela,    QLocale::Chile,     QLocale::Bolivia,   QLocale::PuertoRico, QLocale::Philippines};
+
 }  // namespace
+
+EPdfNotWritten::EPdfNotWritten(const QString& aText, const QString& aFileName)
+    : EResultsPrintError(QString(aText).arg(aFileName)), fText(aText), fFileName(aFileName)
+{
+}
 
 TResultsDocument::TResultsDocument(THtmlPanel::TImageHandler aImageHandler)
 {
@@ -33,7 +45,8 @@ void TResultsDocument::Load(const QString& aHtml, const QString& aCss)
     fDocument.SetHtml(aHtml);
     fDocument.EndUpdate();
     if (!fDocument.WaitForLoad(cTimeoutMs))
-        throw EResultsPrintError(QStringLiteral("The results page could not be rendered for printing."));
+        throw EResultsPrintError(Caption(QStringLiteral("TformMain.msgResultsNotRendered"),
+                                         QStringLiteral("The results page could not be rendered for printing.")));
 }
 
 // The engine takes page margins from the layout, not from the style sheet's
@@ -47,20 +60,23 @@ QPageLayout TResultsDocument::Layout(const QPageSize& aPageSize)
 void TResultsDocument::SaveAsPdf(const QString& aFileName, const QPageSize& aPageSize)
 {
     if (!fDocument.SaveToPdf(aFileName, Layout(aPageSize), cTimeoutMs))
-        throw EResultsPrintError(QStringLiteral("The PDF file \"%1\" could not be written.").arg(aFileName));
+        throw EPdfNotWritten(
+            Caption(QStringLiteral("TformMain.msgPdfNotWritten"), QStringLiteral("The PDF file \"%1\" could not be written.")),
+            aFileName);
 }
 
 void TResultsDocument::Print(QPrinter& aPrinter)
 {
-    aPrinter.setPageLayout(Layout(PrintPageSize()));
+    aPrinter.setPageLayout(Layout(aPrinter.pageLayout().pageSize()));
     if (!fDocument.Print(aPrinter, cTimeoutMs))
-        throw EResultsPrintError(QStringLiteral("The results page could not be printed."));
+        throw EResultsPrintError(
+            Caption(QStringLiteral("TformMain.msgResultsNotPrinted"), QStringLiteral("The results page could not be printed.")));
 }
 
-bool TResultsDocument::PrintWithDialog(QWidget* aParent)
+bool TResultsDocument::PrintWithDialog(QWidget* aParent, const QPageSize& aPageSize)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(Layout(PrintPageSize()));
+    printer.setPageLayout(Layout(aPageSize));
     QPrintDialog dialog(&printer, aParent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -70,6 +86,8 @@ bool TResultsDocument::PrintWithDialog(QWidget* aParent)
 
 QPageSize TResultsDocument::PdfPageSize(const QString& aPageSizeName)
 {
+    if (aPageSizeName.isEmpty())
+        return LocalePageSize();
     if (const std::optional<QPageSize> named = PageSizeByName(aPageSizeName))
         return *named;
     QVariantList size;
@@ -85,7 +103,8 @@ QPageSize TResultsDocument::PdfPageSize(const QString& aPageSizeName)
         });
     wait.Run();
     if (size.size() != 2)
-        throw EResultsPrintError(QStringLiteral("The results page could not be measured for printing."));
+        throw EResultsPrintError(Caption(QStringLiteral("TformMain.msgResultsNotMeasured"),
+                                         QStringLiteral("The results page could not be measured for printing.")));
     // CSS pixels are 1/96 inch; the margins come on top of the content.
     const auto points = [](const QVariant& aPixels) {
         return std::clamp(aPixels.toDouble() * 72 / 96 + 2 * cMarginMm * 72 / 25.4, 72.0, cMaxPagePoints);
@@ -103,9 +122,17 @@ std::optional<QPageSize> TResultsDocument::PageSizeByName(const QString& aName)
     return std::nullopt;
 }
 
-QPageSize TResultsDocument::PrintPageSize()
+QPageSize TResultsDocument::PrintPageSize(const QString& aPageSizeName)
 {
-    return QPageSize(QSizeF(200, 300), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    return PageSizeByName(aPageSizeName).value_or(LocalePageSize());
+}
+
+QPageSize TResultsDocument::LocalePageSize(const QLocale& aLocale)
+{
+    const bool letter = aLocale.measurementSystem() == QLocale::ImperialUSSystem ||
+                        std::find(std::begin(cLetterTerritories), std::end(cLetterTerritories), aLocale.territory()) !=
+                            std::end(cLetterTerritories);
+    return QPageSize(letter ? QPageSize::Letter : QPageSize::A4);
 }
 
 QString TResultsDocument::ProposedPdfName(const QString& aResultsFilename, const QDate& aToday)

@@ -289,7 +289,7 @@ TEST_F(DKalvorinAnalysisTest, TheQuestionPageShowsTheCurrentTopic)
     EXPECT_EQ(analysis.QuestionPageHtml(true),
               "<body dir=\"rtl\">\r\n<div class=\"analysis-question\">\r\n<h2>B\r\n"
               " <a id=\"ShowDocument(guide.rtf)\"><img src=\"gui_imgInfo\"></a>\r\n</h2>\r\n"
-              "<p>How <span class=\"hint\" data-hint=\"big: large\">big</span> is B?</p>\r\n</div>\r\n</body>\r\n");
+              "<p>How <span class=\"hint\" tabindex=\"0\" data-hint=\"big: large\">big</span> is B?</p>\r\n</div>\r\n</body>\r\n");
     analysis.SetCurrentDataTopic(Data("A"));
     EXPECT_EQ(analysis.QuestionPageHtml(false),
               "<body>\r\n<div class=\"analysis-question\">\r\n<h2>A\r\n</h2>\r\n<p></p>\r\n</div>\r\n</body>\r\n");

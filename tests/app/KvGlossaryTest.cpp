@@ -9,7 +9,7 @@ namespace {
 
 QString hint(const QString& aTerm, const QString& aDefinition, const QString& aMatch)
 {
-    return QStringLiteral("<span class=\"hint\" data-hint=\"%1: %2\">%3</span>").arg(aTerm, aDefinition, aMatch);
+    return QStringLiteral("<span class=\"hint\" tabindex=\"0\" data-hint=\"%1: %2\">%3</span>").arg(aTerm, aDefinition, aMatch);
 }
 
 TEST(TKvGlossary, DefinitionsFollowOneReferenceAndTheFirstDefinitionWins)

@@ -297,7 +297,7 @@ TEST(DemoContentDocuments, EveryDocumentHasATitleAndReadsAsItsKindSays)
         EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0; })) << Where(id, lang);
         rtfTitles.insert(id + u'\t' + lang, aliases[lang].value(key).section(u'.', -1));
     }
-    EXPECT_EQ(rtfTitles.size(), 5);
+    EXPECT_EQ(rtfTitles.size(), 9);
     // Read by an outside reader, each RTF document's heading is the title it
     // is listed by, in its own language.
     const TOracleResult texts = RunOracle("rtf_text.py", {DemoContentPath(), folder.Path()});

@@ -14,7 +14,7 @@ struct TShownBox {
 };
 
 // Shows a box and answers it the moment it opens, keeping what it showed.
-TShownBox ShowAndAnswer(const QString& aText)
+TShownBox ShowAndAnswer(const TMessageText& aText)
 {
     TShownBox shown;
     QTimer answer;
@@ -49,6 +49,31 @@ TEST(MessageBoxes, ShowTheirTextAsPlainTextWithoutDirectionRuns)
     for (const TCase& c : cases) {
         const TShownBox shown = ShowAndAnswer(c.given);
         EXPECT_EQ(shown.format, Qt::PlainText) << c.given.toStdString();
+        EXPECT_EQ(shown.text, c.shown);
+    }
+}
+
+// A path the program quotes is its own left-to-right run; direction
+// controls that the words or the path bring along are dropped first, so
+// only the program's pair stays.
+TEST(MessageBoxes, APathTheProgramQuotesIsALeftToRightRunOfItsOwn)
+{
+    const QString lri = QStringLiteral("\u2066");
+    const QString pdi = QStringLiteral("\u2069");
+    struct TCase {
+        QString words;
+        QString path;
+        QString shown;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("\u05E0\u05E9\u05DE\u05E8 \"%1\"."), QStringLiteral("/home/dana/results_1.pdf"),
+         QStringLiteral("\u05E0\u05E9\u05DE\u05E8 \"") + lri + QStringLiteral("/home/dana/results_1.pdf") + pdi + QStringLiteral("\".")},
+        {QStringLiteral("Saved in \u2067\"%1\"."), QStringLiteral("/tmp/\u202Efdp.exe\u2069"),
+         QStringLiteral("Saved in \"") + lri + QStringLiteral("/tmp/fdp.exe") + pdi + QStringLiteral("\".")},
+    };
+    for (const TCase& c : cases) {
+        const TShownBox shown = ShowAndAnswer(TMessageText::WithPath(c.words, c.path));
+        EXPECT_EQ(shown.format, Qt::PlainText);
         EXPECT_EQ(shown.text, c.shown);
     }
 }

@@ -114,19 +114,28 @@ TEST_F(ResultsPrintingTest, AnUnknownPageSizeNameTakesThePagesOwnSize)
     EXPECT_TRUE(SamePageSize(ReadPdf(file).pageSize, size));
 }
 
-TEST_F(ResultsPrintingTest, PrintingUses200By300MillimetrePages)
+// The print dialog sets the printer's paper; the pages keep the margins.
+TEST_F(ResultsPrintingTest, PrintingUsesThePrintersPaper)
 {
     fDocument.Load(cResultsPage, QString());
-    const QString file = fFolder.File(QStringLiteral("printed.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    fDocument.Print(printer);
-    const TPdfFacts pdf = ReadPdf(file);
-    EXPECT_TRUE(SamePageSize(pdf.pageSize, {566.93, 850.39})) << pdf.pageSize.width() << " x " << pdf.pageSize.height();
-    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Risk stays low.")));
-    EXPECT_TRUE(pdf.images.contains(QSize(TGoalBar::cWidth, TGoalBar::cHeight)));
+    const struct {
+        QPageSize::PageSizeId paper;
+        QSizeF points;
+    } cases[] = {{QPageSize::Letter, {612, 792}}, {QPageSize::A5, {419.53, 595.28}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QPageSize::key(c.paper).toStdString());
+        const QString file = fFolder.File(QPageSize::key(c.paper) + QStringLiteral(".pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPageSize(QPageSize(c.paper));
+        fDocument.Print(printer);
+        const TPdfFacts pdf = ReadPdf(file);
+        EXPECT_TRUE(SamePageSize(pdf.pageSize, c.points)) << pdf.pageSize.width() << " x " << pdf.pageSize.height();
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Risk stays low.")));
+        EXPECT_TRUE(pdf.images.contains(QSize(TGoalBar::cWidth, TGoalBar::cHeight)));
+        EXPECT_NEAR(pdf.firstWordX, 28.35 + 6, 3) << "10 mm of margin";
+    }
 }
 
 TEST_F(ResultsPrintingTest, ACancelledPrintDialogPrintsNothing)
@@ -137,7 +146,7 @@ TEST_F(ResultsPrintingTest, ACancelledPrintDialogPrintsNothing)
         asked = true;
         aDialog.reject();
     });
-    EXPECT_FALSE(fDocument.PrintWithDialog(nullptr));
+    EXPECT_FALSE(fDocument.PrintWithDialog(nullptr, QPageSize(QPageSize::A4)));
     EXPECT_TRUE(asked);
 }
 
@@ -156,8 +165,25 @@ TEST(ResultsPrinting, PageSizeNamesAndTheProposedFileName)
     EXPECT_EQ(TResultsDocument::PageSizeByName(QStringLiteral("Legal")), QPageSize(QPageSize::Legal));
     EXPECT_FALSE(TResultsDocument::PageSizeByName(QStringLiteral("no such size")));
     EXPECT_FALSE(TResultsDocument::PageSizeByName(QString()));
+    EXPECT_EQ(TResultsDocument::PrintPageSize(QStringLiteral("legal")), QPageSize(QPageSize::Legal));
     EXPECT_EQ(TResultsDocument::ProposedPdfName(QStringLiteral("results"), QDate(2019, 2, 9)),
               QStringLiteral("results_2019.02.09.pdf"));
+}
+
+// Letter where the locale's territory uses it or its measures are those of
+// the United States; A4 elsewhere, also for the C locale.
+TEST(ResultsPrinting, TheLocalesPaper)
+{
+    const struct {
+        const char* locale;
+        QPageSize::PageSizeId paper;
+    } cases[] = {{"en_US", QPageSize::Letter}, {"es_US", QPageSize::Letter}, {"fr_CA", QPageSize::Letter},
+                 {"es_MX", QPageSize::Letter}, {"en_PH", QPageSize::Letter}, {"en_GB", QPageSize::A4},
+                 {"de_DE", QPageSize::A4},     {"he_IL", QPageSize::A4},     {"en_AU", QPageSize::A4},
+                 {"C", QPageSize::A4}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TResultsDocument::LocalePageSize(QLocale(QString::fromLatin1(c.locale))).id(), c.paper) << c.locale;
+    }
 }
 
 TEST(ResultsPrinting, TheSaveDialogProposesTheNameAndAddsTheExtension)

@@ -3,7 +3,8 @@
 // clicking choices and by typing, skips one, reaches the results with their
 // goal bars, saves them as PDF, quits and starts again to find the answers
 // where they were. Then the language switches, the skipped questions are
-// asked again, and the slips a page may provoke.
+// asked again, and the slips a page may provoke. The save and print dialogs,
+// the words about a PDF and the paper follow the user's language and locale.
 
 #include "app/KvDataPost.h"
 #include "app/ui/uChoiceList.h"
@@ -14,17 +15,27 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGlyphRun>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QLocale>
+#include <QPrintDialog>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -86,10 +97,42 @@ protected:
         return states;
     }
 
+    void SwitchLanguage(const QString& aCode)
+    {
+        fWindow->InitLanguageChange(aCode);
+        ASSERT_TRUE(WaitUntil([&] { return fWindow->App().LangCode() == aCode; }));
+        ASSERT_TRUE(WaitForPage(Panel("htmlHome"), QStringLiteral("RunAnalysis(")));
+    }
+
+    // Clicks a command of the actions page, answering the dialog it opens
+    // with aAnswer.
+    void ActionWithDialog(const QString& aCommand, std::function<void(QWidget&)> aAnswer)
+    {
+        QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+        fBoxes.AnswerDialog(std::move(aAnswer));
+        ClickLink(Panel("htmlAnalysisMenu"), aCommand);
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && !QApplication::activeModalWidget(); }));
+    }
+
+    // Prints the results from the actions page into the file aFile, as the
+    // print dialog's printer that writes a PDF file.
+    void PrintResultsToFile(const QString& aFile)
+    {
+        ActionWithDialog(QStringLiteral("PrintAnalysisResults()"), [aFile](QWidget& aDialog) {
+            auto* dialog = qobject_cast<QPrintDialog*>(&aDialog);
+            ASSERT_NE(dialog, nullptr);
+            auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(fileName, nullptr);
+            fileName->setText(aFile);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        EXPECT_TRUE(QFile::exists(aFile));
+    }
+
     // Saves the results as PDF from the actions page, answering the save
     // dialog with aFile. The wait shows while the file is made, and a word
-    // says when it is there.
-    void SaveResultsAsPdf(const QString& aFile)
+    // says when it is there (kept in aSaid when given).
+    void SaveResultsAsPdf(const QString& aFile, QString* aSaid = nullptr)
     {
         fBoxes.TakeTexts();
         QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
@@ -115,8 +158,66 @@ protected:
         const QStringList said = fBoxes.TakeTexts();
         ASSERT_EQ(said.size(), 1);
         EXPECT_TRUE(said[0].contains(aFile)) << said[0].toStdString();
+        if (aSaid)
+            *aSaid = said[0];
+    }
+
+    // The texts a dialog shows on its buttons and labels, with its title.
+    static QStringList DialogWords(QWidget& aDialog)
+    {
+        QStringList words{aDialog.windowTitle()};
+        for (QAbstractButton* button : aDialog.findChildren<QAbstractButton*>())
+            words << button->text().remove(u'&');
+        for (QLabel* label : aDialog.findChildren<QLabel*>())
+            words << label->text().remove(u'&');
+        words.removeAll(QString());
+        return words;
     }
 };
+
+// Whether a file path quoted in aText keeps its order when the text is laid
+// out from right to left, as the program's boxes in Hebrew lay it out: its
+// folders, separators and name follow each other from left to right (a
+// Hebrew name runs from right to left within its own place).
+bool PathReadsLeftToRight(const QString& aText, const QString& aPath)
+{
+    const qsizetype start = aText.indexOf(aPath);
+    if (start < 0)
+        return false;
+    QTextLayout layout(aText, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    // The pieces of the path: each separator, and the names between them.
+    QList<QPair<qsizetype, qsizetype>> pieces;
+    for (qsizetype i = 0; i < aPath.size(); ++i) {
+        const bool separator = aPath[i] == u'/';
+        if (separator || pieces.isEmpty() || aPath[pieces.last().first] == u'/')
+            pieces.append({i, 1});
+        else
+            ++pieces.last().second;
+    }
+    // Each piece's glyphs lie right of those of the piece before.
+    qreal before = -1;
+    for (const auto& [from, length] : pieces) {
+        qreal left = 1e9;
+        qreal right = -1;
+        for (qsizetype i = start + from; i < start + from + length; ++i) {
+            const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 1);
+            if (runs.isEmpty() || runs[0].positions().isEmpty())
+                return false;
+            left = std::min(left, runs[0].positions()[0].x());
+            right = std::max(right, runs[0].positions()[0].x());
+        }
+        if (left <= before)
+            return false;
+        before = right;
+    }
+    return true;
+}
 
 QJsonObject PdfFacts(const QString& aFile)
 {
@@ -337,6 +438,125 @@ TEST_F(TAnalysisRunTest, AskingTheSkippedQuestionsAgainOpensTheFirstOfThem)
     ClickItem(choices, 0);
     EXPECT_TRUE(WaitUntil([&] { return Question() == skipped[1]; }));
     EXPECT_TRUE(skipped[0]->HasData());
+}
+
+// Qt's own dialogs speak the language shown, as the program's words do.
+TEST_F(TAnalysisRunTest, TheSaveAndPrintDialogsSpeakTheLanguageShown)
+{
+    Start();
+    struct TCase {
+        const char* code;
+        QStringList save;
+        QStringList print;
+    };
+    const TCase cases[] = {
+        {"en", {"Save As", "Save", "Cancel"}, {"Print", "Cancel"}},
+        {"de", {"Speichern unter", "Speichern", "Abbrechen"}, {"Drucken", "Abbrechen"}},
+        {"he", {"שמירה בשם", "שמור", "ביטול"}, {"הדפס", "ביטול"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (fWindow->App().LangCode() != QLatin1String(c.code)) {
+            ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainHome"));
+            SwitchLanguage(QString::fromLatin1(c.code));
+        }
+        RunEnergyCheck();
+        QStringList save;
+        ActionWithDialog(QStringLiteral("PdfAnalysisResults()"), [&save](QWidget& aDialog) {
+            save = DialogWords(aDialog);
+            QMetaObject::invokeMethod(&aDialog, "reject");
+        });
+        QStringList print;
+        ActionWithDialog(QStringLiteral("PrintAnalysisResults()"), [&print](QWidget& aDialog) {
+            print = DialogWords(aDialog);
+            QMetaObject::invokeMethod(&aDialog, "reject");
+        });
+        for (const QString& word : c.save)
+            EXPECT_TRUE(save.contains(word)) << word.toStdString() << " in " << save.join(u'|').toStdString();
+        for (const QString& word : c.print)
+            EXPECT_TRUE(print.contains(word)) << word.toStdString() << " in " << print.join(u'|').toStdString();
+        EXPECT_TRUE(fBoxes.TakeTexts().isEmpty()) << "cancelled, nothing to say";
+    }
+}
+
+// A PDF that cannot be written is said so in the language shown, and a
+// Hebrew box shows the file's path left to right.
+TEST_F(TAnalysisRunTest, APdfThatCannotBeWrittenIsReportedInTheLanguageShown)
+{
+    Start();
+    const QString missing = QDir::toNativeSeparators(fFiles.File(QStringLiteral("no folder/results.pdf")));
+    struct TCase {
+        const char* code;
+        const char* start;
+        const char* end;
+    };
+    for (const TCase& c : {TCase{"de", "Die PDF-Datei „", "“ konnte nicht geschrieben werden."},
+                           TCase{"he", "לא ניתן היה לכתוב את קובץ ה-PDF \"", "\"."}}) {
+        SCOPED_TRACE(c.code);
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainHome"));
+        SwitchLanguage(QString::fromLatin1(c.code));
+        RunEnergyCheck();
+        fBoxes.TakeTexts();
+        ActionWithDialog(QStringLiteral("PdfAnalysisResults()"), [missing](QWidget& aDialog) {
+            auto* dialog = qobject_cast<QFileDialog*>(&aDialog);
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(missing);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+        const QStringList said = fBoxes.TakeTexts();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(QString::fromUtf8(c.start)) && said[0].endsWith(QString::fromUtf8(c.end)))
+            << said[0].toStdString();
+        EXPECT_TRUE(PathReadsLeftToRight(said[0], missing)) << said[0].toStdString();
+        EXPECT_FALSE(QFile::exists(missing));
+    }
+}
+
+// In Hebrew the path in "PDF saved" keeps its order, however its folders
+// and name mix letters, digits and signs.
+TEST_F(TAnalysisRunTest, InHebrewThePathOfTheSavedPdfReadsLeftToRight)
+{
+    Start();
+    SwitchLanguage(QStringLiteral("he"));
+    RunEnergyCheck();
+    QDir(fFiles.Path()).mkpath(QStringLiteral("2024 תוצאות"));
+    const QString pdf = fFiles.File(QStringLiteral("2024 תוצאות/my results_2.pdf"));
+    QString said;
+    SaveResultsAsPdf(pdf, &said);
+    EXPECT_TRUE(PathReadsLeftToRight(said, QDir::toNativeSeparators(pdf))) << said.toStdString();
+}
+
+// Printing to a file and saving as PDF use one paper: the usual one where
+// the user lives.
+TEST_F(TAnalysisRunTest, PrintingToAFileAndSavingAsPdfUseThePaperOfTheUsersLocale)
+{
+    const QLocale saved;
+    const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
+    struct TCase {
+        const char* locale;
+        double width;
+        double height;
+    };
+    for (const TCase& c : {TCase{"de_DE", 595.28, 841.89}, TCase{"en_US", 612, 792}}) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        Start();
+        RunEnergyCheck();
+        const QString printed = fFiles.File(QStringLiteral("printed-%1.pdf").arg(QLatin1String(c.locale)));
+        PrintResultsToFile(printed);
+        const QString pdf = fFiles.File(QStringLiteral("saved-%1.pdf").arg(QLatin1String(c.locale)));
+        SaveResultsAsPdf(pdf);
+        for (const QString& file : {printed, pdf}) {
+            SCOPED_TRACE(file.toStdString());
+            const QJsonObject facts = PdfFacts(file);
+            const QJsonArray pageSize = facts[QStringLiteral("page_size")].toArray();
+            EXPECT_NEAR(pageSize[0].toDouble(), c.width, 0.5);
+            EXPECT_NEAR(pageSize[1].toDouble(), c.height, 0.5);
+            EXPECT_TRUE(facts[QStringLiteral("text")].toString().contains(QStringLiteral("How the result is made")));
+        }
+        Quit();
+    }
 }
 
 }  // namespace

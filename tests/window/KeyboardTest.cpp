@@ -1,16 +1,23 @@
 // A user without a mouse: Tab and Shift+Tab through the controls and the
 // links of the pages, Enter on a link, arrow keys with Enter or Space in the
 // choices, Enter in the answer field; in English and in Hebrew, where the
-// reading order runs from right to left.
+// reading order runs from right to left. What a mouse reaches, the keyboard
+// reaches too (a question's document, its glossary words, the pictures of
+// its choices, the library's documents), and every stop shows the focus.
 
 #include "app/ui/uChoiceList.h"
+#include "app/ui/uDocViewer.h"
+#include "app/ui/uDocumentLibrary.h"
 #include "engine/core/DChoiceItem.h"
 #include "tests/window/WindowTest.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <algorithm>
 
 namespace {
@@ -31,7 +38,95 @@ protected:
         }
         if (focus && qobject_cast<QTabBar*>(focus))
             return QStringLiteral("tabsMain");
+        // A choice's information button, by the row of its choice.
+        for (QWidget* widget = focus ? focus->parentWidget() : nullptr; widget; widget = widget->parentWidget()) {
+            auto* choices = qobject_cast<TChoiceList*>(widget);
+            for (int row = 0; choices && row < choices->count(); ++row) {
+                if (choices->InfoButton(choices->item(row)) == focus)
+                    return QStringLiteral("lbChoices info %1").arg(row);
+            }
+        }
         return focus ? focus->objectName() : QString();
+    }
+
+    THtmlPanel* FocusedPanel()
+    {
+        for (QWidget* widget = KeyboardFocus(); widget; widget = widget->parentWidget()) {
+            if (auto* panel = qobject_cast<THtmlPanel*>(widget))
+                return panel;
+        }
+        return nullptr;
+    }
+
+    // Whether the stop that has the focus shows it: a page's focused element
+    // draws the engine's focus ring; a control, or a page with no element
+    // focused, looks different with the focus than without.
+    bool FocusShows()
+    {
+        QWidget* focus = KeyboardFocus();
+        THtmlPanel* panel = FocusedPanel();
+        if (panel) {
+            const QString ring = RunPageScript(panel->View()->page(),
+                                               QStringLiteral("(function (e) { return !e || e === document.body || !e.matches(':focus-visible')"
+                                                              " ? 'none' : getComputedStyle(e).outlineStyle; })(document.activeElement)"))
+                                     .toString();
+            if (ring != u"none")
+                return true;
+        }
+        // A panel is seen by its edge: the engine draws the page itself.
+        QWidget* seen = panel ? static_cast<QWidget*>(panel) : focus;
+        const QRect area = panel ? QRect(0, 0, panel->width(), 2) : focus->rect();
+        const QImage with = seen->grab(area).toImage();
+        focus->clearFocus();
+        const QImage without = seen->grab(area).toImage();
+        focus->setFocus(Qt::OtherFocusReason);
+        return with != without;
+    }
+
+    // Tabs on to the main tabs and once round to them again; the stops on
+    // the way that do not show the focus.
+    QStringList StopsWithoutVisibleFocus()
+    {
+        QStringList hidden;
+        int rounds = 0;
+        for (int i = 0; i < 60 && rounds < 2; ++i) {
+            if (!Tab())
+                return hidden << QStringLiteral("Tab stuck at ") + FocusStop();
+            const QString stop = FocusStop();
+            if (!FocusShows())
+                hidden << stop;
+            if (stop == u"tabsMain")
+                ++rounds;
+        }
+        return hidden;
+    }
+
+    // The main tab shown, chosen with the arrow keys on the tabs.
+    void ChooseTab(const char* aTab)
+    {
+        ASSERT_TRUE(TabTo(QStringLiteral("tabsMain")));
+        auto* tabs = Find<QTabWidget>("tabsMain");
+        const Qt::Key next = QApplication::layoutDirection() == Qt::RightToLeft ? Qt::Key_Left : Qt::Key_Right;
+        for (int i = 0; i < tabs->count() && tabs->currentWidget()->objectName() != QLatin1String(aTab); ++i)
+            PressKey(next);
+        ASSERT_EQ(tabs->currentWidget()->objectName(), QLatin1String(aTab));
+    }
+
+    // Presses aKey and looks at the document viewer it opens; its caption.
+    QString OpenWithKey(Qt::Key aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier,
+                        const std::function<void(TformDocViewer&)>& aLook = {})
+    {
+        QString caption;
+        fBoxes.AnswerDialog([&](QWidget& aDialog) {
+            auto* viewer = qobject_cast<TformDocViewer*>(&aDialog);
+            if (viewer && aLook)
+                aLook(*viewer);
+            caption = aDialog.windowTitle();
+            QMetaObject::invokeMethod(&aDialog, "accept");
+        });
+        PressKey(aKey, aModifiers);
+        EXPECT_TRUE(WaitUntil([&] { return !caption.isEmpty() && fBoxes.DialogsPending() == 0 && !QApplication::activeModalWidget(); }));
+        return caption;
     }
 
     // Presses Tab, or Shift+Tab, and waits until the focus has moved.
@@ -171,6 +266,135 @@ TEST_F(TKeyboardTest, TabReachesEveryControlInReadingOrderMirroredFromRightToLef
                     reads(X("btnClear"), X("btnIgnore")));
         Quit();
     }
+}
+
+// The question's document opens with Enter on its link; Tab goes on to the
+// glossary words of its text, whose definitions show as they do under the
+// mouse, and to the information button of each choice with pictures, which
+// Space opens.
+TEST_F(TKeyboardTest, TabReachesTheQuestionsDocumentItsGlossaryWordsAndThePicturesOfItsChoices)
+{
+    for (const char* code : {"en", "he"}) {
+        SCOPED_TRACE(code);
+        Start();
+        if (qstrcmp(code, "en") != 0)
+            ChooseLanguage(QString::fromLatin1(code));
+        OpenFirstQuestion();
+        DSimpleVarNode* heating = Topic(QStringLiteral("Heating energy"));
+        OpenQuestion(heating);
+        ASSERT_TRUE(TabTo(QStringLiteral("htmlAnalysisQuestion ShowDocument(%1)").arg(heating->GetHyperLink())));
+        EXPECT_EQ(OpenWithKey(Qt::Key_Return),
+                  TDocumentLibrary::ViewerCaption(fWindow->App().Documents(), heating->GetHyperLink()));
+
+        ASSERT_TRUE(Tab());
+        THtmlPanel* question = FocusedPanel();
+        ASSERT_NE(question, nullptr);
+        const QVariantList glossary =
+            RunPageScript(question->View()->page(), QStringLiteral("(function (e) { return [e.className, e.textContent,"
+                                                                   " getComputedStyle(e, '::after').content]; })(document.activeElement)"))
+                .toList();
+        ASSERT_EQ(glossary.size(), 3);
+        EXPECT_EQ(glossary[0].toString(), QStringLiteral("hint")) << "a glossary word has the focus";
+        const QString definition = fWindow->App().GetDefinition(glossary[1].toString());
+        EXPECT_FALSE(definition.isEmpty());
+        EXPECT_TRUE(glossary[2].toString().contains(definition)) << "its definition shows: " << glossary[2].toString().toStdString();
+
+        DSimpleVarNode* glazing = Topic(QStringLiteral("Window glazing"));
+        OpenQuestion(glazing);
+        ASSERT_TRUE(TabTo(QStringLiteral("lbChoices")));
+        auto* choices = Find<TChoiceList>("lbChoices");
+        QStringList withPictures;
+        for (int row = 0; row < choices->count(); ++row) {
+            if (QWidget* info = choices->InfoButton(choices->item(row)); info && info->isVisible())
+                withPictures << choices->item(row)->data(TChoiceList::TextRole).toString();
+        }
+        ASSERT_FALSE(withPictures.isEmpty());
+        QStringList opened;
+        while (Tab() && FocusStop().startsWith(QStringLiteral("lbChoices info"))) {
+            int pictures = 0;
+            opened << OpenWithKey(Qt::Key_Space, Qt::NoModifier,
+                                  [&pictures](TformDocViewer& aViewer) { pictures = aViewer.PictureCount(); });
+            EXPECT_GT(pictures, 0);
+        }
+        EXPECT_EQ(opened, withPictures);
+        EXPECT_EQ(FocusStop(), QStringLiteral("tabsMain")) << "the main tabs come after the last picture";
+        Quit();
+    }
+}
+
+// In the library tree the keys that open a document on a list open it;
+// on a folder they open or close it.
+TEST_F(TKeyboardTest, EnterSpaceAndTheKeypadsEnterOpenALibraryDocument)
+{
+    Start();
+    ChooseTab("tabMainDocs");
+    ASSERT_TRUE(TabTo(QStringLiteral("tvDocuments")));
+    auto* tree = Find<QTreeWidget>("tvDocuments");
+    QTreeWidgetItem* first = tree->currentItem();
+    ASSERT_NE(first, nullptr) << "the focus shows on the first item";
+    ASSERT_FALSE(TDocumentLibrary::DocumentId(*first).isEmpty()) << first->text(0).toStdString();
+    EXPECT_EQ(OpenWithKey(Qt::Key_Return), first->text(0));
+    EXPECT_EQ(OpenWithKey(Qt::Key_Space), first->text(0));
+
+    // Down to the folder, which Enter opens.
+    PressKey(Qt::Key_Down);
+    QTreeWidgetItem* folder = tree->currentItem();
+    ASSERT_TRUE(folder && folder->childCount() > 0);
+    const bool expanded = folder->isExpanded();
+    PressKey(Qt::Key_Return);
+    EXPECT_NE(folder->isExpanded(), expanded);
+    if (!folder->isExpanded())
+        PressKey(Qt::Key_Space);
+    ASSERT_TRUE(folder->isExpanded());
+    // The folder's last document, with the keypad's Enter.
+    for (int i = 0; i < folder->childCount(); ++i)
+        PressKey(Qt::Key_Down);
+    ASSERT_EQ(tree->currentItem(), folder->child(folder->childCount() - 1));
+    EXPECT_EQ(OpenWithKey(Qt::Key_Enter, Qt::KeypadModifier), tree->currentItem()->text(0));
+}
+
+// Walking Tab through the window, every stop shows where the focus is: a
+// page's links and glossary words, a page without either, the controls, and
+// the main tabs reached from a page the user had clicked into.
+TEST_F(TKeyboardTest, EveryTabStopShowsTheFocus)
+{
+    Start();
+    THtmlPanel* home = Panel("htmlHome");
+    const QVariantList heading = RunPageScript(home->View()->page(), QStringLiteral("(function (r) { return [r.left + 4, r.top + r.height / 2]; })"
+                                                                                    "(document.querySelector('h1').getBoundingClientRect())"))
+                                     .toList();
+    ASSERT_EQ(heading.size(), 2);
+    QTest::mouseClick(home->View()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(heading[0].toDouble()), int(heading[1].toDouble())));
+    ASSERT_TRUE(WaitUntil([&] { return FocusStop() == u"htmlHome"; }));
+    struct TPlace {
+        const char* where;
+        QStringList hidden;
+    };
+    QList<TPlace> places;
+    places.append({"home", StopsWithoutVisibleFocus()});
+
+    ASSERT_TRUE(TabTo(QStringLiteral("htmlHome RunAnalysis('analysis.energy')")));
+    PressKey(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return fWindow->App().CurrentAnalysis() && WaitForPage(Panel("htmlAnalysisIntro"), QStringLiteral("NextPage()")); }));
+    places.append({"introduction", StopsWithoutVisibleFocus()});
+
+    ASSERT_TRUE(TabTo(QStringLiteral("btnAnalysisNext")));
+    PressKey(Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return Page() == TformMain::cPageData; }));
+    ASSERT_TRUE(WaitForQuestion());
+    ASSERT_TRUE(Question()->GetHyperLink().isEmpty()) << "a question page without a link";
+    places.append({"first question", StopsWithoutVisibleFocus()});
+    for (const char* topic : {"Heating energy", "Window glazing"}) {
+        OpenQuestion(Topic(QString::fromLatin1(topic)));
+        places.append({topic, StopsWithoutVisibleFocus()});
+    }
+    for (const char* tab : {"tabMainDocs", "tabMainHelp"}) {
+        ChooseTab(tab);
+        places.append({tab, StopsWithoutVisibleFocus()});
+    }
+    for (const TPlace& place : places)
+        EXPECT_EQ(place.hidden, QStringList()) << place.where;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The library tab in every language: the content's documents in a tree by
 // their dotted titles, each folder once; a click on a document opens the
-// viewer titled as the library names it, RTF bullets line up their text
-// with the lines below, and a web document shows its page from the web
-// folder, style sheet and picture included.
+// viewer titled as the library names it, in the language of the title; RTF
+// bullets line up their text with the lines below, and a web document shows
+// its page from the web folder, style sheet and picture included.
 
 #include "app/ui/uDocViewer.h"
 #include "app/ui/uDocumentLibrary.h"
@@ -81,6 +81,33 @@ TEST_F(TLibraryTabTest, EachFolderOnceAndDocumentsOpenUnderTheirNames)
             });
             EXPECT_EQ(caption, document->text(0));
             EXPECT_EQ(done, window.App().GetText(QStringLiteral("vocab.gui.done")));
+        }
+    }
+}
+
+// Each RTF document opens in the language its library title is in: its
+// heading is that title.
+TEST_F(TLibraryTabTest, RtfDocumentsReadInTheLanguageOfTheirTitles)
+{
+    TformMain& window = Start();
+    auto* tree = Find<QTreeWidget>("tvDocuments");
+    for (const char* code : {"en", "de", "he"}) {
+        SCOPED_TRACE(code);
+        if (window.App().LangCode() != QLatin1String(code)) {
+            window.InitLanguageChange(QString::fromLatin1(code));
+            ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(code); }));
+        }
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
+        tree->expandAll();
+        for (const char* idEnd : {"about-this-demo.rtf", "meter-reading.rtf", "heating-guide.rtf"}) {
+            SCOPED_TRACE(idEnd);
+            QTreeWidgetItem* document = Document(*tree, QString::fromLatin1(idEnd));
+            ASSERT_NE(document, nullptr);
+            QString heading;
+            Open(*tree, document, [&](TformDocViewer& aViewer) {
+                heading = aViewer.DocumentView()->document()->firstBlock().text();
+            });
+            EXPECT_EQ(heading, document->text(0));
         }
     }
 }

@@ -1,10 +1,10 @@
 // The question page as a user meets it: what one click on a choice does,
 // however fast the next one follows; the question list beside it; the
-// choices of a question with pictures; the choices in a right-to-left
-// language; and which of the arrows at the top can act on which page.
-// Typed answers, read as numbers or refused.
-// The one item a question shows as chosen.
-// The question the list highlights after a language change.
+// choices of a question with pictures; the choices and a unit in a
+// right-to-left language; and which of the arrows at the top can act on
+// which page. Typed answers, read as numbers or refused. The one item a
+// question shows as chosen. The question the list highlights after a
+// language change.
 
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uChoiceList.h"
@@ -14,12 +14,14 @@
 #include "tests/window/WindowTest.h"
 
 #include <QApplication>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QWindow>
 
@@ -247,6 +249,55 @@ TEST_F(TQuestionPageTest, ChoicesFollowTheDirectionOfTheLanguage)
             }
         }
     }
+}
+
+// Where the glyph of aText's character at anIndex is drawn when the text is
+// laid out from right to left, as the question list lays out Hebrew.
+qreal DrawnAt(const QString& aText, qsizetype anIndex)
+{
+    QTextLayout layout(aText, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns(int(anIndex), 1);
+    return runs.isEmpty() || runs[0].positions().isEmpty() ? -1 : runs[0].positions()[0].x();
+}
+
+// A Hebrew question about degrees Celsius shows "°C", not "C°", on its
+// page and in the question list.
+TEST_F(TQuestionPageTest, InHebrewTheDegreeSignStaysBeforeTheC)
+{
+    TformMain& window = Start();
+    window.InitLanguageChange(QStringLiteral("he"));
+    ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == u"he"; }));
+    window.RunAnalysis(QStringLiteral("analysis.energy"));
+    DSimpleVarNode* thermostat = Topic(QStringLiteral("Thermostat setting"));
+    OpenQuestion(thermostat);
+    const QString name = thermostat->GetDisplayName();
+    const qsizetype degree = name.indexOf(u'°');
+    ASSERT_GE(degree, 0) << name.toStdString();
+    ASSERT_EQ(name.indexOf(u'C', degree), degree + 1) << "°C as written";
+
+    const QVariantList onPage =
+        RunPageScript(Panel("htmlAnalysisQuestion")->View()->page(),
+                      QStringLiteral("(function (h) { var text = h.firstChild, at = text.data.indexOf('\u00B0');"
+                                     " function left(i) { var r = document.createRange(); r.setStart(text, i); r.setEnd(text, i + 1);"
+                                     " return r.getBoundingClientRect().left; }"
+                                     " return at < 0 ? [] : [left(at), left(at + 1)]; })(document.querySelector('h2'))"))
+            .toList();
+    ASSERT_EQ(onPage.size(), 2);
+    EXPECT_LT(onPage[0].toDouble(), onPage[1].toDouble()) << "on the page";
+
+    const QString listed = Find<QListView>("lvAnalysisNavigation")
+                               ->model()
+                               ->index(int(Analysis().DataTopics().IndexOf(thermostat)), 0)
+                               .data()
+                               .toString();
+    ASSERT_EQ(listed, name);
+    EXPECT_LT(DrawnAt(listed, degree), DrawnAt(listed, degree + 1)) << "in the question list";
 }
 
 // Each arrow at the top acts where it is enabled, and is disabled where it
