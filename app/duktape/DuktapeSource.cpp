@@ -1,6 +1,9 @@
 // Duktape's amalgamated source (copied into the build tree at configure
-// time), compiled in one unit with the two functions of the heap guard that
-// reach into the heap: its structure is declared nowhere else.
+// time, its text searches routed to TDuktapeTextSearch), compiled in one unit
+// with the two functions of the heap guard that reach into the heap: its
+// structure is declared nowhere else.
+
+#include "DuktapeTextSearch.h"
 
 #include "duktape.cpp"
 

@@ -41,12 +41,25 @@ bool TWebReach::Allows(const QUrl& aUrl) const
 
 bool TWebReach::IsInsideFolder(const QString& aPath) const
 {
+    // Cleaned, the path holds no "." or ".." below the folder.
     const QString path = QDir::cleanPath(aPath);
     if (fFolder.isEmpty() || !path.startsWith(fFolder + u'/'))
         return false;
-    const QFileInfo file(path);
-    if (!file.exists())
-        return true;
     const QString realFolder = QFileInfo(fFolder).canonicalFilePath();
-    return !realFolder.isEmpty() && file.canonicalFilePath().startsWith(realFolder + u'/');
+    if (realFolder.isEmpty())
+        return false;
+    // A path that does not exist yet lies where its nearest existing parent
+    // really is: a link on the way may lead out, and a file made there
+    // before the page loads would be read. The walk ends at the folder.
+    QString existing = path;
+    QString missing;
+    while (existing.size() > fFolder.size() && !QFileInfo::exists(existing)) {
+        missing = existing;
+        existing.truncate(existing.lastIndexOf(u'/'));
+    }
+    // A link that leads nowhere yet leads wherever its target is made.
+    if (!missing.isEmpty() && QFileInfo(missing).isSymLink())
+        return false;
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    return real.startsWith(realFolder + u'/') || (!missing.isEmpty() && real == realFolder);
 }

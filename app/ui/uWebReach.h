@@ -6,8 +6,9 @@
 // WebSockets) and no local file, nor the program's own scheme. A view that
 // was given no page reaches nothing.
 //
-// A path reaches into the folder after "." and ".." are resolved and, for
-// what exists, symbolic links are followed.
+// A path reaches into the folder after "." and ".." are resolved and
+// symbolic links are followed: those of the path itself where it exists,
+// else those of its nearest existing parent.
 
 #include <QString>
 #include <QUrl>

@@ -160,6 +160,9 @@ TEST_F(TBesenEngineTest, LongBuiltInCallsEndAtTheTimeLimit)
         {"new Array(300000000).join();"},
         {"var o = {};", "for (var i = 0; i < 1000000; i++) o = {o: o};", "JSON.stringify(o);"},
         {"for (;;) { try { /^(a+)+$/.test(new Array(46).join('a') + '!'); } catch (e) {} }"},
+        // search and match take a text as a regular expression.
+        {"var t = 'a';", "while (t.length < 1 << 22) t += t;", "t.search(t.slice(0, 65535) + 'b');"},
+        {"var t = 'a';", "while (t.length < 1 << 22) t += t;", "t.match(t.slice(0, 65535) + 'b');"},
     };
     for (const QStringList& script : scripts) {
         TBesenEngine quick(TBesenEngine::kDefaultMemoryLimit, limit);
@@ -172,6 +175,190 @@ TEST_F(TBesenEngineTest, LongBuiltInCallsEndAtTheTimeLimit)
         EXPECT_TRUE(boxes[0].startsWith("RangeError: ")) << boxes[0].toStdString();
         EXPECT_TRUE(TBesenHelper::ExecuteScript(quick, {"var after = [1, 2].join('-');"}));
     }
+}
+
+// A text search compared the whole pattern at every place: with a text of
+// 2^24 characters and a pattern of 2^16 that fails at its last character
+// each of these ran for half a minute and more, past any time limit.
+TEST_F(TBesenEngineTest, TextSearchesTakeTimeInProportionToTheirTexts)
+{
+    TBesenEngine quick(TBesenEngine::kDefaultMemoryLimit, std::chrono::seconds(5));
+    TBesenArguments seen;
+    quick.RegisterFunction("report", 1, [&seen](const TBesenArguments& a) {
+        seen = a;
+        return TBesenValue();
+    });
+    // The texts are made a step a run: only the searches are timed.
+    const QStringList texts{
+        "function as(n) { var s = 'a'; while (n-- > 0) s += s; return s; }",
+        "var text = as(20);", "text += text;", "text += text;", "text += text;", "text += text;",
+        "var pattern = as(16).slice(1) + 'b';",
+        "var ending = text + pattern;",
+        "var starting = pattern + text;",
+    };
+    for (const QString& line : texts)
+        ASSERT_TRUE(TBesenHelper::ExecuteScript(quick, {line})) << boxes.join('\n').toStdString();
+    const QList<std::pair<QString, QString>> cases{
+        {"text.indexOf(pattern)", "-1"},
+        {"text.lastIndexOf(pattern)", "-1"},
+        {"text.includes(pattern)", "false"},
+        {"text.split(pattern).length", "1"},
+        {"text.replace(pattern, 'x') === text", "true"},
+        {"ending.indexOf(pattern)", "16777216"},
+        {"starting.lastIndexOf(pattern)", "0"},
+        {"starting.indexOf(pattern, 1)", "-1"},
+        {"ending.split(pattern).map(function (s) { return s.length; }).join()", "16777216,0"},
+        {"ending.replace(pattern, '') === text", "true"},
+    };
+    for (const auto& [expression, result] : cases) {
+        boxes.clear();
+        EXPECT_TRUE(TBesenHelper::ExecuteScript(quick, {"report(String(" + expression + "));"}))
+            << expression.toStdString() << ": " << boxes.join('\n').toStdString();
+        EXPECT_EQ(seen.size() == 1 ? seen[0].Text() : QString("(nothing reported)"), result) << expression.toStdString();
+        seen.clear();
+    }
+}
+
+// The same searches give what they gave when they compared at every place.
+TEST_F(TBesenEngineTest, TextSearchesFindWhatTheyFound)
+{
+    TBesenArguments seen;
+    Capture("report", seen);
+    const QString pair = "'a\\ud83d\\ude00b\\ud83d\\ude00c'";
+    const QList<std::pair<QString, QString>> cases{
+        {"'abc'.indexOf('')", "0"},
+        {"'abc'.indexOf('', 2)", "2"},
+        {"'abc'.indexOf('', 5)", "3"},
+        {"'abc'.indexOf('', -1)", "0"},
+        {"'abc'.lastIndexOf('')", "3"},
+        {"'abc'.lastIndexOf('', 1)", "1"},
+        {"'abc'.lastIndexOf('', -5)", "0"},
+        {"''.indexOf('')", "0"},
+        {"''.lastIndexOf('')", "0"},
+        {"''.indexOf('a')", "-1"},
+        {"'abcabc'.indexOf('abc')", "0"},
+        {"'abcabc'.indexOf('abc', 1)", "3"},
+        {"'abcabc'.indexOf('abc', 4)", "-1"},
+        {"'abcabc'.indexOf('bc', 3.7)", "4"},
+        {"'abcabc'.lastIndexOf('abc')", "3"},
+        {"'abcabc'.lastIndexOf('abc', 2)", "0"},
+        {"'abcabc'.lastIndexOf('abc', 3)", "3"},
+        {"'abcabc'.lastIndexOf('abc', -1)", "0"},
+        {"'abcabc'.lastIndexOf('c', 1)", "-1"},
+        {"'abcabc'.lastIndexOf('abc', NaN)", "3"},
+        {"'abcabc'.lastIndexOf('abc', undefined)", "3"},
+        {"'an undefined value'.indexOf()", "3"},
+        {"'aaa'.indexOf('aa', 1)", "1"},
+        {"'aaa'.lastIndexOf('aa')", "1"},
+        {"'xyz'.indexOf('xyzw')", "-1"},
+        {"'xyz'.lastIndexOf('xyzw')", "-1"},
+        {"'h\\u00e9llo w\\u00f6rld'.indexOf('\\u00f6')", "7"},
+        {"'h\\u00e9llo w\\u00f6rld'.lastIndexOf('l')", "9"},
+        {"'h\\u00e9llo w\\u00f6rld'.lastIndexOf('l', 8)", "3"},
+        {"'h\\u00e9llo w\\u00f6rld'.indexOf('l', 4)", "9"},
+        {"'\\u4e2d\\u6587\\u4e2d'.lastIndexOf('\\u4e2d', 1)", "0"},
+        {pair + ".indexOf('\\ud83d\\ude00')", "1"},
+        {pair + ".lastIndexOf('\\ud83d\\ude00')", "4"},
+        {pair + ".indexOf('\\ude00')", "2"},
+        {pair + ".indexOf('\\ud83d', 2)", "4"},
+        {pair + ".lastIndexOf('\\ude00', 4)", "2"},
+        {pair + ".lastIndexOf('\\ude00')", "5"},
+        {pair + ".indexOf('b\\ud83d')", "3"},
+        {"'start middle end'.indexOf('start')", "0"},
+        {"'start middle end'.indexOf('end')", "13"},
+        {"'start middle end'.lastIndexOf('start')", "0"},
+        {"'start middle end'.lastIndexOf('end')", "13"},
+        {"'start middle end'.lastIndexOf('end', 12)", "-1"},
+        {"'abc'.indexOf('d')", "-1"},
+        {"'abc'.includes('bc')", "true"},
+        {"'abc'.includes('a', 1)", "false"},
+        {"'abc'.includes('')", "true"},
+        {"'a,b,,c'.split(',').join('|')", "a|b||c"},
+        {"'a,b,,c'.split(',', 2).join('|')", "a|b"},
+        {"'abc'.split('').join('|')", "a|b|c"},
+        {"''.split('').length", "0"},
+        {"''.split(',').length", "1"},
+        {"'abab'.split('ab').length", "3"},
+        {"'xaay'.split('a').join('|')", "x||y"},
+        {"'aaa'.split('aa').join('|')", "|a"},
+        {"'ab'.split('abc').join('|')", "ab"},
+        {pair + ".split('\\ud83d\\ude00').join('|')", "a|b|c"},
+        {pair + ".split('\\ude00').map(function (s) { return s.length; }).join()", "2,2,1"},
+        {"'\\u00e9\\u00e9x\\u00e9,x'.split('x').join('|')", "\u00e9\u00e9|\u00e9,|"},
+        {"'aXbXc'.replace('X', '-')", "a-bXc"},
+        {"'abc'.replace('', '-')", "-abc"},
+        {"'abc'.replace('c', '[$&$`$\\'$$]')", "ab[cab$]"},
+        {"'abc'.replace('d', 'x')", "abc"},
+        {"'abcb'.replace('b', function (m, at, s) { return '[' + m + at + s + ']'; })", "a[b1abcb]cb"},
+        {"'\\u00e9\\u00e9x\\u00e9'.replace('x', function (m, at) { return at; })", "\u00e9\u00e92\u00e9"},
+        {pair + ".replace('\\ude00', function (m, at) { return at; }).length", "7"},
+        {"'a.c abc'.search('b')", "5"},
+        {"'a.c abc'.match('.c').index", "1"},
+    };
+    for (const auto& [expression, result] : cases) {
+        ASSERT_TRUE(Run({"report(String(" + expression + "));"})) << expression.toStdString();
+        EXPECT_EQ(seen.at(0).Text(), result) << expression.toStdString();
+    }
+}
+
+// Random texts of ASCII, accented letters, CJK and surrogates, alone and in
+// pairs: the built-ins agree with their definitions written out in the script.
+TEST_F(TBesenEngineTest, TextSearchesAgreeWithTheirDefinitions)
+{
+    // The definitions run as bytecode, slowly on a busy machine: the time
+    // limit must not be what ends them.
+    TBesenEngine roomy(kMemoryLimit, std::chrono::seconds(60));
+    TBesenArguments seen;
+    roomy.RegisterFunction("report", 1, [&seen](const TBesenArguments& a) {
+        seen = a;
+        return TBesenValue();
+    });
+    ASSERT_TRUE(TBesenHelper::ExecuteScript(roomy, {
+        "var seed = 29;",
+        "function random(n) { seed = (seed * 69069 + 1) % 4294967296; return Math.floor(seed / 65536) % n; }",
+        "var units = ['a', 'b', 'a', '\\u00e9', '\\u4e2d', '\\ud83d', '\\ude00', '\\ud83d\\ude00'];",
+        "function text(most) {",
+        "  var s = '', n = random(most + 1);",
+        "  while (n-- > 0) s += units[random(units.length)];",
+        "  return s;",
+        "}",
+        "function at(s, t, i) { return s.substr(i, t.length) === t; }",
+        "function indexOf(s, t, from) {",
+        "  for (var i = Math.min(Math.max(from, 0), s.length); i + t.length <= s.length; i++) if (at(s, t, i)) return i;",
+        "  return -1;",
+        "}",
+        "function lastIndexOf(s, t, from) {",
+        "  for (var i = Math.min(Math.max(from, 0), s.length - t.length); i >= 0; i--) if (at(s, t, i)) return i;",
+        "  return -1;",
+        "}",
+        "function split(s, t) {",
+        "  var parts = [], last = 0, i = indexOf(s, t, 0);",
+        "  for (; i >= 0; i = indexOf(s, t, last)) { parts.push(s.slice(last, i)); last = i + t.length; }",
+        "  parts.push(s.slice(last));",
+        "  return parts;",
+        "}",
+        "function replace(s, t, by) {",
+        "  var i = indexOf(s, t, 0);",
+        "  return i < 0 ? s : s.slice(0, i) + by + s.slice(i + t.length);",
+        "}",
+        "var wrong = [], tried = 0, found = 0;",
+        "for (var round = 0; round < 3000; round++) {",
+        "  var s = text(12), t = round % 3 ? text(3) : s.substr(random(s.length + 1), random(4)), from = random(16) - 2;",
+        "  var got = [s.indexOf(t, from), s.lastIndexOf(t, from), s.indexOf(t), s.lastIndexOf(t)];",
+        "  var want = [indexOf(s, t, from), lastIndexOf(s, t, from), indexOf(s, t, 0), lastIndexOf(s, t, s.length)];",
+        "  if (t.length > 0) {",
+        "    got.push(s.split(t).join('|'));",
+        "    want.push(split(s, t).join('|'));",
+        "  }",
+        "  got.push(s.replace(t, '#'));",
+        "  want.push(replace(s, t, '#'));",
+        "  if (got.join() !== want.join()) wrong.push(escape(s) + ' ' + escape(t) + ' ' + from + ': ' + escape(got.join()));",
+        "  tried++;",
+        "  if (want[0] >= 0) found++;",
+        "}",
+        "report(tried + ' ' + (found > 1000) + ' ' + wrong.slice(0, 5).join('; '));",
+    })) << boxes.join('\n').toStdString();
+    EXPECT_EQ(seen.at(0).Text(), "3000 true ");
 }
 
 TEST_F(TBesenEngineTest, TimeInMessageBoxesDoesNotCount)
