@@ -37,8 +37,14 @@ struct TSheetCell {
 // of logical values a boolean field, and any other column a text field.
 void SheetToTable(const std::vector<std::vector<TSheetCell>>& aSheet, std::vector<TFieldDef>& aDefs,
                   std::vector<TDataRow>& aRows);
-// The index in aNames of the worksheet a table names (as in the workbook or
-// with the "$" that ODBC adds; the first for an empty name), or -1.
+// Whether a worksheet's name is the one a table names, as a spreadsheet
+// matches sheet names: without regard to case (Unicode folding), with or
+// without ODBC's quotes ('Data 2$', where '' stands for one quote) and its
+// "$". 0 for the name as it stands, 1 once the quotes are off, 2 once the
+// "$" is off as well; -1 when it is not.
+int SheetNameMatch(const QString& aSheetName, const QString& aTableName);
+// The index in aNames of the worksheet a table names: the best match, the
+// first of equals; the first worksheet for an empty name; -1 for none.
 int FindSheet(const QStringList& aNames, const QString& aTableName);
 std::unique_ptr<TDbConnection> OpenFirebird(const QString& aPath);
 // The folder of the Firebird engine's lock files, under the user's cache

@@ -1,7 +1,8 @@
 // What the readers of Excel workbooks share: a worksheet's cells become a
-// table whose first row names the fields.
+// table whose first row names the fields, and a table name finds its sheet.
 
 #include "foundation/ZorvDataSetsBackEnds.h"
+#include "foundation/ZorvTextCompare.h"
 
 #include <QStringList>
 
@@ -55,12 +56,36 @@ void ZorvDataSetsBackEnds::SheetToTable(const std::vector<std::vector<TSheetCell
     }
 }
 
+int ZorvDataSetsBackEnds::SheetNameMatch(const QString& aSheetName, const QString& aTableName)
+{
+    QStringList forms{aTableName};
+    QString name = aTableName;
+    if (name.size() >= 2 && name.startsWith(u'\'') && name.endsWith(u'\'')) {
+        name = name.mid(1, name.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        forms << name;
+    } else {
+        forms << QString();
+    }
+    if (name.endsWith(u'$'))
+        forms << name.chopped(1);
+    for (int rank = 0; rank < forms.size(); ++rank) {
+        if (!forms[rank].isEmpty() && TZorvTextCompare::UnicodeSame(aSheetName, forms[rank]))
+            return rank;
+    }
+    return -1;
+}
+
 int ZorvDataSetsBackEnds::FindSheet(const QStringList& aNames, const QString& aTableName)
 {
     if (aTableName.isEmpty())
         return aNames.isEmpty() ? -1 : 0;
-    int index = aNames.indexOf(aTableName);
-    if (index < 0 && aTableName.endsWith(u'$'))
-        index = aNames.indexOf(aTableName.chopped(1));
-    return index;
+    int best = -1, bestRank = -1;
+    for (int index = 0; index < aNames.size(); ++index) {
+        const int rank = SheetNameMatch(aNames[index], aTableName);
+        if (rank >= 0 && (best < 0 || rank < bestRank)) {
+            best = index;
+            bestRank = rank;
+        }
+    }
+    return best;
 }

@@ -132,4 +132,54 @@ TEST_F(XlsxWorkbooks, DamagedArchivesAreRefusedWithTheReason)
     EXPECT_THROW(TDbConnection::OpenReadOnly(TDbType::dbtExcel, text.fileName()), EDataSetError);
 }
 
+// The name of the first field of the table aName of aBook: the sheet it
+// found, where each sheet names its field after itself.
+QString firstFieldOf(TDbConnection& aBook, const QString& aName)
+{
+    auto table = aBook.NewTable(aName);
+    table->Open();
+    return table->FieldCount() > 0 ? table->Fields(0).FieldName() : QString();
+}
+
+// Table names find their worksheet as a spreadsheet finds it: without regard
+// to case, also outside ASCII (a final sigma folds as every sigma), with or
+// without ODBC's quotes and "$"; a sheet whose own name ends in "$" is found
+// by that name before the one without it.
+TEST_F(XlsxWorkbooks, TableNamesFindTheirSheetAsASpreadsheetDoes)
+{
+    ExpectSheets(Write("names", "names.xlsx"));
+    auto book = TDbConnection::OpenReadOnly(TDbType::dbtExcel, path);
+    const std::pair<const char*, const char*> found[] = {
+        {"data 2", "Data 2"},          {"'Data 2$'", "Data 2"},   {"'DATA 2'", "Data 2"},
+        {"DATA 2$", "Data 2"},         {"cost", "Cost"},          {"COST$", "Cost$"},
+        {"'cost$'", "Cost$"},          {"übersicht$", "Übersicht"}, {"'BOB''S$'", "Bob's"},
+        {"συνοψης", "ΣΥΝΟΨΗΣ"},
+    };
+    for (const auto& [name, sheet] : found)
+        EXPECT_EQ(firstFieldOf(*book, QString::fromUtf8(name)), QString::fromUtf8(sheet)) << name;
+    for (const char* name : {"Data", "Data 2 ", "'Data 2", "Data 2'", "''Data 2''"})
+        EXPECT_THROW(firstFieldOf(*book, QString::fromUtf8(name)), EDataSetError) << name;
+}
+
+// Both kinds of workbook find a sheet by the same names: the .xls fixture
+// (read by freexl) and an .xlsx, each with a sheet "towns".
+TEST_F(XlsxWorkbooks, BothKindsOfWorkbookFindSheetsAlike)
+{
+    Write("kinds", "towns.xlsx");
+    const QString xls = dir.File("towns.xls");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUENLAR_FIXTURES_DIR "/datalinks/towns.xls"), xls));
+    for (const QString& file : {path, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        auto book = TDbConnection::OpenReadOnly(TDbType::dbtExcel, file);
+        for (const char* name : {"towns", "TOWNS", "Towns$", "'towns$'", "'Towns'"}) {
+            auto towns = book->NewTable(QString::fromUtf8(name));
+            towns->Open();
+            EXPECT_NE(towns->FindField("name"), nullptr) << name;
+            EXPECT_EQ(towns->RecordCount(), 3) << name;
+        }
+        for (const char* name : {"town", "'towns", "towns$$"})
+            EXPECT_THROW(book->NewTable(QString::fromUtf8(name))->Open(), EDataSetError) << name;
+    }
+}
+
 }  // namespace

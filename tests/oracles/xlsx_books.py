@@ -9,8 +9,8 @@ Values are null, texts, numbers, booleans or {"date": days since 1899-12-30};
 types are "text", "float", "date" or "bool". The expected values come from
 the data handed to the writer, not from reading the file back.
 
-Cases: kinds, gaps, date1904 (openpyxl, which writes every text as an inline
-string), shared (XlsxWriter, which writes a shared-string table and rich
+Cases: kinds, gaps, date1904, names (openpyxl, which writes every text as an
+inline string; names holds sheets whose one field is named after the sheet), shared (XlsxWriter, which writes a shared-string table and rich
 text), cut and corrupt (the kinds workbook cut short, or with bytes of its
 first worksheet's deflated data overwritten).
 """
@@ -106,6 +106,14 @@ def case_date1904(path):
     return {"mac": table(rows[0], ["date", "float"], rows[1:])}
 
 
+SHEET_NAMES = ["Data 2", "Cost", "Cost$", "Übersicht", "Bob's", "ΣΥΝΟΨΗΣ"]
+
+
+def case_names(path):
+    write_openpyxl(path, [(name, [[name]]) for name in SHEET_NAMES])
+    return {name: table([name], ["text"], []) for name in SHEET_NAMES}
+
+
 def case_shared(path):
     import xlsxwriter
     book = xlsxwriter.Workbook(path)
@@ -160,7 +168,7 @@ def main():
     case, path = sys.argv[1], sys.argv[2]
     sheets = globals()["case_" + case](path)
     order = {"kinds": ["towns", "Every kind"], "gaps": ["gaps"], "date1904": ["mac"],
-             "shared": ["Shared", "Second"]}.get(case, [])
+             "shared": ["Shared", "Second"], "names": SHEET_NAMES}.get(case, [])
     json.dump({"sheets": sheets, "order": order}, sys.stdout, ensure_ascii=False)
 
 
