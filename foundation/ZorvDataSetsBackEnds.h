@@ -25,20 +25,51 @@ std::unique_ptr<TDbConnection> OpenXls(const QString& aPath);
 std::unique_ptr<TDbConnection> OpenXlsx(const QString& aPath);
 std::unique_ptr<TDbConnection> OpenXlsxBytes(const QByteArray& aBytes, const QString& aName);
 
-// One cell of a worksheet: null, a text, a number, a logical value or, when
-// the workbook shows the number as a date, a TDateTime with date set.
-struct TSheetCell {
-    QVariant value;
-    bool date = false;
+// A worksheet's table, made cell by cell straight into the rows a data set
+// keeps, so that nothing but the table grows with the sheet. Its first row
+// names the fields ("F" and the column's number where it is empty); a
+// column of numbers is a float field, of dates a date-time field, of logical
+// values a boolean field, and any other column a text field.
+class TSheetBuilder {
+public:
+    // What a cell shows, which decides its field's type.
+    enum class TKind : quint8 { Text, Number, Date, Logical };
+
+    // aWhat names the sheet in messages.
+    TSheetBuilder(std::vector<TDataRow>& aRows, const QString& aWhat) : fRows(aRows), fWhat(aWhat) {}
+
+    // A value (not null) at a 0-based row and column; raises EDataSetError
+    // when the table would pass kMaxCells, or when the cell has a value
+    // already.
+    void Put(qint64 aRow, qint64 aColumn, QVariant aValue, TKind aKind);
+    // Makes the table at least this large.
+    void Extend(qint64 aRows, qint64 aColumns);
+    // Pads every row to the widest, takes the field names from the first
+    // row, which then leaves the rows, and gives each field its type.
+    void Finish(std::vector<TFieldDef>& aDefs);
+
+private:
+    struct TColumnKinds {
+        bool anyValue = false;
+        bool allNumbers = true;
+        bool allDates = true;
+        bool allBooleans = true;
+    };
+
+    std::vector<TDataRow>& fRows;
+    QString fWhat;
+    qint64 fWidth = 0;
+    std::vector<TColumnKinds> fColumns;
 };
-// A worksheet's rows, each as wide as the widest, turned into a table: the
-// first row names the fields ("F" and the column's number where it is
-// empty); a column of numbers is a float field, of dates a date-time field,
-// of logical values a boolean field, and any other column a text field.
-void SheetToTable(const std::vector<std::vector<TSheetCell>>& aSheet, std::vector<TFieldDef>& aDefs,
-                  std::vector<TDataRow>& aRows);
-// The index in aNames of the worksheet a table names (as in the workbook or
-// with the "$" that ODBC adds; the first for an empty name), or -1.
+
+// Whether a worksheet's name is the one a table names, as a spreadsheet
+// matches sheet names: without regard to case (Unicode folding), with or
+// without ODBC's quotes ('Data 2$', where '' stands for one quote) and its
+// "$". 0 for the name as it stands, 1 once the quotes are off, 2 once the
+// "$" is off as well; -1 when it is not.
+int SheetNameMatch(const QString& aSheetName, const QString& aTableName);
+// The index in aNames of the worksheet a table names: the best match, the
+// first of equals; the first worksheet for an empty name; -1 for none.
 int FindSheet(const QStringList& aNames, const QString& aTableName);
 std::unique_ptr<TDbConnection> OpenFirebird(const QString& aPath);
 // The folder of the Firebird engine's lock files, under the user's cache

@@ -1,66 +1,117 @@
 // What the readers of Excel workbooks share: a worksheet's cells become a
-// table whose first row names the fields.
+// table whose first row names the fields, and a table name finds its sheet.
 
 #include "foundation/ZorvDataSetsBackEnds.h"
+#include "foundation/ZorvTextCompare.h"
 
 #include <QStringList>
 
 namespace {
 
-using ZorvDataSetsBackEnds::TSheetCell;
-
-TFieldType columnType(const std::vector<std::vector<TSheetCell>>& aSheet, std::size_t aColumn)
+// "B3" for the 0-based row 2, column 1.
+QString cellName(qint64 aRow, qint64 aColumn)
 {
-    bool anyValue = false, allNumbers = true, allDates = true, allBooleans = true;
-    for (std::size_t row = 1; row < aSheet.size(); ++row) {
-        const TSheetCell& cell = aSheet[row][aColumn];
-        if (!cell.value.isValid())
-            continue;
-        anyValue = true;
-        const int type = cell.value.typeId();
-        const bool number = type == QMetaType::Double || type == QMetaType::LongLong;
-        allDates = allDates && cell.date;
-        allNumbers = allNumbers && number && !cell.date;
-        allBooleans = allBooleans && type == QMetaType::Bool;
-    }
-    if (!anyValue)
-        return TFieldType::ftWideString;
-    if (allDates)
-        return TFieldType::ftDateTime;
-    if (allNumbers)
-        return TFieldType::ftFloat;
-    return allBooleans ? TFieldType::ftBoolean : TFieldType::ftWideString;
+    QString letters;
+    for (qint64 column = aColumn + 1; column > 0; column = (column - 1) / 26)
+        letters.prepend(QChar(u'A' + int((column - 1) % 26)));
+    return letters + QString::number(aRow + 1);
 }
 
 }  // namespace
 
-void ZorvDataSetsBackEnds::SheetToTable(const std::vector<std::vector<TSheetCell>>& aSheet,
-                                        std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows)
+void ZorvDataSetsBackEnds::TSheetBuilder::Put(qint64 aRow, qint64 aColumn, QVariant aValue, TKind aKind)
 {
-    if (aSheet.empty())
+    ZorvDataSetsBackEnds::CheckSize(std::max(qint64(fRows.size()), aRow + 1), std::max(fWidth, aColumn + 1), fWhat);
+    if (std::size_t(aRow) >= fRows.size())
+        fRows.resize(std::size_t(aRow) + 1);
+    TDataRow& row = fRows[std::size_t(aRow)];
+    if (std::size_t(aColumn) >= row.size()) {
+        // Rows are mostly as wide as the ones before them.
+        if (row.empty())
+            row.reserve(std::size_t(std::max(fWidth, aColumn + 1)));
+        row.resize(std::size_t(aColumn) + 1);
+    }
+    QVariant& cell = row[std::size_t(aColumn)];
+    if (cell.isValid())
+        throw EDataSetError(QStringLiteral("%1 holds the cell %2 twice").arg(fWhat, cellName(aRow, aColumn)));
+    cell = std::move(aValue);
+    fWidth = std::max(fWidth, aColumn + 1);
+    if (aRow == 0)
         return;
-    const std::size_t width = aSheet.front().size();
+    if (std::size_t(aColumn) >= fColumns.size())
+        fColumns.resize(std::size_t(aColumn) + 1);
+    TColumnKinds& kinds = fColumns[std::size_t(aColumn)];
+    kinds.anyValue = true;
+    kinds.allNumbers = kinds.allNumbers && aKind == TKind::Number;
+    kinds.allDates = kinds.allDates && aKind == TKind::Date;
+    kinds.allBooleans = kinds.allBooleans && aKind == TKind::Logical;
+}
+
+void ZorvDataSetsBackEnds::TSheetBuilder::Extend(qint64 aRows, qint64 aColumns)
+{
+    ZorvDataSetsBackEnds::CheckSize(aRows, aColumns, fWhat);
+    if (std::size_t(aRows) > fRows.size())
+        fRows.resize(std::size_t(aRows));
+    fWidth = std::max(fWidth, aColumns);
+}
+
+void ZorvDataSetsBackEnds::TSheetBuilder::Finish(std::vector<TFieldDef>& aDefs)
+{
+    if (fRows.empty())
+        return;
+    const auto width = std::size_t(fWidth);
+    for (TDataRow& row : fRows) {
+        row.resize(width);
+        if (row.capacity() > width)
+            row.shrink_to_fit();
+    }
     for (std::size_t column = 0; column < width; ++column) {
-        QString name = aSheet.front()[column].value.toString();
+        QString name = fRows.front()[column].toString();
         if (name.isEmpty())
             name = QStringLiteral("F%1").arg(column + 1);
-        aDefs.push_back({name, columnType(aSheet, column), false});
+        const TColumnKinds kinds = column < fColumns.size() ? fColumns[column] : TColumnKinds();
+        TFieldType type = TFieldType::ftWideString;
+        if (kinds.anyValue && kinds.allDates)
+            type = TFieldType::ftDateTime;
+        else if (kinds.anyValue && kinds.allNumbers)
+            type = TFieldType::ftFloat;
+        else if (kinds.anyValue && kinds.allBooleans)
+            type = TFieldType::ftBoolean;
+        aDefs.push_back({name, type, false});
     }
-    for (std::size_t row = 1; row < aSheet.size(); ++row) {
-        TDataRow values;
-        values.reserve(width);
-        for (const TSheetCell& cell : aSheet[row])
-            values.push_back(cell.value);
-        aRows.push_back(std::move(values));
+    fRows.erase(fRows.begin());
+}
+
+int ZorvDataSetsBackEnds::SheetNameMatch(const QString& aSheetName, const QString& aTableName)
+{
+    QStringList forms{aTableName};
+    QString name = aTableName;
+    if (name.size() >= 2 && name.startsWith(u'\'') && name.endsWith(u'\'')) {
+        name = name.mid(1, name.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        forms << name;
+    } else {
+        forms << QString();
     }
+    if (name.endsWith(u'$'))
+        forms << name.chopped(1);
+    for (int rank = 0; rank < forms.size(); ++rank) {
+        if (!forms[rank].isEmpty() && TZorvTextCompare::UnicodeSame(aSheetName, forms[rank]))
+            return rank;
+    }
+    return -1;
 }
 
 int ZorvDataSetsBackEnds::FindSheet(const QStringList& aNames, const QString& aTableName)
 {
     if (aTableName.isEmpty())
         return aNames.isEmpty() ? -1 : 0;
-    int index = aNames.indexOf(aTableName);
-    if (index < 0 && aTableName.endsWith(u'$'))
-        index = aNames.indexOf(aTableName.chopped(1));
-    return index;
+    int best = -1, bestRank = -1;
+    for (int index = 0; index < aNames.size(); ++index) {
+        const int rank = SheetNameMatch(aNames[index], aTableName);
+        if (rank >= 0 && (best < 0 || rank < bestRank)) {
+            best = index;
+            bestRank = rank;
+        }
+    }
+    return best;
 }

@@ -1,8 +1,8 @@
 // SQLite files behind the data-access layer, through the one SQLite wrapper.
-// A read-only connection never writes the file, nor anything beside it: it
-// opens the file only while a data set reads, and reads it again when it
-// changed meanwhile. Its queries run only as a single statement that cannot
-// change the database and returns rows.
+// A read-only connection never creates, writes or deletes the file, nor
+// anything beside it: it opens the file only while a data set reads, and
+// reads it again when it changed meanwhile. Its queries run only as a single
+// statement that cannot change the database and returns rows.
 
 #include "foundation/ZorvDataSetsBackEnds.h"
 #include "foundation/ZorvFieldText.h"
@@ -167,16 +167,50 @@ TFileStamp stampOf(const QString& aPath)
     return {qint64(info.st_ino), qint64(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
 }
 
-// A file that a writer has open, or whose journal or log holds changes a
-// writer left, is read through SQLite's locks, which takes those changes in;
-// any other is read immutable, so that no journal, log or shared-memory file
-// appears beside it.
+QString logOf(const QString& aPath)
+{
+    return aPath + QStringLiteral("-wal");
+}
+
+QString sharedMemoryOf(const QString& aPath)
+{
+    return aPath + QStringLiteral("-shm");
+}
+
+// What a read depends on: the file, and which of a writer's files are
+// there. A writer that comes while a log is indexed privately makes its
+// shared-memory file first, so a read that saw none then is read again.
+struct TFolderStamp {
+    TFileStamp File;
+    bool Log = false;
+    bool SharedMemory = false;
+
+    bool operator==(const TFolderStamp&) const = default;
+};
+
+TFolderStamp folderStampOf(const QString& aPath)
+{
+    return {stampOf(aPath), QFileInfo::exists(logOf(aPath)), QFileInfo::exists(sharedMemoryOf(aPath))};
+}
+
+// A file with neither log nor journal beside it holds every committed row:
+// it is read immutable, without locks. Any other is read in place through
+// SQLite's locks, which takes in what a writer keeps in its log; neither
+// way creates, writes or deletes a file.
 std::unique_ptr<TSqliteDatabase> openForReading(const QString& aPath)
 {
-    const bool inUse = QFileInfo::exists(aPath + QStringLiteral("-wal")) ||
-                       QFileInfo::exists(aPath + QStringLiteral("-journal"));
-    return std::make_unique<TSqliteDatabase>(aPath, inUse ? TSqliteDatabase::TOpenMode::ReadOnly
+    const bool inUse = QFileInfo::exists(logOf(aPath)) || QFileInfo::exists(aPath + QStringLiteral("-journal"));
+    return std::make_unique<TSqliteDatabase>(aPath, inUse ? TSqliteDatabase::TOpenMode::InPlace
                                                          : TSqliteDatabase::TOpenMode::Immutable);
+}
+
+// A journal a writer left when it stopped mid-change: the file may hold half
+// of that change, which only a connection that may write it can undo.
+EDataSetError needsRecovery(const QString& aPath)
+{
+    return EDataSetError(QStringLiteral("\"%1\" needs recovery by the program that wrote it: that program stopped in "
+                                        "the middle of a change, and opening the database there once undoes it")
+                             .arg(aPath));
 }
 
 class TSqliteConnection : public TDbConnection {
@@ -185,10 +219,17 @@ public:
     // is no database fails now.
     TSqliteConnection(const QString& aPath, bool aWritable) : TDbConnection(aPath)
     {
-        if (aWritable)
+        if (aWritable) {
             fWritableDb = std::make_unique<TSqliteDatabase>(aPath, TSqliteDatabase::TOpenMode::CreateUtf16);
-        else
+            return;
+        }
+        try {
             openForReading(aPath);
+        } catch (const ESqliteError& e) {
+            if (e.NeedsRecovery())
+                throw needsRecovery(aPath);
+            throw;
+        }
     }
 
     std::unique_ptr<TDataSet> NewTable(const QString& aTableName) override;
@@ -204,14 +245,14 @@ public:
             return;
         }
         for (int attempt = 1;; ++attempt) {
-            const TFileStamp before = stampOf(Path());
+            const TFolderStamp before = folderStampOf(Path());
             std::exception_ptr failure;
             try {
                 aRead(*openForReading(Path()));
-            } catch (const ESqliteError&) {
-                failure = std::current_exception();
+            } catch (const ESqliteError& e) {
+                failure = e.NeedsRecovery() ? std::make_exception_ptr(needsRecovery(Path())) : std::current_exception();
             }
-            if (stampOf(Path()) == before) {
+            if (folderStampOf(Path()) == before) {
                 if (failure)
                     std::rethrow_exception(failure);
                 return;

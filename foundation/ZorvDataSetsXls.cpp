@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStringList>
 #include <freexl.h>
+#include <utility>
 
 namespace {
 
@@ -15,22 +16,26 @@ struct TXlsCloser {
     void operator()(const void* aHandle) const { freexl_close(aHandle); }
 };
 
-QVariant cellValue(const FreeXL_CellValue& aCell)
+using TKind = ZorvDataSetsBackEnds::TSheetBuilder::TKind;
+
+// A cell's value (null for an empty cell, an error or a date that cannot be
+// read) and what it shows.
+std::pair<QVariant, TKind> cellValue(const FreeXL_CellValue& aCell)
 {
     switch (aCell.type) {
-    case FREEXL_CELL_INT: return qint64(aCell.value.int_value);
-    case FREEXL_CELL_DOUBLE: return aCell.value.double_value;
+    case FREEXL_CELL_INT: return {qint64(aCell.value.int_value), TKind::Number};
+    case FREEXL_CELL_DOUBLE: return {aCell.value.double_value, TKind::Number};
     case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT: return QString::fromUtf8(aCell.value.text_value);
+    case FREEXL_CELL_SST_TEXT: return {QString::fromUtf8(aCell.value.text_value), TKind::Text};
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
     case FREEXL_CELL_TIME: {
         TDateTime when = 0;
         if (TZorvFieldText::TextToDateTime(QString::fromUtf8(aCell.value.text_value), when))
-            return when;
-        return QVariant();
+            return {when, TKind::Date};
+        return {};
     }
-    default: return QVariant();
+    default: return {};
     }
 }
 
@@ -48,19 +53,20 @@ protected:
         unsigned short columns = 0;
         if (freexl_worksheet_dimensions(fWorkbook, &rows, &columns) != FREEXL_OK)
             throw EDataSetError(Describe() + QStringLiteral(" cannot be read"));
-        ZorvDataSetsBackEnds::CheckSize(rows, columns, Describe());
-        std::vector<std::vector<ZorvDataSetsBackEnds::TSheetCell>> sheet(rows);
+        // The table spans the sheet's extent, empty cells at its end too.
+        ZorvDataSetsBackEnds::TSheetBuilder sheet(aRows, Describe());
+        sheet.Extend(rows, columns);
         for (unsigned int row = 0; row < rows; ++row) {
             for (unsigned short column = 0; column < columns; ++column) {
                 FreeXL_CellValue cell;
                 if (freexl_get_cell_value(fWorkbook, row, column, &cell) != FREEXL_OK)
                     throw EDataSetError(Describe() + QStringLiteral(" holds a cell that cannot be read"));
-                sheet[row].push_back({cellValue(cell), cell.type == FREEXL_CELL_DATE ||
-                                                           cell.type == FREEXL_CELL_DATETIME ||
-                                                           cell.type == FREEXL_CELL_TIME});
+                auto [value, kind] = cellValue(cell);
+                if (value.isValid())
+                    sheet.Put(row, column, std::move(value), kind);
             }
         }
-        ZorvDataSetsBackEnds::SheetToTable(sheet, aDefs, aRows);
+        sheet.Finish(aDefs);
     }
 
 private:

@@ -1,134 +1,39 @@
 // Excel workbooks of the zip form (.xlsx, .xlsm) behind the data-access
-// layer: a zip archive of XML parts, opened read-only with libzip and read
-// with Qt's XML stream reader. A worksheet is a table; its first row names
-// the fields. The workbook's list of sheets, its date system, its styles
-// (which numbers are shown as dates) and its shared strings are read when
-// it opens; a worksheet's cells when its table opens.
+// layer. A worksheet is a table; its first row names the fields.
 //
-// The archive is outside input: every part is inflated up to a bound, and a
-// worksheet holds at most as many cells as any table may.
+// Of a workbook only its archive is kept. When a table opens, the workbook
+// part tells its sheets and date system, the styles which numbers are shown
+// as dates, then the sheet's cells are read straight into the table, and
+// last the shared strings the cells use. Every part is read as a stream
+// (ZorvDataSetsXlsxParts.h), so that besides the table only the styles, a
+// bit for each shared string up to the last one the sheet uses, and each
+// used shared string once are held.
 
 #include "foundation/ZorvDataSetsBackEnds.h"
+#include "foundation/ZorvDataSetsXlsxParts.h"
 #include "foundation/ZorvFieldText.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
-#include <QStringList>
-#include <QXmlStreamReader>
+#include <QSet>
+#include <bit>
 #include <cmath>
-#include <zip.h>
+#include <functional>
+#include <string>
 
 namespace {
 
-// No part of a workbook is inflated beyond this: a few bytes of deflated
-// XML can stand for gigabytes.
-constexpr qint64 kMaxPartBytes = qint64(256) << 20;
+using ZorvDataSetsBackEnds::TSheetBuilder;
+using ZorvXlsxParts::TPartReader;
+using ZorvXlsxParts::TZipArchive;
+using TKind = TSheetBuilder::TKind;
+
 // The largest sheet Excel makes.
 constexpr qint64 kMaxRows = 1'048'576;
 constexpr qint64 kMaxColumns = 16'384;
-
-// One zip archive opened read-only; libzip's handle is used nowhere else.
-class TZipArchive {
-public:
-    TZipArchive(zip_t* anArchive, const QString& aName, const QByteArray& aBytes = {})
-        : fArchive(anArchive), fName(aName), fBytes(aBytes)
-    {
-    }
-    ~TZipArchive() { zip_discard(fArchive); }
-    TZipArchive(const TZipArchive&) = delete;
-    TZipArchive& operator=(const TZipArchive&) = delete;
-
-    // Opens a file, or bytes (which the archive keeps); raises
-    // EDataSetError with libzip's reason.
-    static std::unique_ptr<TZipArchive> Open(const QString& aPath);
-    static std::unique_ptr<TZipArchive> Open(const QByteArray& aBytes, const QString& aName);
-
-    bool Has(const QString& aPart) const { return Locate(aPart) >= 0; }
-    // The whole part, checked against its CRC; raises EDataSetError when it
-    // is missing, damaged or larger than kMaxPartBytes.
-    QByteArray Read(const QString& aPart) const;
-
-private:
-    zip_int64_t Locate(const QString& aPart) const
-    {
-        // Part names compare without regard to ASCII case.
-        return zip_name_locate(fArchive, aPart.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-    }
-    [[noreturn]] void Fail(const QString& aPart, const QString& aReason) const
-    {
-        throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 %3")
-                                .arg(fName, aPart, aReason));
-    }
-
-    zip_t* fArchive;
-    QString fName;
-    QByteArray fBytes;
-};
-
-[[noreturn]] void refuseArchive(const QString& aName, zip_error_t& anError)
-{
-    const QString reason = QString::fromUtf8(zip_error_strerror(&anError));
-    zip_error_fini(&anError);
-    throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2").arg(aName, reason));
-}
-
-std::unique_ptr<TZipArchive> TZipArchive::Open(const QString& aPath)
-{
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(aPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        refuseArchive(aPath, error);
-    }
-    return std::make_unique<TZipArchive>(archive, aPath);
-}
-
-std::unique_ptr<TZipArchive> TZipArchive::Open(const QByteArray& aBytes, const QString& aName)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(aBytes.constData(), zip_uint64_t(aBytes.size()), 0, &error);
-    if (!source)
-        refuseArchive(aName, error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive) {
-        zip_source_free(source);
-        refuseArchive(aName, error);
-    }
-    zip_error_fini(&error);
-    return std::make_unique<TZipArchive>(archive, aName, aBytes);
-}
-
-QByteArray TZipArchive::Read(const QString& aPart) const
-{
-    const zip_int64_t index = Locate(aPart);
-    if (index < 0)
-        Fail(aPart, QStringLiteral("is missing"));
-    zip_file_t* file = zip_fopen_index(fArchive, zip_uint64_t(index), 0);
-    if (!file)
-        Fail(aPart, QString::fromUtf8(zip_strerror(fArchive)));
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const zip_int64_t read = zip_fread(file, buffer, sizeof buffer);
-        if (read < 0) {
-            const QString reason = QString::fromUtf8(zip_file_strerror(file));
-            zip_fclose(file);
-            Fail(aPart, reason);
-        }
-        if (read == 0)
-            break;
-        if (bytes.size() + read > kMaxPartBytes) {
-            zip_fclose(file);
-            Fail(aPart, QStringLiteral("is larger than %1 MB").arg(kMaxPartBytes >> 20));
-        }
-        bytes.append(buffer, qsizetype(read));
-    }
-    zip_fclose(file);
-    return bytes;
-}
+// The most worksheets, and number formats, a workbook may list: as many as
+// its archive may hold parts.
+constexpr qsizetype kMaxListed = qsizetype(ZorvXlsxParts::kMaxParts);
 
 // The folder of a part, and a relationship's target resolved against it.
 QString partFolder(const QString& aPart)
@@ -146,138 +51,104 @@ QString resolveTarget(const QString& aSourcePart, const QString& aTarget)
     return clean;
 }
 
-// The XML parts are read element by element; a part that is no
-// well-formed XML raises EDataSetError naming it.
-class TPartReader : public QXmlStreamReader {
-public:
-    TPartReader(const QByteArray& aBytes, const QString& aPart, const QString& aBook)
-        : QXmlStreamReader(aBytes), fPart(aPart), fBook(aBook)
-    {
-    }
-
-    // Moves to the next start element inside the element aParent (which
-    // never holds an element of its own name), false at its end.
-    bool NextChild(const char* aParent)
-    {
-        while (!atEnd()) {
-            readNext();
-            if (isStartElement())
-                return true;
-            if (isEndElement() && Is(aParent))
-                return false;
-        }
-        CheckWellFormed();
-        return false;
-    }
-    bool NextStart()
-    {
-        while (!atEnd()) {
-            if (readNext() == StartElement)
-                return true;
-        }
-        CheckWellFormed();
-        return false;
-    }
-    bool Is(const char* aLocalName) const { return name() == QLatin1String(aLocalName); }
-    QString Attribute(const char* aLocalName) const
-    {
-        for (const QXmlStreamAttribute& attribute : attributes()) {
-            if (attribute.name() == QLatin1String(aLocalName))
-                return attribute.value().toString();
-        }
-        return QString();
-    }
-    // The text of every <t> below the current element (a string item or
-    // an inline string), leaving out phonetic runs (<rPh>), with Excel's
-    // _xHHHH_ escapes undone.
-    QString RichText();
-    void CheckWellFormed() const
-    {
-        if (hasError())
-            Fail(errorString());
-    }
-    [[noreturn]] void Fail(const QString& aReason) const
-    {
-        throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 %3 (line %4)")
-                                .arg(fBook, fPart, aReason)
-                                .arg(lineNumber()));
-    }
-
-private:
-    QString fPart;
-    QString fBook;
-};
-
-QString unescapeExcelText(const QString& aText)
+QString relationshipsPartOf(const QString& aPart)
 {
-    if (!aText.contains(QStringLiteral("_x")))
-        return aText;
-    QString text;
-    for (qsizetype i = 0; i < aText.size(); ++i) {
-        bool ok = false;
-        if (aText[i] == u'_' && i + 6 < aText.size() && aText[i + 1] == u'x' && aText[i + 6] == u'_') {
-            const ushort code = aText.mid(i + 2, 4).toUShort(&ok, 16);
-            if (ok) {
-                text.append(QChar(code));
-                i += 6;
-                continue;
-            }
-        }
-        text.append(aText[i]);
-    }
-    return text;
+    const QString folder = partFolder(aPart);
+    return folder + QStringLiteral("_rels/") + aPart.mid(folder.size()) + QStringLiteral(".rels");
 }
 
-QString TPartReader::RichText()
-{
-    const QString item = name().toString();
-    QString text;
-    bool phonetic = false;
-    while (!atEnd()) {
-        readNext();
-        if (isStartElement() && Is("rPh"))
-            phonetic = true;
-        else if (isEndElement() && Is("rPh"))
-            phonetic = false;
-        else if (isStartElement() && Is("t") && !phonetic)
-            text += readElementText(IncludeChildElements);
-        else if (isEndElement() && name() == item)
-            break;
-    }
-    CheckWellFormed();
-    return unescapeExcelText(text);
-}
+using TRelationshipVisit = std::function<void(const QString& anId, const QString& aType, const QString& aTarget)>;
 
-struct TRelationship {
-    QString type;
-    QString target;
-};
-
-// The relationships of a part, by id; none when the part has no
-// relationships part.
-QHash<QString, TRelationship> readRelationships(const TZipArchive& anArchive, const QString& aPart,
-                                                const QString& aBook)
+// Each relationship of a part to another part, in order; none when the
+// part has no relationships part.
+void forEachRelationship(const TZipArchive& anArchive, const QString& aPart, const TRelationshipVisit& aVisit)
 {
-    const QString relsPart = partFolder(aPart) + QStringLiteral("_rels/") + aPart.mid(partFolder(aPart).size()) +
-                             QStringLiteral(".rels");
-    QHash<QString, TRelationship> relationships;
-    if (!anArchive.Has(relsPart))
-        return relationships;
-    TPartReader xml(anArchive.Read(relsPart), relsPart, aBook);
+    const QString relationshipsPart = relationshipsPartOf(aPart);
+    if (!anArchive.Has(relationshipsPart))
+        return;
+    TPartReader xml(anArchive, relationshipsPart);
     while (xml.NextStart()) {
         if (xml.Is("Relationship") && xml.Attribute("TargetMode") != QLatin1String("External"))
-            relationships.insert(xml.Attribute("Id"), {xml.Attribute("Type"), resolveTarget(aPart, xml.Attribute("Target"))});
+            aVisit(xml.Attribute("Id"), xml.Attribute("Type"), resolveTarget(aPart, xml.Attribute("Target")));
     }
-    return relationships;
 }
 
-QString targetOfType(const QHash<QString, TRelationship>& aRelationships, const char* aTypeEnd)
+// Where a table's worksheet is, and what its cells need.
+struct TSheetPlace {
+    QString sheetPart;
+    QString stylesPart;
+    QString sharedStringsPart;
+    bool date1904 = false;
+};
+
+QString workbookPartOf(const TZipArchive& anArchive)
 {
-    for (const TRelationship& relationship : aRelationships) {
-        if (relationship.type.endsWith(QLatin1String(aTypeEnd)))
-            return relationship.target;
+    QString part;
+    forEachRelationship(anArchive, QString(), [&part](const QString&, const QString& aType, const QString& aTarget) {
+        if (part.isEmpty() && aType.endsWith(QLatin1String("/officeDocument")))
+            part = aTarget;
+    });
+    return part.isEmpty() ? QStringLiteral("xl/workbook.xml") : part;
+}
+
+// The ids of the workbook's relationships to worksheets (chart sheets are
+// no tables), as hashes: a crafted collision can only make a sheet that is
+// none a candidate, which the exact look-up after it then refuses.
+QSet<size_t> worksheetIds(const TZipArchive& anArchive, const QString& aWorkbookPart)
+{
+    QSet<size_t> ids;
+    forEachRelationship(anArchive, aWorkbookPart, [&](const QString& anId, const QString& aType, const QString&) {
+        if (!aType.endsWith(QLatin1String("/worksheet")))
+            return;
+        if (ids.size() >= kMaxListed)
+            anArchive.Fail(relationshipsPartOf(aWorkbookPart),
+                           QStringLiteral("lists more than %1 worksheets").arg(ZorvXlsxParts::Thousands(kMaxListed)));
+        ids.insert(qHash(anId));
+    });
+    return ids;
+}
+
+// The worksheet a table names (the first one for an empty name), from the
+// workbook's sheets in their order. Raises when the workbook has no
+// worksheet, or none of that name.
+TSheetPlace findSheet(const TZipArchive& anArchive, const QString& aTableName)
+{
+    const QString workbookPart = workbookPartOf(anArchive);
+    const QSet<size_t> worksheets = worksheetIds(anArchive, workbookPart);
+    TSheetPlace place;
+    QString sheetId;
+    int sheetRank = -1;
+    bool anyWorksheet = false;
+    {
+        TPartReader xml(anArchive, workbookPart);
+        while (xml.NextStart()) {
+            if (xml.Is("workbookPr")) {
+                const QString date1904 = xml.Attribute("date1904");
+                place.date1904 = date1904 == u"1" || date1904 == u"true";
+            } else if (xml.Is("sheet") && worksheets.contains(qHash(xml.Attribute("id")))) {
+                anyWorksheet = true;
+                const int rank =
+                    aTableName.isEmpty() ? 0 : ZorvDataSetsBackEnds::SheetNameMatch(xml.Attribute("name"), aTableName);
+                if (rank >= 0 && (sheetRank < 0 || rank < sheetRank)) {
+                    sheetRank = rank;
+                    sheetId = xml.Attribute("id");
+                }
+            }
+        }
+        if (!anyWorksheet)
+            xml.Fail(QStringLiteral("names no worksheet"));
     }
-    return QString();
+    forEachRelationship(anArchive, workbookPart, [&](const QString& anId, const QString& aType, const QString& aTarget) {
+        if (sheetRank >= 0 && anId == sheetId && aType.endsWith(QLatin1String("/worksheet")))
+            place.sheetPart = aTarget;
+        else if (place.stylesPart.isEmpty() && aType.endsWith(QLatin1String("/styles")))
+            place.stylesPart = aTarget;
+        else if (place.sharedStringsPart.isEmpty() && aType.endsWith(QLatin1String("/sharedStrings")))
+            place.sharedStringsPart = aTarget;
+    });
+    if (place.sheetPart.isEmpty())
+        throw EDataSetError(QStringLiteral("No worksheet \"%1\" in the workbook").arg(aTableName));
+    return place;
 }
 
 // How a cell style shows numbers: as they are, as dates and times of day,
@@ -323,15 +194,17 @@ TNumberShape builtInFormatShape(int anId)
 }
 
 // For each cell style (the s of a cell), how it shows numbers.
-std::vector<TNumberShape> readStyleShapes(const TZipArchive& anArchive, const QString& aPart, const QString& aBook)
+std::vector<TNumberShape> readStyleShapes(const TZipArchive& anArchive, const QString& aPart)
 {
     std::vector<TNumberShape> shapes;
     if (aPart.isEmpty() || !anArchive.Has(aPart))
         return shapes;
-    TPartReader xml(anArchive.Read(aPart), aPart, aBook);
+    TPartReader xml(anArchive, aPart);
     QHash<int, TNumberShape> customFormats;
     while (xml.NextStart()) {
         if (xml.Is("numFmt")) {
+            if (customFormats.size() >= kMaxListed)
+                xml.Fail(QStringLiteral("holds more than %1 number formats").arg(ZorvXlsxParts::Thousands(kMaxListed)));
             customFormats.insert(xml.Attribute("numFmtId").toInt(), formatShape(xml.Attribute("formatCode")));
         } else if (xml.Is("cellXfs")) {
             while (xml.NextChild("cellXfs")) {
@@ -342,50 +215,97 @@ std::vector<TNumberShape> readStyleShapes(const TZipArchive& anArchive, const QS
                 const int format = xml.Attribute("numFmtId").toInt();
                 shapes.push_back(customFormats.contains(format) ? customFormats.value(format)
                                                                 : builtInFormatShape(format));
-                xml.skipCurrentElement();
+                xml.SkipElement();
             }
         }
     }
     return shapes;
 }
 
-QStringList readSharedStrings(const TZipArchive& anArchive, const QString& aPart, const QString& aBook)
-{
-    QStringList strings;
-    if (aPart.isEmpty() || !anArchive.Has(aPart))
-        return strings;
-    TPartReader xml(anArchive.Read(aPart), aPart, aBook);
-    while (xml.NextStart()) {
-        if (!xml.Is("si"))
-            continue;
-        if (strings.size() >= ZorvDataSetsBackEnds::kMaxCells)
-            xml.Fail(QStringLiteral("holds too many strings"));
-        strings.append(xml.RichText());
+// The shared strings a sheet uses: a bit for each index up to the last one
+// used, then each used string once, read in the order of the table of
+// shared strings, which may hold many more.
+class TSharedStringUse {
+public:
+    // Each string takes at least five bytes (<si/>): an index at or past a
+    // fifth of the part's size cannot be there.
+    TSharedStringUse(const TZipArchive& anArchive, const QString& aPart)
+        : fArchive(anArchive), fPart(aPart), fLimit(aPart.isEmpty() ? 0 : anArchive.ClaimedSize(aPart) / 5)
+    {
     }
-    return strings;
-}
 
-// What a workbook's sheets share, read when it opens.
-struct TWorkbook {
-    std::unique_ptr<TZipArchive> archive;
-    QString name;
-    QStringList sheetNames;
-    QStringList sheetParts;
-    bool date1904 = false;
-    std::vector<TNumberShape> styleShapes;
-    QStringList sharedStrings;
+    // False for an index that cannot be there.
+    bool Use(qint64 anIndex)
+    {
+        if (anIndex < 0 || anIndex >= fLimit)
+            return false;
+        const auto word = std::size_t(anIndex / 64);
+        if (word >= fBits.size())
+            fBits.resize(word + 1);
+        fBits[word] |= quint64(1) << (anIndex % 64);
+        fLast = std::max(fLast, anIndex);
+        return true;
+    }
+
+    // Reads the used strings; raises when the table of shared strings ends
+    // before the last one (aSheetPart names the sheet that uses it).
+    void Read(const QString& aSheetPart)
+    {
+        fRanks.reserve(fBits.size());
+        quint32 rank = 0;
+        for (const quint64 bits : fBits) {
+            fRanks.push_back(rank);
+            rank += quint32(std::popcount(bits));
+        }
+        fStrings.reserve(rank);
+        qint64 index = -1;
+        if (fArchive.Has(fPart)) {
+            TPartReader xml(fArchive, fPart);
+            while (xml.NextStart()) {
+                if (!xml.Is("si"))
+                    continue;
+                ++index;
+                if (index <= fLast && (fBits[std::size_t(index / 64)] >> (index % 64) & 1))
+                    fStrings.push_back(xml.RichText());
+                else
+                    xml.SkipElement();
+            }
+        }
+        if (index < fLast)
+            fArchive.Fail(aSheetPart, QStringLiteral("refers to a shared string that does not exist"));
+    }
+
+    // A used string by its index.
+    const QString& String(qint64 anIndex) const
+    {
+        const auto word = std::size_t(anIndex / 64);
+        const quint64 below = fBits[word] & ((quint64(1) << (anIndex % 64)) - 1);
+        return fStrings[fRanks[word] + std::size_t(std::popcount(below))];
+    }
+
+    bool Any() const { return fLast >= 0; }
+
+private:
+    const TZipArchive& fArchive;
+    QString fPart;
+    qint64 fLimit;
+    qint64 fLast = -1;
+    std::vector<quint64> fBits;
+    // The used strings before each word of bits.
+    std::vector<quint32> fRanks;
+    std::vector<QString> fStrings;
 };
 
 // "A1" to 0-based row and column; false for anything else.
-bool readCellReference(const QString& aReference, qint64& aRow, qint64& aColumn)
+bool readCellReference(QByteArrayView aReference, qint64& aRow, qint64& aColumn)
 {
     qsizetype i = 0;
     qint64 column = 0, row = 0;
-    for (; i < aReference.size() && aReference[i] >= u'A' && aReference[i] <= u'Z' && column <= kMaxColumns; ++i)
-        column = column * 26 + (aReference[i].unicode() - u'A' + 1);
+    for (; i < aReference.size() && aReference[i] >= 'A' && aReference[i] <= 'Z' && column <= kMaxColumns; ++i)
+        column = column * 26 + (aReference[i] - 'A' + 1);
     const qsizetype digits = i;
-    for (; i < aReference.size() && aReference[i] >= u'0' && aReference[i] <= u'9' && row <= kMaxRows; ++i)
-        row = row * 10 + (aReference[i].unicode() - u'0');
+    for (; i < aReference.size() && aReference[i] >= '0' && aReference[i] <= '9' && row <= kMaxRows; ++i)
+        row = row * 10 + (aReference[i] - '0');
     if (digits == 0 || i == digits || i != aReference.size() || column > kMaxColumns || row < 1 || row > kMaxRows)
         return false;
     aRow = row - 1;
@@ -405,7 +325,7 @@ TDateTime serialToDateTime(double aSerial, bool aDate1904)
 
 class TXlsxSheet : public TDataSet {
 public:
-    TXlsxSheet(const TWorkbook& aWorkbook, const QString& aSheetName) : fWorkbook(aWorkbook), fSheetName(aSheetName)
+    TXlsxSheet(const TZipArchive& anArchive, const QString& aSheetName) : fArchive(anArchive), fSheetName(aSheetName)
     {
     }
 
@@ -414,169 +334,164 @@ protected:
     void Load(std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows) override;
 
 private:
-    struct TCell {
-        qint64 row;
-        qint64 column;
-        ZorvDataSetsBackEnds::TSheetCell cell;
+    // What the cells of a sheet are read with.
+    struct TCellContext {
+        std::vector<TNumberShape> styleShapes;
+        bool date1904 = false;
+        TSharedStringUse& sharedStrings;
     };
-    ZorvDataSetsBackEnds::TSheetCell ReadCell(TPartReader& xml, const QString& aType, int aStyle) const;
+    struct TCellValue {
+        QVariant value;
+        TKind kind = TKind::Text;
+    };
+    // A shared string stands in the table as its index (a qint64, which no
+    // other cell is) until the strings are read.
+    static TCellValue ReadCell(TPartReader& xml, const std::string& aType, int aStyle, TCellContext& aContext);
+    void ReadCells(const QString& aPart, TCellContext& aContext, TSheetBuilder& aSheet) const;
 
-    const TWorkbook& fWorkbook;
+    const TZipArchive& fArchive;
     QString fSheetName;
 };
 
-ZorvDataSetsBackEnds::TSheetCell TXlsxSheet::ReadCell(TPartReader& xml, const QString& aType, int aStyle) const
+TXlsxSheet::TCellValue TXlsxSheet::ReadCell(TPartReader& xml, const std::string& aType, int aStyle,
+                                            TCellContext& aContext)
 {
-    QString value;
-    bool hasValue = false;
+    // A value is kept as bytes until its type asks for text: most are
+    // numbers, and most numbers are short enough for no allocation.
+    std::string bytes;
+    QString text;
+    bool hasValue = false, isText = false;
     while (xml.NextChild("c")) {
         if (xml.Is("v")) {
-            value = xml.readElementText();
+            bytes = xml.ElementBytes();
             hasValue = true;
+            isText = false;
         } else if (xml.Is("is")) {
-            value = xml.RichText();
+            text = xml.RichText();
             hasValue = true;
+            isText = true;
         } else {
-            xml.skipCurrentElement();
+            xml.SkipElement();
         }
     }
-    if (!hasValue || aType == u"e")
+    if (!hasValue || aType == "e")
         return {};
-    if (aType == u"s") {
-        bool ok = false;
-        const int index = value.trimmed().toInt(&ok);
-        if (!ok || index < 0 || index >= fWorkbook.sharedStrings.size())
-            xml.Fail(QStringLiteral("refers to a shared string that does not exist"));
-        return {fWorkbook.sharedStrings[index], false};
-    }
-    if (aType == u"inlineStr" || aType == u"str")
-        return {value, false};
-    if (aType == u"b")
-        return {value.trimmed() == u"1" || value.trimmed() == u"true", false};
-    if (aType == u"d") {
+    if (aType == "inlineStr" || aType == "str")
+        return {isText ? text : xml.BoundedText(bytes), TKind::Text};
+    if (aType == "d") {
+        const QString value = isText ? text : xml.BoundedText(bytes);
         TDateTime when = 0;
         if (!TZorvFieldText::TextToDateTime(value, when))
             xml.Fail(QStringLiteral("holds a date that cannot be read: \"%1\"").arg(value));
-        return {when, true};
+        return {when, TKind::Date};
     }
-    if (!aType.isEmpty() && aType != u"n")
-        xml.Fail(QStringLiteral("holds a cell of the unknown type \"%1\"").arg(aType));
-    if (value.trimmed().isEmpty())
+    if (!aType.empty() && aType != "n" && aType != "s" && aType != "b")
+        xml.Fail(QStringLiteral("holds a cell of the unknown type \"%1\"").arg(QString::fromStdString(aType)));
+    if (isText)
+        bytes = text.toStdString();
+    const QByteArrayView value = QByteArrayView(bytes.data(), qsizetype(bytes.size())).trimmed();
+    if (aType == "s") {
+        bool ok = false;
+        const qint64 index = value.toLongLong(&ok);
+        if (!ok || !aContext.sharedStrings.Use(index))
+            xml.Fail(QStringLiteral("refers to a shared string that does not exist"));
+        return {index, TKind::Text};
+    }
+    if (aType == "b")
+        return {value == QByteArrayView("1") || value == QByteArrayView("true"), TKind::Logical};
+    if (value.isEmpty())
         return {};
     bool ok = false;
-    const double number = value.trimmed().toDouble(&ok);
+    const double number = value.toDouble(&ok);
     if (!ok || !std::isfinite(number))
-        xml.Fail(QStringLiteral("holds a number that cannot be read: \"%1\"").arg(value));
-    const bool styled = aStyle >= 0 && std::size_t(aStyle) < fWorkbook.styleShapes.size();
-    switch (styled ? fWorkbook.styleShapes[aStyle] : TNumberShape::Number) {
-    case TNumberShape::Date: return {serialToDateTime(number, fWorkbook.date1904), true};
-    case TNumberShape::Elapsed: return {number, true};
-    default: return {number, false};
+        xml.Fail(QStringLiteral("holds a number that cannot be read: \"%1\"").arg(QString::fromUtf8(bytes)));
+    const bool styled = aStyle >= 0 && std::size_t(aStyle) < aContext.styleShapes.size();
+    switch (styled ? aContext.styleShapes[std::size_t(aStyle)] : TNumberShape::Number) {
+    case TNumberShape::Date: return {serialToDateTime(number, aContext.date1904), TKind::Date};
+    case TNumberShape::Elapsed: return {number, TKind::Date};
+    default: return {number, TKind::Number};
     }
 }
 
-void TXlsxSheet::Load(std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows)
+void TXlsxSheet::ReadCells(const QString& aPart, TCellContext& aContext, TSheetBuilder& aSheet) const
 {
-    const int index = ZorvDataSetsBackEnds::FindSheet(fWorkbook.sheetNames, fSheetName);
-    if (index < 0)
-        throw EDataSetError(QStringLiteral("No worksheet \"%1\" in the workbook").arg(fSheetName));
-    const QString part = fWorkbook.sheetParts[index];
-    TPartReader xml(fWorkbook.archive->Read(part), part, fWorkbook.name);
-    std::vector<TCell> cells;
-    qint64 rows = 0, columns = 0, row = -1, column = -1;
+    TPartReader xml(fArchive, aPart);
+    qint64 row = -1, column = -1;
     while (xml.NextStart()) {
         if (xml.Is("row")) {
-            const QString number = xml.Attribute("r");
+            const QByteArrayView number = xml.RawAttribute("r");
             bool ok = true;
             row = number.isEmpty() ? row + 1 : number.toLongLong(&ok) - 1;
             if (!ok || row < 0 || row >= kMaxRows)
                 xml.Fail(QStringLiteral("holds a row that cannot be read"));
             column = -1;
         } else if (xml.Is("c")) {
-            const QString reference = xml.Attribute("r");
+            const QByteArrayView reference = xml.RawAttribute("r");
             if (reference.isEmpty()) {
                 row = std::max<qint64>(row, 0);
                 ++column;
             } else if (!readCellReference(reference, row, column)) {
-                xml.Fail(QStringLiteral("holds a cell reference that cannot be read: \"%1\"").arg(reference));
+                xml.Fail(QStringLiteral("holds a cell reference that cannot be read: \"%1\"")
+                             .arg(QString::fromUtf8(reference)));
             }
             if (column >= kMaxColumns)
                 xml.Fail(QStringLiteral("holds a cell beyond the last column"));
-            const QString style = xml.Attribute("s");
-            ZorvDataSetsBackEnds::TSheetCell cell =
-                ReadCell(xml, xml.Attribute("t"), style.isEmpty() ? -1 : style.toInt());
-            if (!cell.value.isValid())
-                continue;
-            ZorvDataSetsBackEnds::CheckSize(qint64(cells.size()) + 1, 1, Describe());
-            rows = std::max(rows, row + 1);
-            columns = std::max(columns, column + 1);
-            cells.push_back({row, column, std::move(cell)});
+            const QByteArrayView style = xml.RawAttribute("s");
+            const QByteArrayView type = xml.RawAttribute("t");
+            TCellValue cell = ReadCell(xml, std::string(type.data(), std::size_t(type.size())),
+                                       style.isEmpty() ? -1 : style.toInt(), aContext);
+            if (cell.value.isValid())
+                aSheet.Put(row, column, std::move(cell.value), cell.kind);
         }
     }
-    ZorvDataSetsBackEnds::CheckSize(rows, columns, Describe());
-    using TSheetRow = std::vector<ZorvDataSetsBackEnds::TSheetCell>;
-    std::vector<TSheetRow> sheet(static_cast<std::size_t>(rows), TSheetRow(static_cast<std::size_t>(columns)));
-    for (TCell& cell : cells)
-        sheet[std::size_t(cell.row)][std::size_t(cell.column)] = std::move(cell.cell);
-    ZorvDataSetsBackEnds::SheetToTable(sheet, aDefs, aRows);
+}
+
+void TXlsxSheet::Load(std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows)
+{
+    const TSheetPlace place = findSheet(fArchive, fSheetName);
+    TSharedStringUse sharedStrings(fArchive, place.sharedStringsPart);
+    TCellContext context{readStyleShapes(fArchive, place.stylesPart), place.date1904, sharedStrings};
+    TSheetBuilder sheet(aRows, Describe());
+    ReadCells(place.sheetPart, context, sheet);
+    if (sharedStrings.Any()) {
+        sharedStrings.Read(place.sheetPart);
+        for (TDataRow& row : aRows) {
+            for (QVariant& value : row) {
+                if (value.typeId() == QMetaType::LongLong)
+                    value = sharedStrings.String(value.toLongLong());
+            }
+        }
+    }
+    sheet.Finish(aDefs);
 }
 
 class TXlsxConnection : public TDbConnection {
 public:
-    TXlsxConnection(const QString& aPath, std::unique_ptr<TWorkbook> aWorkbook)
-        : TDbConnection(aPath), fWorkbook(std::move(aWorkbook))
+    // Opening finds the first worksheet, so that a file that is no workbook
+    // fails now.
+    explicit TXlsxConnection(std::unique_ptr<TZipArchive> anArchive)
+        : TDbConnection(anArchive->Name()), fArchive(std::move(anArchive))
     {
+        findSheet(*fArchive, QString());
     }
 
     std::unique_ptr<TDataSet> NewTable(const QString& aSheetName) override
     {
-        return std::make_unique<TXlsxSheet>(*fWorkbook, aSheetName);
+        return std::make_unique<TXlsxSheet>(*fArchive, aSheetName);
     }
 
 private:
-    std::unique_ptr<TWorkbook> fWorkbook;
+    std::unique_ptr<TZipArchive> fArchive;
 };
-
-// Reads what the sheets share: the sheets in workbook order with their
-// parts (chart sheets left out), the date system, styles and strings.
-std::unique_ptr<TWorkbook> readWorkbook(std::unique_ptr<TZipArchive> anArchive, const QString& aName)
-{
-    auto book = std::make_unique<TWorkbook>();
-    book->archive = std::move(anArchive);
-    book->name = aName;
-    const TZipArchive& archive = *book->archive;
-    QString workbookPart = targetOfType(readRelationships(archive, QString(), aName), "/officeDocument");
-    if (workbookPart.isEmpty())
-        workbookPart = QStringLiteral("xl/workbook.xml");
-    const QHash<QString, TRelationship> relationships = readRelationships(archive, workbookPart, aName);
-    TPartReader xml(archive.Read(workbookPart), workbookPart, aName);
-    while (xml.NextStart()) {
-        if (xml.Is("workbookPr")) {
-            const QString date1904 = xml.Attribute("date1904");
-            book->date1904 = date1904 == u"1" || date1904 == u"true";
-        } else if (xml.Is("sheet")) {
-            const TRelationship relationship = relationships.value(xml.Attribute("id"));
-            if (!relationship.type.endsWith(QLatin1String("/worksheet")))
-                continue;
-            book->sheetNames.append(xml.Attribute("name"));
-            book->sheetParts.append(relationship.target);
-        }
-    }
-    if (book->sheetNames.isEmpty())
-        xml.Fail(QStringLiteral("names no worksheet"));
-    book->styleShapes = readStyleShapes(archive, targetOfType(relationships, "/styles"), aName);
-    book->sharedStrings = readSharedStrings(archive, targetOfType(relationships, "/sharedStrings"), aName);
-    return book;
-}
 
 }  // namespace
 
 std::unique_ptr<TDbConnection> ZorvDataSetsBackEnds::OpenXlsx(const QString& aPath)
 {
-    return std::make_unique<TXlsxConnection>(aPath, readWorkbook(TZipArchive::Open(aPath), aPath));
+    return std::make_unique<TXlsxConnection>(TZipArchive::Open(aPath));
 }
 
 std::unique_ptr<TDbConnection> ZorvDataSetsBackEnds::OpenXlsxBytes(const QByteArray& aBytes, const QString& aName)
 {
-    return std::make_unique<TXlsxConnection>(aName, readWorkbook(TZipArchive::Open(aBytes, aName), aName));
+    return std::make_unique<TXlsxConnection>(TZipArchive::Open(aBytes, aName));
 }

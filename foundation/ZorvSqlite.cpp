@@ -1,5 +1,7 @@
 #include "foundation/ZorvSqlite.h"
 
+#include "foundation/ZorvSqliteVfs.h"
+
 #include <QFile>
 #include <QUrl>
 #include <cstring>
@@ -40,6 +42,11 @@ bool ESqliteError::NotADatabase() const
 {
     const int primary = fResultCode & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+bool ESqliteError::NeedsRecovery() const
+{
+    return fResultCode == SQLITE_READONLY_ROLLBACK || fResultCode == SQLITE_READONLY_RECOVERY;
 }
 
 TSqliteStatement::TSqliteStatement(TSqliteStatement&& aOther) noexcept
@@ -185,22 +192,31 @@ void TSqliteDatabase::Open(TOpenMode aMode)
 {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     QByteArray name = fPath.toUtf8();
+    const char* vfs = nullptr;
     if (aMode == TOpenMode::Immutable) {
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         name = QUrl::fromLocalFile(fPath).toEncoded() + "?immutable=1";
+    } else if (aMode == TOpenMode::InPlace) {
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(fPath).toEncoded() + "?readonly_shm=1";
+        vfs = ZorvSqliteInPlaceVfs();
     } else if (aMode == TOpenMode::ReadOnly) {
         flags = SQLITE_OPEN_READONLY;
     } else if (aMode == TOpenMode::MemoryCopy) {
         name = ":memory:";
     }
-    if (const int result = sqlite3_open_v2(name.constData(), &fDb, flags | SQLITE_OPEN_NOMUTEX, nullptr); result != SQLITE_OK)
+    if (const int result = sqlite3_open_v2(name.constData(), &fDb, flags | SQLITE_OPEN_NOMUTEX, vfs); result != SQLITE_OK)
         throw errorOf(fDb, result);
     sqlite3_extended_result_codes(fDb, 1);
     sqlite3_busy_timeout(fDb, 5000);
+    // Closing the last connection to a database in the write-ahead-log mode
+    // would otherwise copy the log into the file and delete it.
+    if (aMode == TOpenMode::InPlace)
+        Check(sqlite3_db_config(fDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr));
     if (aMode == TOpenMode::MemoryCopy)
         LoadCopy();
     // Reading the schema here makes a file that is no database fail now, not at the first lookup.
-    const bool reading = aMode == TOpenMode::ReadOnly || aMode == TOpenMode::Immutable;
+    const bool reading = aMode == TOpenMode::ReadOnly || aMode == TOpenMode::Immutable || aMode == TOpenMode::InPlace;
     ExecuteScript(reading ? QStringLiteral("PRAGMA schema_version;")
                           : QStringLiteral("PRAGMA encoding = 'UTF-16le'; PRAGMA schema_version;"));
 }

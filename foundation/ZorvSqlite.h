@@ -22,6 +22,9 @@ public:
     int ResultCode() const { return fResultCode; }
     // The file is no database, or a damaged one.
     bool NotADatabase() const;
+    // A writer stopped in the middle of a change, which only a connection
+    // that may write the file can undo.
+    bool NeedsRecovery() const;
 
 private:
     int fResultCode;
@@ -80,10 +83,15 @@ public:
     // Immutable reads it as it stands, without locks, and creates no journal,
     // log or shared-memory file beside it (it sees nothing a writer keeps
     // in its log, and a change while it is open may read torn pages);
+    // InPlace reads it through SQLite's locks, with what a writer keeps in
+    // its log, and creates, writes or deletes no file: a writer's
+    // shared-memory file is only read, and a log without one is indexed in
+    // the connection's own memory (ZorvSqliteVfs.h); a journal that a
+    // crashed writer left fails the read (NeedsRecovery);
     // CreateUtf16 opens for writing and gives a new file the UTF-16 encoding;
     // MemoryCopy works on a copy in memory of the file's bytes (an empty
     // UTF-16 database when there is no file), which changes never reach.
-    enum class TOpenMode { ReadOnly, Immutable, CreateUtf16, MemoryCopy };
+    enum class TOpenMode { ReadOnly, Immutable, InPlace, CreateUtf16, MemoryCopy };
 
     TSqliteDatabase(const QString& aPath, TOpenMode aMode);
     TSqliteDatabase(const TSqliteDatabase&) = delete;

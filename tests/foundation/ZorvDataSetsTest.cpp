@@ -2,6 +2,7 @@
 #include "foundation/ZorvDataSetsBackEnds.h"
 #include "foundation/ZorvDbUtils.h"
 #include "tests/support/ExternalTools.h"
+#include "tests/support/OracleServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace {
@@ -162,6 +164,8 @@ TEST(SqliteDataSets, ReadingLeavesTheFolderAsItWasAndSeesEveryChange)
         bool writerKilled;
     } cases[] = {
         {"rollback journal", "DELETE", false},
+        {"rollback journal left empty", "TRUNCATE", false},
+        {"rollback journal kept with its header zeroed", "PERSIST", false},
         {"write-ahead log", "WAL", false},
         {"write-ahead log of a writer killed after its commit", "WAL", true},
     };
@@ -199,6 +203,108 @@ TEST(SqliteDataSets, ReadingLeavesTheFolderAsItWasAndSeesEveryChange)
         EXPECT_TRUE(towns->Locate("name", "Cordale", false));
         EXPECT_EQ(filesIn(dir.Path()), name) << "the writer could tidy up after itself";
     }
+}
+
+// Every file in aFolder with its size, time of last change (to the
+// nanosecond) and bytes, a line each.
+QString folderState(const QString& aFolder)
+{
+    QStringList state;
+    for (const QString& name : QDir(aFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString path = QDir(aFolder).filePath(name);
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        state << QStringLiteral("%1 %2 bytes, changed %3.%4, sha256 %5")
+                     .arg(name)
+                     .arg(info.st_size)
+                     .arg(info.st_mtim.tv_sec)
+                     .arg(info.st_mtim.tv_nsec, 9, 10, QChar(u'0'))
+                     .arg(QString::fromLatin1(Sha256(path).toHex()));
+    }
+    return state.join(u'\n');
+}
+
+// The names in the table towns of aPath, read through a table and a query.
+QStringList townsOf(const QString& aPath)
+{
+    auto connection = TDbConnection::OpenReadOnly(dbtSqlite, aPath);
+    auto towns = connection->NewTable("towns");
+    towns->Open();
+    QStringList names;
+    for (towns->First(); !towns->Eof(); towns->Next())
+        names << towns->FieldByName("name").AsString();
+    auto count = connection->NewQuery();
+    count->SetSQL("select count(*) from towns");
+    count->Open();
+    EXPECT_EQ(count->Fields(0).AsLargeInt(), names.size());
+    return names;
+}
+
+// A database in the write-ahead-log mode beside a live writer (Python's
+// sqlite3 module, idle after a commit or in the middle of a transaction),
+// and one whose log was left without its shared-memory file: reading takes
+// in every committed row, no row that is not, and leaves every file in the
+// folder as it was, to the byte and to the nanosecond of its last change.
+TEST(SqliteDataSets, ReadingBesideAWritersLogTouchesNoFile)
+{
+    const struct {
+        const char* what;
+        const char* state;
+        bool sharedMemoryRemoved;
+    } cases[] = {
+        {"writer idle after its commit", "idle", false},
+        {"writer in the middle of a transaction", "writing", false},
+        {"log without its shared-memory file", "idle", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempDir dir;
+        const QString path = dir.File("data.db");
+        Sqlite3(path, "CREATE TABLE towns (name TEXT); INSERT INTO towns VALUES ('Aberville');");
+        auto writer = std::make_unique<TOracleServer>("sqlite_writer.py", QStringList{path, c.state});
+        ASSERT_EQ(writer->Greeting(), QStringList{"ready"});
+        if (c.sharedMemoryRemoved) {
+            // As a copy that left the shared-memory file behind.
+            const QString copy = dir.File("copy.db");
+            QFile::copy(path, copy);
+            QFile::copy(path + "-wal", copy + "-wal");
+            writer.reset();
+            QFile::remove(path);
+            QFile::rename(copy, path);
+            QFile::rename(copy + "-wal", path + "-wal");
+            ASSERT_EQ(filesIn(dir.Path()), "data.db|data.db-wal");
+        }
+        const QString before = folderState(dir.Path());
+        EXPECT_EQ(townsOf(path), QStringList({"Aberville", "Bexham"}));
+        EXPECT_EQ(folderState(dir.Path()), before);
+    }
+}
+
+// A writer killed in the middle of a change in the rollback-journal mode,
+// after some of its changed pages reached the file, leaves a hot journal:
+// reading the file as it stands would give half-changed rows, and undoing
+// the change would write it. The read is refused, saying what to do, and
+// the folder stays as it was.
+TEST(SqliteDataSets, AJournalACrashedWriterLeftAsksForRecovery)
+{
+    TTempDir dir;
+    const QString path = dir.File("data.db");
+    Sqlite3(path, "CREATE TABLE towns (name TEXT);"
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                  "INSERT INTO towns SELECT printf('town %d, whose name fills the pages', i) FROM n;");
+    RunOracle("sqlite_writer.py", {path, "crash"});
+    ASSERT_EQ(filesIn(dir.Path()), "data.db|data.db-journal");
+    const QString before = folderState(dir.Path());
+    try {
+        townsOf(path);
+        ADD_FAILURE() << "the file was read";
+    } catch (const EDataSetError& e) {
+        EXPECT_TRUE(e.Message().contains("needs recovery by the program that wrote it")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(folderState(dir.Path()), before);
+    EXPECT_EQ(Sqlite3(path, "SELECT count(*) FROM towns WHERE name = 'half written';").trimmed(), "0")
+        << "a program that may write the file recovers it";
 }
 
 TEST_F(DataSets, DbaseTablesAreReadWithTheirTypes)

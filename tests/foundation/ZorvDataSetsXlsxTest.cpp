@@ -17,11 +17,15 @@ namespace {
 // which also tells what each worksheet holds.
 class XlsxWorkbooks : public ::testing::Test {
 protected:
-    // Writes the case's workbook as aFile; the expected sheets.
-    QJsonObject Write(const QString& aCase, const QString& aFile)
+    // Writes the case's workbook as aFile, of the case's size when one is
+    // given; the expected sheets.
+    QJsonObject Write(const QString& aCase, const QString& aFile, qint64 aSize = 0)
     {
         path = dir.File(aFile);
-        const TOracleResult result = RunOracle(QStringLiteral("xlsx_books.py"), {aCase, path});
+        QStringList arguments{aCase, path};
+        if (aSize > 0)
+            arguments << QString::number(aSize);
+        const TOracleResult result = RunOracle(QStringLiteral("xlsx_books.py"), arguments);
         if (result.exitCode != 0)
             ADD_FAILURE() << result.errors.toStdString();
         return QJsonDocument::fromJson(result.output.toUtf8()).object();
@@ -130,6 +134,101 @@ TEST_F(XlsxWorkbooks, DamagedArchivesAreRefusedWithTheReason)
     text.write("name,pop\nAberville,12000\n");
     text.close();
     EXPECT_THROW(TDbConnection::OpenReadOnly(TDbType::dbtExcel, text.fileName()), EDataSetError);
+}
+
+// The name of the first field of the table aName of aBook: the sheet it
+// found, where each sheet names its field after itself.
+QString firstFieldOf(TDbConnection& aBook, const QString& aName)
+{
+    auto table = aBook.NewTable(aName);
+    table->Open();
+    return table->FieldCount() > 0 ? table->Fields(0).FieldName() : QString();
+}
+
+// Table names find their worksheet as a spreadsheet finds it: without regard
+// to case, also outside ASCII (a final sigma folds as every sigma), with or
+// without ODBC's quotes and "$"; a sheet whose own name ends in "$" is found
+// by that name before the one without it.
+TEST_F(XlsxWorkbooks, TableNamesFindTheirSheetAsASpreadsheetDoes)
+{
+    ExpectSheets(Write("names", "names.xlsx"));
+    auto book = TDbConnection::OpenReadOnly(TDbType::dbtExcel, path);
+    const std::pair<const char*, const char*> found[] = {
+        {"data 2", "Data 2"},          {"'Data 2$'", "Data 2"},   {"'DATA 2'", "Data 2"},
+        {"DATA 2$", "Data 2"},         {"cost", "Cost"},          {"COST$", "Cost$"},
+        {"'cost$'", "Cost$"},          {"übersicht$", "Übersicht"}, {"'BOB''S$'", "Bob's"},
+        {"συνοψης", "ΣΥΝΟΨΗΣ"},
+    };
+    for (const auto& [name, sheet] : found)
+        EXPECT_EQ(firstFieldOf(*book, QString::fromUtf8(name)), QString::fromUtf8(sheet)) << name;
+    for (const char* name : {"Data", "Data 2 ", "'Data 2", "Data 2'", "''Data 2''"})
+        EXPECT_THROW(firstFieldOf(*book, QString::fromUtf8(name)), EDataSetError) << name;
+}
+
+// Both kinds of workbook find a sheet by the same names: the .xls fixture
+// (read by freexl) and an .xlsx, each with a sheet "towns".
+TEST_F(XlsxWorkbooks, BothKindsOfWorkbookFindSheetsAlike)
+{
+    Write("kinds", "towns.xlsx");
+    const QString xls = dir.File("towns.xls");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUENLAR_FIXTURES_DIR "/datalinks/towns.xls"), xls));
+    for (const QString& file : {path, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        auto book = TDbConnection::OpenReadOnly(TDbType::dbtExcel, file);
+        for (const char* name : {"towns", "TOWNS", "Towns$", "'towns$'", "'Towns'"}) {
+            auto towns = book->NewTable(QString::fromUtf8(name));
+            towns->Open();
+            EXPECT_NE(towns->FindField("name"), nullptr) << name;
+            EXPECT_EQ(towns->RecordCount(), 3) << name;
+        }
+        for (const char* name : {"town", "'towns", "towns$$"})
+            EXPECT_THROW(book->NewTable(QString::fromUtf8(name))->Open(), EDataSetError) << name;
+    }
+}
+
+// The memory a workbook takes is bounded: a text of the longest length a
+// cell may hold is read, in the table of shared strings and inline alike,
+// and one a character longer is refused naming that length; a worksheet
+// that inflates past the bound of a part, or holds a piece of markup (a
+// comment) longer than expat may hold back, is refused naming the bound; and
+// of a table of shared strings the sheet mostly leaves unused, the strings
+// it uses are read.
+TEST_F(XlsxWorkbooks, TextsAndPartsStayWithinTheirBounds)
+{
+    ExpectSheets(Write("unused_strings", "unused.xlsx", 20'000));
+    const QString longText = "holds a text longer than 1,048,576 characters, the most a cell may hold";
+    const struct {
+        const char* workbookCase;
+        qint64 size;
+        const char* file;
+        QList<std::pair<QString, QString>> refusedSheets;
+    } cases[] = {
+        {"long_text", 1'048'576, "long.xlsx", {{"Shared longer", longText}, {"Inline longer", longText}}},
+        {"bomb", 260, "bomb.xlsx",
+         {{"Bomb", "xl/worksheets/sheet1.xml is larger than 256 MB"},
+          {"Markup", "xl/worksheets/sheet2.xml holds a piece of markup longer than 1 MB"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QJsonObject readable = Write(c.workbookCase, c.file, c.size);
+        if (!readable["sheets"].toObject().isEmpty())
+            ExpectSheets(readable);
+        const QByteArray before = Sha256(path);
+        auto book = TDbConnection::OpenReadOnly(TDbType::dbtExcel, path);
+        for (const auto& [sheet, reason] : c.refusedSheets) {
+            auto table = book->NewTable(sheet);
+            try {
+                table->Open();
+                ADD_FAILURE() << sheet.toStdString() << " was read";
+            } catch (const EDataSetError& e) {
+                EXPECT_TRUE(e.Message().contains(reason) && e.Message().contains(c.file) &&
+                            e.Message().contains("cannot be read as an Excel workbook"))
+                    << e.Message().toStdString();
+            }
+            EXPECT_FALSE(table->Active());
+        }
+        EXPECT_EQ(Sha256(path), before);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 """Excel workbooks (.xlsx) written by outside writers, for the workbook reader's tests.
 
-Usage: xlsx_books.py CASE PATH
+Usage: xlsx_books.py CASE PATH [SIZE]
 
 Writes the workbook CASE to PATH and prints, as JSON, what a reader must find
 in each worksheet: {"sheets": {name: {"fields": [...], "types": [...],
@@ -9,10 +9,31 @@ Values are null, texts, numbers, booleans or {"date": days since 1899-12-30};
 types are "text", "float", "date" or "bool". The expected values come from
 the data handed to the writer, not from reading the file back.
 
-Cases: kinds, gaps, date1904 (openpyxl, which writes every text as an inline
-string), shared (XlsxWriter, which writes a shared-string table and rich
+Cases: kinds, gaps, date1904, names (openpyxl, which writes every text as an
+inline string; names holds sheets whose one field is named after the sheet), shared (XlsxWriter, which writes a shared-string table and rich
 text), cut and corrupt (the kinds workbook cut short, or with bytes of its
 first worksheet's deflated data overwritten).
+
+Cases written part by part with zipfile alone, streamed so that no part is
+ever held whole, each taking an optional SIZE:
+- long_text: sheets "Shared" and "Inline", each a field "text" over one row
+  holding a text of SIZE characters (default 1,048,576), as a shared and as
+  an inline string, and after them "Shared longer" and "Inline longer", the
+  same with one character more, which no table is expected of; the expected
+  tables are printed up to 4,194,304 characters only.
+- unused_strings: a shared-string table of SIZE strings (default 100,000),
+  s0, s1, ..., of which the sheet "Strings" uses the last (as its field's
+  name), the first and the middle one.
+- bomb: a worksheet "Bomb" that inflates to SIZE MB (default 260) of blanks
+  after its first row, and a worksheet "Markup" holding a comment of 2 MB;
+  no table is expected.
+- large: SIZE rows (default 400,000) of ten fields of every kind, with a
+  different shared string in each row; for the benchmark, no table is
+  printed.
+- parts: a sheet "Parts" of one field "name", in an archive of SIZE parts
+  (default 65,535) whose names take up to 60 bytes each.
+- styles: a sheet "Styles" of one field "name", whose workbook has SIZE
+  cell styles (default 5,000,000).
 """
 
 import datetime
@@ -106,6 +127,14 @@ def case_date1904(path):
     return {"mac": table(rows[0], ["date", "float"], rows[1:])}
 
 
+SHEET_NAMES = ["Data 2", "Cost", "Cost$", "Übersicht", "Bob's", "ΣΥΝΟΨΗΣ"]
+
+
+def case_names(path):
+    write_openpyxl(path, [(name, [[name]]) for name in SHEET_NAMES])
+    return {name: table([name], ["text"], []) for name in SHEET_NAMES}
+
+
 def case_shared(path):
     import xlsxwriter
     book = xlsxwriter.Workbook(path)
@@ -155,12 +184,151 @@ def case_corrupt(path):
     return {}
 
 
+MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+PACKAGE_REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
+
+
+def write_parts(path, sheets, shared_strings=None, styles=None, fillers=0):
+    """A workbook of the worksheets [(name, chunks of its XML)], with an
+    optional shared-string table and style sheet (chunks too), and as many
+    empty parts as fillers says."""
+    rels = ['<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>' % (i, REL_NS, i)
+            for i in range(1, len(sheets) + 1)]
+    if shared_strings is not None:
+        rels.append('<Relationship Id="rIdS" Type="%s/sharedStrings" Target="sharedStrings.xml"/>' % REL_NS)
+    if styles is not None:
+        rels.append('<Relationship Id="rIdT" Type="%s/styles" Target="styles.xml"/>' % REL_NS)
+    sheet_list = "".join('<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (name, i, i)
+                         for i, (name, _) in enumerate(sheets, start=1))
+    parts = [
+        ("_rels/.rels", ['<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="%s">'
+                         '<Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/>'
+                         '</Relationships>' % (PACKAGE_REL_NS, REL_NS)]),
+        ("xl/workbook.xml", ['<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s">'
+                             '<sheets>%s</sheets></workbook>' % (MAIN_NS, REL_NS, sheet_list)]),
+        ("xl/_rels/workbook.xml.rels", ['<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="%s">%s'
+                                        '</Relationships>' % (PACKAGE_REL_NS, "".join(rels))]),
+    ]
+    parts += [("xl/worksheets/sheet%d.xml" % i, chunks) for i, (_, chunks) in enumerate(sheets, start=1)]
+    if shared_strings is not None:
+        parts.append(("xl/sharedStrings.xml", shared_strings))
+    if styles is not None:
+        parts.append(("xl/styles.xml", styles))
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, chunks in parts:
+            with z.open(name, "w") as part:
+                for chunk in chunks:
+                    part.write(chunk.encode("utf-8"))
+        for i in range(fillers):
+            z.writestr(zipfile.ZipInfo("xl/media/filler-%08d-padding-to-make-the-name-longer.bin" % i), b"",
+                       zipfile.ZIP_STORED)
+
+
+def worksheet(rows):
+    """Chunks of a worksheet's XML around the chunks of its rows."""
+    yield '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData>' % MAIN_NS
+    yield from rows
+    yield "</sheetData></worksheet>"
+
+
+def shared_string_table(count, texts):
+    yield '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s" uniqueCount="%d">' % (MAIN_NS, count)
+    yield from texts
+    yield "</sst>"
+
+
+def text_chunks(length):
+    """A text of length characters, some of them outside ASCII, in chunks."""
+    word = "Grüße, 東京 "
+    whole, rest = divmod(length, len(word))
+    for _ in range(whole // 4096):
+        yield word * 4096
+    yield word * (whole % 4096) + word[:rest]
+
+
+def case_long_text(path, size=1 << 20):
+    header = '<row r="1"><c r="A1" t="inlineStr"><is><t>text</t></is></c></row>'
+
+    def shared(index):
+        return worksheet([header, '<row r="2"><c r="A2" t="s"><v>%d</v></c></row>' % index])
+
+    def inline(length):
+        return worksheet([header, '<row r="2"><c r="A2" t="inlineStr"><is><t>', *text_chunks(length),
+                          "</t></is></c></row>"])
+
+    strings = shared_string_table(2, ["<si><t>", *text_chunks(size), "</t></si><si><t>",
+                                      *text_chunks(size + 1), "</t></si>"])
+    write_parts(path, [("Shared", shared(0)), ("Inline", inline(size)), ("Shared longer", shared(1)),
+                       ("Inline longer", inline(size + 1))], shared_strings=strings)
+    if size > 1 << 22:
+        return {}
+    text = "".join(text_chunks(size))
+    return {name: table(["text"], ["text"], [[text]]) for name in ("Shared", "Inline")}
+
+
+def case_unused_strings(path, size=100000):
+    last, middle = size - 1, size // 2
+    rows = ['<row r="1"><c r="A1" t="s"><v>%d</v></c></row>' % last,
+            '<row r="2"><c r="A2" t="s"><v>0</v></c></row>',
+            '<row r="3"><c r="A3" t="s"><v>%d</v></c></row>' % middle]
+    strings = shared_string_table(size, ("<si><t>s%d</t></si>" % i for i in range(size)))
+    write_parts(path, [("Strings", worksheet(rows))], shared_strings=strings)
+    return {"Strings": table(["s%d" % last], ["text"], [["s0"], ["s%d" % middle]])}
+
+
+def case_bomb(path, size=260):
+    blanks = " " * (1 << 20)
+    first = '<row r="1"><c r="A1" t="inlineStr"><is><t>name</t></is></c></row>'
+    comment = ["<!--", "comment " * (1 << 18), "-->"]
+    write_parts(path, [("Bomb", worksheet([first] + [blanks] * size)), ("Markup", worksheet([first] + comment))])
+    return {}
+
+
+def case_large(path, size=400000):
+    styles = ['<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="%s"><cellXfs count="2">'
+              '<xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>' % MAIN_NS]
+    names = ["name", "number", "day", "flag", "note", "f", "g", "h", "i", "j"]
+    header = "".join('<c t="inlineStr"><is><t>%s</t></is></c>' % name for name in names)
+
+    def rows():
+        yield "<row>%s</row>" % header
+        for r in range(size):
+            yield ('<row><c t="s"><v>%d</v></c><c><v>%s</v></c><c s="1"><v>%d</v></c><c t="b"><v>%d</v></c>'
+                   '<c t="inlineStr"><is><t>row %d</t></is></c><c><v>%d</v></c><c><v>%d.25</v></c>'
+                   '<c><v>%d</v></c><c><v>-%d</v></c><c><v>%d</v></c></row>'
+                   % (r, r * 1.5, 40000 + r % 3000, r % 2, r, r, r, r * 7, r, r % 97))
+
+    strings = shared_string_table(size, ("<si><t>name %d</t></si>" % r for r in range(size)))
+    write_parts(path, [("Large", worksheet(rows()))], shared_strings=strings, styles=styles)
+    return {}
+
+
+ONE_NAME = ['<row r="1"><c r="A1" t="inlineStr"><is><t>name</t></is></c></row>']
+
+
+def case_parts(path, size=65535):
+    files = 4
+    write_parts(path, [("Parts", worksheet(ONE_NAME))], fillers=size - files)
+    return {"Parts": table(["name"], ["text"], [])}
+
+
+def case_styles(path, size=5000000):
+    styles = ['<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="%s"><cellXfs count="%d">' % (MAIN_NS, size),
+              *("<xf numFmtId=\"14\"/>" * 10000 for _ in range(size // 10000)),
+              "<xf/>" * (size % 10000), "</cellXfs></styleSheet>"]
+    write_parts(path, [("Styles", worksheet(ONE_NAME))], styles=styles)
+    return {"Styles": table(["name"], ["text"], [])}
+
+
 def main():
     system_python.rerun()
     case, path = sys.argv[1], sys.argv[2]
-    sheets = globals()["case_" + case](path)
+    sizes = [int(sys.argv[3])] if len(sys.argv) > 3 else []
+    sheets = globals()["case_" + case](path, *sizes)
     order = {"kinds": ["towns", "Every kind"], "gaps": ["gaps"], "date1904": ["mac"],
-             "shared": ["Shared", "Second"]}.get(case, [])
+             "shared": ["Shared", "Second"], "names": SHEET_NAMES, "long_text": ["Shared", "Inline"],
+             "unused_strings": ["Strings"]}.get(case, [])
     json.dump({"sheets": sheets, "order": order}, sys.stdout, ensure_ascii=False)
 
 
