@@ -177,8 +177,9 @@ bool TKvRuntimeModule::HasSkips() const
 
 bool TKvRuntimeModule::IsGuidShaped(const QString& aText)
 {
-    static const QRegularExpression guidShape(
-        QStringLiteral("^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    // Anchored whole: "$" alone would also match before a final line break.
+    static const QRegularExpression guidShape(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}")));
     return guidShape.match(aText).hasMatch();
 }
 

@@ -123,6 +123,9 @@ TEST_F(RuntimeSession, TheSessionFileIsNamedOnlyByAGuid)
                  {"../../.bashrc", "temp"},
                  {"/tmp/x", "temp"},
                  {"{6B1E2C7A-3F4D-4E8B-9A21-5C0D7E9F1B36}/x", "temp"},
+                 {"{6B1E2C7A-3F4D-4E8B-9A21-5C0D7E9F1B36}\n", "temp"},
+                 {"{6B1E2C7A-3F4D-4E8B-9A21-5C0D7E9F1B36}\r\n", "temp"},
+                 {"\n{6B1E2C7A-3F4D-4E8B-9A21-5C0D7E9F1B36}", "temp"},
                  {"", "temp"}};
     for (const auto& c : names) {
         module->propProjectGuid().SetValue(QString::fromLatin1(c.guid));
