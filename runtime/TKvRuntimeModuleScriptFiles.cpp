@@ -103,18 +103,28 @@ QString TKvRuntimeModule::SessionVariableFilename(const QString& aName) const
 void TKvRuntimeModule::SaveSessionVariables(TKvRuntimeScriptLine& aLine)
 {
     const QString fileName = SessionVariableFilename(aLine.AsText(1));
-    QDir().mkpath(fKvRtLocalAppDataDir);
-    TZorvMemIniFile ini(fileName);
+    QStringList names;
     if (aLine.ParamCount() < 2) {
         for (const TSessionVariable& variable : fSessionVariables) {
             if (!variable.name.startsWith(u'_'))
-                ini.WriteString(kVariablesSection, variable.name, StoredVariableText(variable.name));
+                names.append(variable.name);
         }
     }
-    for (int i = 2; i <= aLine.ParamCount(); ++i) {
-        const QString name = aLine.AsText(i);
-        ini.WriteString(kVariablesSection, name, StoredVariableText(name));
+    for (int i = 2; i <= aLine.ParamCount(); ++i)
+        names.append(aLine.AsText(i));
+    // The variable of the empty name cannot be a key: as loading does, saving
+    // passes it by.
+    names.removeAll(QString());
+    // A name is a key of the file: one that could open sections or keys of
+    // its own is refused before anything is written.
+    for (const QString& name : std::as_const(names)) {
+        if (!TZorvMemIniFile::IsPlainKey(name))
+            throw KalvorinRuntimeException(t::FormattedTranslation(QStringLiteral("msgInvalidVariableName"), {name}));
     }
+    QDir().mkpath(fKvRtLocalAppDataDir);
+    TZorvMemIniFile ini(fileName);
+    for (const QString& name : std::as_const(names))
+        ini.WriteString(kVariablesSection, name, StoredVariableText(name));
     ini.UpdateFile();
 }
 

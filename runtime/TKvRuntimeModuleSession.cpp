@@ -327,7 +327,7 @@ void TKvRuntimeModule::LoadSessionFromFile(const QString& fn)
     const QString key = QStringLiteral("project_guid=");
     const auto guidLine =
         std::find_if(lines.begin(), lines.end(), [&key](const QString& aLine) { return aLine.startsWith(key); });
-    const QString guid = guidLine != lines.end() ? guidLine->mid(key.size()) : QString();
+    const QString guid = guidLine != lines.end() ? TZorvMemIniFile::Decoded(guidLine->mid(key.size())) : QString();
     if (guid != fPropProjectGuid.Value() &&
         TZorvDialogs::Warn(t::GetTranslation(QStringLiteral("msgSessionDataFromDifferentApp")), kAskButtons) != kGoOn)
         return;

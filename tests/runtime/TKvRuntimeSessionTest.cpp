@@ -157,6 +157,32 @@ TEST_F(RuntimeSession, OnlyVariablesBeginningWithAnUnderscoreReachTheFileWhichCo
     EXPECT_TRUE(read.contains(QStringLiteral("value=40")));
 }
 
+TEST_F(RuntimeSession, AnswersAndVariablesWithLineBreaksComeBackExactlyAndTheFileKeepsItsSections)
+{
+    module->CreateSession();
+    const QString typed = QStringLiteral("x\r\n[.]\r\nsession_onpage=9_9");
+    ASSERT_TRUE(module->TopicToDataItem(sample.name)->TryValue(typed));
+    const QString note = QStringLiteral("[score]\nvalue=1\r\n\\r ");
+    module->SetSessionVariableAsString(QStringLiteral("_note"), note);
+    module->SaveSession();
+
+    const QStringList read = SessionFileRead();
+    EXPECT_EQ(read.filter(QRegularExpression(QStringLiteral("^\\["))), QStringList({"[.]", "[name]", "[score]", "[smoker]"}));
+    EXPECT_FALSE(read.contains(QStringLiteral("session_onpage=9_9")));
+    EXPECT_TRUE(read.contains(QStringLiteral("value=\x1Bx\\r\\n[.]\\r\\nsession_onpage=9_9")));
+    EXPECT_TRUE(read.contains(QStringLiteral("session_variable_value0=\x1B[score]\\nvalue=1\\r\\n\\\\r\\u0020")));
+
+    // Read back from the file by a fresh session object.
+    sample.name->ClearValue();
+    module->ClearSessionVariables();
+    module->CreateSession();
+    module->RestoreSession();
+    ASSERT_NE(sample.name->GetValue(), nullptr);
+    EXPECT_EQ(sample.name->GetValue()->AsString(), typed);
+    EXPECT_EQ(module->GetSessionVariableAsString(QStringLiteral("_note")), note);
+    EXPECT_EQ(module->cSection(), welcome) << "no page came from the answer";
+}
+
 TEST_F(RuntimeSession, RestoringSetsThePageTheHistoryAndTheAnswers)
 {
     WriteSession({"session_onpage=0_1", "session_completed=1", "session_reported=1", "session_history_count=3",
