@@ -27,21 +27,21 @@ namespace {
 const QString kVariablesSection = QStringLiteral("SESSION_VARIABLES");
 
 // aName's canonical path when it names an existing file (or folder) inside
-// the folder of aModuleFile, links followed; empty otherwise.
+// the folder of aModuleFile, links followed; empty otherwise. The folder
+// itself counts as inside.
 QString insideModuleFolder(const QString& aModuleFile, const QString& aName, bool aFolder)
 {
     if (aModuleFile.isEmpty() || aName.isEmpty())
         return QString();
     const QDir folder = QFileInfo(aModuleFile).absoluteDir();
-    QString root = folder.canonicalPath();
+    const QString root = folder.canonicalPath();
     if (root.isEmpty())
         return QString();
-    if (!root.endsWith(u'/'))
-        root += u'/';
     const QFileInfo target(folder.absoluteFilePath(aName));
     const QString path = target.canonicalFilePath();
     const bool kindFits = aFolder ? target.isDir() : target.isFile();
-    return kindFits && path.startsWith(root) ? path : QString();
+    const QString rootWithDelimiter = root.endsWith(u'/') ? root : root + u'/';
+    return kindFits && (path == root || path.startsWith(rootWithDelimiter)) ? path : QString();
 }
 
 // An http or https address with a host, as xdg-open takes it; empty otherwise.

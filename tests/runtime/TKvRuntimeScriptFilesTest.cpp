@@ -191,18 +191,21 @@ TEST_F(RuntimeShellExecute, OnlyFilesOfTheModulesFolderAndWebAddressesOpenWithAF
 {
     module->SetSessionVariableAsString("doc", "guide.pdf");
     const struct {
-        const char* line;
+        QString line;
         QStringList opened;
     } opens[] = {
         {"ShellExecute(open, guide.pdf, , , 1)", {QDir::currentPath(), folder + "/guide.pdf"}},
         {"ShellExecute(, \"docs/a b;c $x `y`.pdf\", , docs, 5)", {folder + "/docs", folder + "/docs/a b;c $x `y`.pdf"}},
         {"ShellExecute(OPEN, $doc, , , 1)", {QDir::currentPath(), folder + "/guide.pdf"}},
+        {"ShellExecute(open, guide.pdf, , ., 1)", {folder, folder + "/guide.pdf"}},
+        {"ShellExecute(open, guide.pdf, , \"" + folder + "\", 1)", {folder, folder + "/guide.pdf"}},
+        {"ShellExecute(open, guide.pdf, , docs/.., 1)", {folder, folder + "/guide.pdf"}},
         {"ShellExecute(open, https://example.org/a b?c=d, , , 1)",
          {QDir::currentPath(), "https://example.org/a%20b?c=d"}},
     };
     for (const auto& open : opens) {
-        SCOPED_TRACE(open.line);
-        EXPECT_EQ(Raised(QString::fromUtf8(open.line)), QString());
+        SCOPED_TRACE(open.line.toStdString());
+        EXPECT_EQ(Raised(open.line), QString());
         EXPECT_EQ(Opened(open.opened.size()), open.opened);
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
