@@ -120,7 +120,7 @@ TEST_P(ZorvFormatFloat, MoneyTakesTheUserCurrencyForm)
         {"%m", {-1234.5}, "-1~234#50\u00A0€"},
         {"%.0m", {2.5}, "2\u00A0€"},
         {"%m", {-0.001}, "0#00\u00A0€"},
-        {"[%12m]", {7.0}, "[    7#00\u00A0€]"},
+        {"[%12m]", {7.0}, "[      7#00\u00A0€]"},
     };
     for (const FormatCase& c : trailing)
         EXPECT_EQ(TZorvFormat::Format(QString::fromLatin1(c.format), c.args), inUserLocale(c.expected)) << c.format;
