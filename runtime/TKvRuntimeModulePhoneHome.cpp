@@ -243,7 +243,8 @@ QString TKvRuntimeModule::GetPhoneHomeData(bool ignoreMissingData)
     QSet<QString> secretKeys;
     for (const QString& line : std::as_const(lines)) {
         const qsizetype equals = line.indexOf(u'=');
-        if (line.startsWith(nameKey) && equals > 0 && IsSecretVariable(TZorvMemIniFile::Decoded(line.mid(equals + 1)))) {
+        if (line.startsWith(nameKey) && equals > 0 &&
+            IsSecretVariable(TZorvMemIniFile::Decoded(line.mid(equals + 1)))) {
             const QString k = line.mid(nameKey.size(), equals - nameKey.size());
             secretKeys.insert(QStringLiteral("session_variable_value") + k);
         }

@@ -171,6 +171,10 @@ TEST_F(RuntimeSession, AnswersAndVariablesWithLineBreaksComeBackExactlyAndTheFil
     EXPECT_FALSE(read.contains(QStringLiteral("session_onpage=9_9")));
     EXPECT_TRUE(read.contains(QStringLiteral("value=\x1Bx\\r\\n[.]\\r\\nsession_onpage=9_9")));
     EXPECT_TRUE(read.contains(QStringLiteral("session_variable_value0=\x1B[score]\\nvalue=1\\r\\n\\\\r\\u0020")));
+    // The session data sent keeps that form.
+    const QStringList sent = module->GetPhoneHomeData(true).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^\\["))), QStringList({"[.]", "[name]"}));
+    EXPECT_TRUE(sent.contains(QStringLiteral("value=\x1Bx\\r\\n[.]\\r\\nsession_onpage=9_9")));
 
     // Read back from the file by a fresh session object.
     sample.name->ClearValue();
