@@ -151,7 +151,8 @@ QString TKvSessionData::GetPhoneHomeData(DKnowledgeBase* aKB, const QString& aPr
 {
     QString time = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     time.replace(u':', TFormatSettings::User().TimeSeparator);
-    QString report = QStringLiteral("[.]\r\nproject_guid=") + aProjectGuid + QStringLiteral("\r\nsession_lang=") +
+    QString report = QStringLiteral("[.]\r\nproject_guid=") + TZorvMemIniFile::EncodedValue(aProjectGuid) +
+                     QStringLiteral("\r\nsession_lang=") +
                      DSession::GetCurrentLangCode() + QStringLiteral("\r\nsession_update_time=") + time +
                      QStringLiteral(" UTC\r\n");
     for (int i = 0; aKB && i < aKB->VarCount(); ++i) {
@@ -159,8 +160,10 @@ QString TKvSessionData::GetPhoneHomeData(DKnowledgeBase* aKB, const QString& aPr
         if (aIgnoreMissingData && !topic->HasData())
             continue;
         const DChoiceItem* value = topic->GetValue();
-        report += u'[' + topic->GetName() + QStringLiteral("]\r\nid=") + QString::number(topic->GetID()) +
-                  QStringLiteral("\r\nvalue=") + (value ? value->AsString() : QString()) + QStringLiteral("\r\n");
+        // The report is an ini text: names and values take its form.
+        report += u'[' + TZorvMemIniFile::EncodedSectionName(topic->GetName()) + QStringLiteral("]\r\nid=") +
+                  QString::number(topic->GetID()) + QStringLiteral("\r\nvalue=") +
+                  (value ? TZorvMemIniFile::EncodedValue(value->AsString()) : QString()) + QStringLiteral("\r\n");
     }
     return report;
 }

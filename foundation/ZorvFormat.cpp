@@ -4,12 +4,19 @@
 #include "foundation/ZorvMathUtils.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // Widths and precisions beyond any text worth showing are capped, so a stray
 // number in a format cannot overflow or ask for a huge padding.
 constexpr qint64 kMaxNumber = 0xFFFF;
+
+// Significant digits of e and g, and of the other floating-point
+// conversions' rounding; decimals of f and n; digits of an exponent at least.
+constexpr int kFloatPrecision = 15;
+constexpr int kFixedDecimals = 2;
+constexpr int kExponentDigits = 3;
 
 struct TFormatItem {
     bool leftJustify = false;
@@ -78,6 +85,57 @@ QString integerText(qint64 aValue, int aPrecision)
     return aValue < 0 ? u'-' + digits : digits;
 }
 
+// An amount of money in the user's currency form, with thousands separators.
+QString currencyText(double aValue, int aDecimals)
+{
+    const TFormatSettings& settings = TFormatSettings::User();
+    const QString amount = TZorvMathUtils::FloatToStrF(std::fabs(aValue), TFloatFormat::ffNumber, kFloatPrecision,
+                                                       aDecimals >= 0 ? aDecimals : settings.CurrencyDecimals);
+    // An amount that rounds to zero shows no sign.
+    const bool negative = aValue < 0 && std::any_of(amount.cbegin(), amount.cend(), [](QChar c) {
+                              return c >= u'1' && c <= u'9';
+                          });
+    const QStringView form = negative ? TFormatSettings::NegativeCurrencyForm(settings.NegCurrFormat)
+                                      : TFormatSettings::CurrencyForm(settings.CurrencyFormat);
+    QString text;
+    for (QChar c : form) {
+        if (c == u'$')
+            text += settings.CurrencyString;
+        else if (c == u'1')
+            text += amount;
+        else
+            text += c == u' ' ? QChar(0x00A0) : c;
+    }
+    return text;
+}
+
+// The conversions of a floating-point argument: e scientific, f fixed, g the
+// shorter general form, n fixed with thousands separators, m money.
+QString floatText(QChar aType, int aPrecision, double aValue)
+{
+    switch (aType.unicode()) {
+    case u'e':
+        return TZorvMathUtils::FloatToStrF(aValue, TFloatFormat::ffExponent,
+                                           aPrecision >= 0 ? aPrecision : kFloatPrecision, kExponentDigits);
+    case u'f':
+        return TZorvMathUtils::FloatToStrF(aValue, TFloatFormat::ffFixed, kFloatPrecision,
+                                           aPrecision >= 0 ? aPrecision : kFixedDecimals);
+    case u'g':
+        return TZorvMathUtils::FloatToStrF(aValue, TFloatFormat::ffGeneral,
+                                           aPrecision >= 0 ? aPrecision : kFloatPrecision, kExponentDigits);
+    case u'n':
+        return TZorvMathUtils::FloatToStrF(aValue, TFloatFormat::ffNumber, kFloatPrecision,
+                                           aPrecision >= 0 ? aPrecision : kFixedDecimals);
+    default:
+        return currencyText(aValue, aPrecision);
+    }
+}
+
+bool isFloatType(QChar aType)
+{
+    return aType == u'e' || aType == u'f' || aType == u'g' || aType == u'n' || aType == u'm';
+}
+
 QString itemText(const TFormatItem& aItem, const TFormatArg& aArg, const QString& aFormat)
 {
     if (aItem.type == u'd') {
@@ -86,10 +144,9 @@ QString itemText(const TFormatItem& aItem, const TFormatArg& aArg, const QString
     } else if (aItem.type == u's') {
         if (const auto* value = std::get_if<QString>(&aArg))
             return aItem.precision >= 0 ? value->left(aItem.precision) : *value;
-    } else if (aItem.type == u'f') {
+    } else if (isFloatType(aItem.type)) {
         if (const auto* value = std::get_if<double>(&aArg))
-            return TZorvMathUtils::FloatToStrF(*value, TFloatFormat::ffFixed, 15,
-                                               aItem.precision >= 0 ? aItem.precision : 2);
+            return floatText(aItem.type, aItem.precision, *value);
     }
     raiseInvalid(aFormat);
 }

@@ -29,6 +29,37 @@ QByteArray encodedWithMark(const QString& aText, TZorvIniEncoding aEncoding)
     return bytes;
 }
 
+constexpr QChar kEncodedMark = QChar(0x1B);
+
+bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+
+// A last character that reading would trim away or that would drop the line.
+bool isLostAtTheEnd(QChar c) { return c.unicode() <= u' ' || c == u'='; }
+
+QString encoded(const QString& aText)
+{
+    QString text(kEncodedMark);
+    for (qsizetype i = 0; i < aText.size(); ++i) {
+        const QChar c = aText[i];
+        if (c == u'\\')
+            text += QStringLiteral("\\\\");
+        else if (c == u'\r')
+            text += QStringLiteral("\\r");
+        else if (c == u'\n')
+            text += QStringLiteral("\\n");
+        else if (i == aText.size() - 1 && isLostAtTheEnd(c))
+            text += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+        else
+            text += c;
+    }
+    return text;
+}
+
+bool isHexQuad(QStringView aText)
+{
+    return std::all_of(aText.cbegin(), aText.cend(), [](QChar c) { return TZorvMathUtils::HexDigit(c) >= 0; });
+}
+
 bool isKeyValueLine(const QString& aTrimmed)
 {
     return aTrimmed.contains(u'=') && !aTrimmed.startsWith(u'=') && !aTrimmed.endsWith(u'=');
@@ -83,14 +114,16 @@ qsizetype TZorvMemIniFileSection::IndexOfKeyForWrite(const QString& aKey) const
 
 void TZorvMemIniFileSection::SetKey(const QString& aKey, const QString& aValue)
 {
+    if (!TZorvMemIniFile::IsPlainKey(aKey))
+        throw EConvertError(QStringLiteral("\"%1\" cannot be a key of an ini text").arg(aKey));
     const qsizetype index = IndexOfKeyForWrite(aKey);
     if (aValue.isEmpty()) {
         if (index >= 0)
             fLines.removeAt(index);
     } else if (index >= 0) {
-        fLines[index] = aKey + u'=' + aValue;
+        fLines[index] = aKey + u'=' + TZorvMemIniFile::EncodedValue(aValue);
     } else {
-        fLines.append(aKey + u'=' + aValue);
+        fLines.append(aKey + u'=' + TZorvMemIniFile::EncodedValue(aValue));
     }
 }
 
@@ -107,7 +140,7 @@ QString TZorvMemIniFileSection::ReadString(const QString& aKey, const QString& a
     if (index < 0)
         return aDefault;
     const QString& line = fLines[index];
-    return line.mid(line.indexOf(u'=') + 1);
+    return TZorvMemIniFile::Decoded(line.mid(line.indexOf(u'=') + 1));
 }
 
 qint32 TZorvMemIniFileSection::ReadInteger(const QString& aKey, qint32 aDefault) const
@@ -237,7 +270,7 @@ void TZorvMemIniFile::GetStrings(QStringList& aLines) const
     for (const TNamedSection& entry : fSections) {
         if (entry.section->Lines().isEmpty())
             continue;
-        aLines.append(u'[' + entry.name + u']');
+        aLines.append(u'[' + EncodedSectionName(entry.name) + u']');
         aLines.append(entry.section->Lines());
     }
 }
@@ -252,7 +285,7 @@ void TZorvMemIniFile::SetStrings(const QStringList& aLines)
         if (!fHungryRead && trimmed.size() <= 2)
             continue;
         if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-            headed.push_back({trimmed.mid(1, trimmed.size() - 2),
+            headed.push_back({Decoded(trimmed.mid(1, trimmed.size() - 2)),
                               std::unique_ptr<TZorvMemIniFileSection>(new TZorvMemIniFileSection(*this))});
             current = headed.back().section.get();
         } else if (current && fHungryRead) {
@@ -400,6 +433,50 @@ void TZorvMemIniFile::DeleteKey(const QString& aSection, const QString& aKey)
 {
     if (TZorvMemIniFileSection* section = FindSection(aSection))
         section->DeleteKey(aKey);
+}
+
+QString TZorvMemIniFile::EncodedValue(const QString& aValue)
+{
+    const bool plain = !aValue.startsWith(kEncodedMark) && std::none_of(aValue.cbegin(), aValue.cend(), isLineBreak) &&
+                       (aValue.isEmpty() || !isLostAtTheEnd(aValue.back()));
+    return plain ? aValue : encoded(aValue);
+}
+
+QString TZorvMemIniFile::EncodedSectionName(const QString& aName)
+{
+    const bool plain = !aName.startsWith(kEncodedMark) && std::none_of(aName.cbegin(), aName.cend(), isLineBreak);
+    return plain ? aName : encoded(aName);
+}
+
+QString TZorvMemIniFile::Decoded(const QString& aText)
+{
+    if (!aText.startsWith(kEncodedMark))
+        return aText;
+    QString text;
+    text.reserve(aText.size());
+    for (qsizetype i = 1; i < aText.size(); ++i) {
+        const QChar c = aText[i];
+        const QChar next = i + 1 < aText.size() ? aText[i + 1] : QChar();
+        if (c != u'\\' || next.isNull()) {
+            text += c;
+        } else if (next == u'\\' || next == u'r' || next == u'n') {
+            text += next == u'r' ? QChar(u'\r') : next == u'n' ? QChar(u'\n') : next;
+            ++i;
+        } else if (next == u'u' && i + 5 < aText.size() && isHexQuad(QStringView(aText).mid(i + 2, 4))) {
+            text += QChar(static_cast<char16_t>(QStringView(aText).mid(i + 2, 4).toUInt(nullptr, 16)));
+            i += 5;
+        } else {
+            // Not written by this form: kept as it stands.
+            text += c;
+        }
+    }
+    return text;
+}
+
+bool TZorvMemIniFile::IsPlainKey(const QString& aKey)
+{
+    return !aKey.isEmpty() && aKey.front().unicode() > u' ' && aKey.front() != u'[' && !aKey.contains(u'=') &&
+           std::none_of(aKey.cbegin(), aKey.cend(), isLineBreak);
 }
 
 // ---- TZorvDualIniFile ----

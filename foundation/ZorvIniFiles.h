@@ -9,6 +9,17 @@
 // file beside the bound file and renames it into place; nothing is saved when
 // an ini is freed. TZorvDualIniFile reads an override text over a default text
 // and owns both.
+//
+// The text form has no quoting: values and section names are written as they
+// are, unless one could not be read back so (a line break would end its line
+// and let the rest open sections and keys; a value's trailing blank would be
+// trimmed, a trailing "=" would drop its line). Such a text is written as ESC
+// (U+001B, a control character no one types) followed by the text with "\"
+// as "\\", CR as "\r", LF as "\n" and a trailing blank, control character
+// or "=" as "\u" and four hexadecimal digits; so is a text that begins with
+// ESC. Reading undoes exactly that: every other text, and so every file
+// written before, reads as it always did. Keys are never encoded; a key the
+// text cannot hold is refused.
 
 #include "foundation/ZorvTime.h"
 
@@ -40,6 +51,7 @@ public:
     TDateTime ReadDateTime(const QString& aKey, TDateTime aDefault) const;
 
     // An empty value deletes the key. Saves the ini under its AutoSave.
+    // Raises EConvertError for a key the text cannot hold (IsPlainKey).
     void WriteString(const QString& aKey, const QString& aValue);
     void WriteInteger(const QString& aKey, qint32 aValue);
     void WriteBool(const QString& aKey, bool aValue);
@@ -106,6 +118,15 @@ public:
     void WriteDateTime(const QString& aSection, const QString& aKey, TDateTime aValue);
     // Never saves, even under AutoSave.
     void DeleteKey(const QString& aSection, const QString& aKey);
+
+    // A value, or a section name, as the text form holds it, and back.
+    static QString EncodedValue(const QString& aValue);
+    static QString EncodedSectionName(const QString& aName);
+    static QString Decoded(const QString& aText);
+    // A key the text form holds: not empty, no "=" or line break in it, and
+    // no blank, control character or "[" first. Writing any other key
+    // raises EConvertError.
+    static bool IsPlainKey(const QString& aKey);
 
 private:
     friend class TZorvMemIniFileSection;

@@ -31,6 +31,8 @@ void exerciseSection(TZorvMemIniFile& aIni, const QString& aName)
         } catch (const EConvertError&) {
         }
     }
+    // Keys the text cannot hold are refused on writing, and only on writing.
+    keys.removeIf([](const QString& aKey) { return !TZorvMemIniFile::IsPlainKey(aKey); });
     if (keys.isEmpty())
         return;
     aIni.WriteString(aName, keys.first(), QStringLiteral("x"));
@@ -38,6 +40,30 @@ void exerciseSection(TZorvMemIniFile& aIni, const QString& aName)
     section->WriteInteger(keys.first(), 7);
     aIni.DeleteKey(aName, keys.last());
     aIni.WriteString(aName, keys.first(), QString());
+}
+
+// Any text as a value, and as a section name, keeps its one line and reads
+// back as it was, in either reading mode.
+void checkTextKeepsItsLine(const QString& aText)
+{
+    if (aText.isEmpty())
+        return;
+    TZorvMemIniFile values;
+    values.WriteString(QStringLiteral("s"), QStringLiteral("k"), aText);
+    TZorvMemIniFile names;
+    names.WriteString(aText, QStringLiteral("k"), QStringLiteral("v"));
+    for (const bool hungry : {false, true}) {
+        TZorvMemIniFile again;
+        again.SetHungryRead(hungry);
+        again.SetAsString(values.AsString());
+        if (again.ReadString(QStringLiteral("s"), QStringLiteral("k"), QString()) != aText)
+            std::abort();
+        again.SetAsString(names.AsString());
+        QStringList read;
+        again.ReadSections(read);
+        if (read != QStringList{aText} || again.ReadString(aText, QStringLiteral("k"), QString()) != u"v")
+            std::abort();
+    }
 }
 
 QString writtenText(const QString& aText, bool aHungry)
@@ -61,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     (void)initialised;
 
     const QString text = TZorvTextEncoding::DecodeText(QByteArray(reinterpret_cast<const char*>(aData), aSize));
+    checkTextKeepsItsLine(text);
     TZorvDualIniFile dual;
     dual.OverrideIniFile().SetHungryRead(true);
     for (TZorvMemIniFile* ini : {&dual.DefaultIniFile(), &dual.OverrideIniFile()}) {

@@ -244,7 +244,8 @@ bool TKvRuntimeModule::HandleKbChanges(bool structural)
         }
     }
     const bool updated = UpdateDataSections();
-    return updated || removed;
+    const bool moved = LeaveLostQuestion();
+    return updated || removed || moved;
 }
 
 // ---- Sections ----

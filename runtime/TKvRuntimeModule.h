@@ -133,8 +133,10 @@ public:
     // simple variable without one; true when anything changed.
     bool UpdateDataSections();
     // After the knowledge base changed: marks the module dirty and, for a
-    // structural change, drops (and frees) the items whose topic is gone and
-    // refills the data sections; true when anything changed.
+    // structural change, drops (and frees) the items whose topic is gone,
+    // refills the data sections and, when the current question is no longer
+    // asked, moves on to the next page (home when there is none); true when
+    // anything changed.
     bool HandleKbChanges(bool structural);
 
     // Data items, one per simple variable.
@@ -404,6 +406,9 @@ private:
     const QHash<const DBossNode*, double>& SectionImpacts(const TKvRuntimeDataSection* aDataSection);
     // The position and history in the session file, then the file saved.
     void WritePosition(bool isLastPage);
+    // Moves on from a current question that its data section no longer
+    // holds; true when it did.
+    bool LeaveLostQuestion();
 
     // Tag expansion.
     QString ExpandText(const QString& aText);

@@ -198,6 +198,19 @@ void TKvRuntimeModule::WritePosition(bool isLastPage)
     SaveSession();
 }
 
+bool TKvRuntimeModule::LeaveLostQuestion()
+{
+    // Such a question could be neither accepted nor left, and its page is
+    // in no section: the module plans afresh from its section instead.
+    auto* question = dynamic_cast<TKvRuntimeDataItem*>(fCurrItem);
+    if (!question || (fCurrSection && fCurrSection->ItemIndex(question) >= 0))
+        return false;
+    ForgetPage(question);
+    if (!MoveNext())
+        MoveHome();
+    return true;
+}
+
 bool TKvRuntimeModule::MovePrev()
 {
     if (!CanMovePrev())

@@ -156,9 +156,13 @@ QString TKvRuntimeModule::ExpandText(const QString& aText)
 
 QString TKvRuntimeModule::ExpandTag(const QString& aTag)
 {
-    if (fExpansionDepth > kMaxTagDepth || ++fExpansions > kMaxTagExpansions || fExpandedText > kMaxExpandedText)
+    if (fExpansionDepth > kMaxTagDepth || ++fExpansions > kMaxTagExpansions)
         return QString();
     const TTagText found = FindTagText(aTag);
+    // The text is counted before it is taken, so that one large text cannot
+    // carry the page past the bound.
+    if (found.text.size() > kMaxExpandedText - fExpandedText)
+        return QString();
     fExpandedText += found.text.size();
     if (found.fromVariable)
         return TZorvStringUtils::HtmlEncode(found.text, false);

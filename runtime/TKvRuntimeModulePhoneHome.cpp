@@ -243,7 +243,8 @@ QString TKvRuntimeModule::GetPhoneHomeData(bool ignoreMissingData)
     QSet<QString> secretKeys;
     for (const QString& line : std::as_const(lines)) {
         const qsizetype equals = line.indexOf(u'=');
-        if (line.startsWith(nameKey) && equals > 0 && IsSecretVariable(line.mid(equals + 1))) {
+        if (line.startsWith(nameKey) && equals > 0 &&
+            IsSecretVariable(TZorvMemIniFile::Decoded(line.mid(equals + 1)))) {
             const QString k = line.mid(nameKey.size(), equals - nameKey.size());
             secretKeys.insert(QStringLiteral("session_variable_value") + k);
         }
@@ -264,17 +265,19 @@ QString TKvRuntimeModule::GetPhoneHomeData(bool ignoreMissingData)
     for (const QString& section : std::as_const(sections)) {
         if (section == kDot)
             continue;
+        // The lines read stay in the text form; what is taken out goes back into it.
+        const QString header = u'[' + TZorvMemIniFile::EncodedSectionName(section) + u']';
         if (!ignoreMissingData) {
-            data << u'[' + section + u']';
+            data << header;
             fSession->ReadSectionValues(section, data);
             continue;
         }
         const QString value = TZorvStringUtils::Trim(fSession->ReadString(section, QStringLiteral("value"), QString()));
         if (value.isEmpty())
             continue;
-        data << u'[' + section + u']';
+        data << header;
         data << QStringLiteral("id=") + fSession->ReadString(section, QStringLiteral("id"), QString());
-        data << QStringLiteral("value=") + value;
+        data << QStringLiteral("value=") + TZorvMemIniFile::EncodedValue(value);
     }
     return data.join(QStringLiteral("\r\n"));
 }

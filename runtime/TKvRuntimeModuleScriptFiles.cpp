@@ -27,21 +27,21 @@ namespace {
 const QString kVariablesSection = QStringLiteral("SESSION_VARIABLES");
 
 // aName's canonical path when it names an existing file (or folder) inside
-// the folder of aModuleFile, links followed; empty otherwise.
+// the folder of aModuleFile, links followed; empty otherwise. The folder
+// itself counts as inside.
 QString insideModuleFolder(const QString& aModuleFile, const QString& aName, bool aFolder)
 {
     if (aModuleFile.isEmpty() || aName.isEmpty())
         return QString();
     const QDir folder = QFileInfo(aModuleFile).absoluteDir();
-    QString root = folder.canonicalPath();
+    const QString root = folder.canonicalPath();
     if (root.isEmpty())
         return QString();
-    if (!root.endsWith(u'/'))
-        root += u'/';
     const QFileInfo target(folder.absoluteFilePath(aName));
     const QString path = target.canonicalFilePath();
     const bool kindFits = aFolder ? target.isDir() : target.isFile();
-    return kindFits && path.startsWith(root) ? path : QString();
+    const QString rootWithDelimiter = root.endsWith(u'/') ? root : root + u'/';
+    return kindFits && (path == root || path.startsWith(rootWithDelimiter)) ? path : QString();
 }
 
 // An http or https address with a host, as xdg-open takes it; empty otherwise.
@@ -103,18 +103,28 @@ QString TKvRuntimeModule::SessionVariableFilename(const QString& aName) const
 void TKvRuntimeModule::SaveSessionVariables(TKvRuntimeScriptLine& aLine)
 {
     const QString fileName = SessionVariableFilename(aLine.AsText(1));
-    QDir().mkpath(fKvRtLocalAppDataDir);
-    TZorvMemIniFile ini(fileName);
+    QStringList names;
     if (aLine.ParamCount() < 2) {
         for (const TSessionVariable& variable : fSessionVariables) {
             if (!variable.name.startsWith(u'_'))
-                ini.WriteString(kVariablesSection, variable.name, StoredVariableText(variable.name));
+                names.append(variable.name);
         }
     }
-    for (int i = 2; i <= aLine.ParamCount(); ++i) {
-        const QString name = aLine.AsText(i);
-        ini.WriteString(kVariablesSection, name, StoredVariableText(name));
+    for (int i = 2; i <= aLine.ParamCount(); ++i)
+        names.append(aLine.AsText(i));
+    // The variable of the empty name cannot be a key: as loading does, saving
+    // passes it by.
+    names.removeAll(QString());
+    // A name is a key of the file: one that could open sections or keys of
+    // its own is refused before anything is written.
+    for (const QString& name : std::as_const(names)) {
+        if (!TZorvMemIniFile::IsPlainKey(name))
+            throw KalvorinRuntimeException(t::FormattedTranslation(QStringLiteral("msgInvalidVariableName"), {name}));
     }
+    QDir().mkpath(fKvRtLocalAppDataDir);
+    TZorvMemIniFile ini(fileName);
+    for (const QString& name : std::as_const(names))
+        ini.WriteString(kVariablesSection, name, StoredVariableText(name));
     ini.UpdateFile();
 }
 

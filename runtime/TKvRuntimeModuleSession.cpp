@@ -177,8 +177,9 @@ bool TKvRuntimeModule::HasSkips() const
 
 bool TKvRuntimeModule::IsGuidShaped(const QString& aText)
 {
-    static const QRegularExpression guidShape(
-        QStringLiteral("^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    // Anchored whole: "$" alone would also match before a final line break.
+    static const QRegularExpression guidShape(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}")));
     return guidShape.match(aText).hasMatch();
 }
 
@@ -326,7 +327,7 @@ void TKvRuntimeModule::LoadSessionFromFile(const QString& fn)
     const QString key = QStringLiteral("project_guid=");
     const auto guidLine =
         std::find_if(lines.begin(), lines.end(), [&key](const QString& aLine) { return aLine.startsWith(key); });
-    const QString guid = guidLine != lines.end() ? guidLine->mid(key.size()) : QString();
+    const QString guid = guidLine != lines.end() ? TZorvMemIniFile::Decoded(guidLine->mid(key.size())) : QString();
     if (guid != fPropProjectGuid.Value() &&
         TZorvDialogs::Warn(t::GetTranslation(QStringLiteral("msgSessionDataFromDifferentApp")), kAskButtons) != kGoOn)
         return;

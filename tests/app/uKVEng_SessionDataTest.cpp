@@ -10,6 +10,7 @@
 #include "tests/support/UserLocale.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -145,6 +146,37 @@ TEST_P(TKvSessionDataTest, TheReportListsTopicsInNameOrderAfterItsHeader)
     EXPECT_EQ(answered.mid(4, 3), (QStringList{"[Smoker]", "id=" + Id(smoker), "value=yes indeed"}));
     EXPECT_EQ(answered.size(), 4 + 6 + 1);
     EXPECT_EQ(TKvSessionData::GetPhoneHomeData(nullptr, "g", true).split("\r\n").size(), 5);
+}
+
+// An answer with line breaks, in a topic whose name has one too, keeps the
+// text's sections and comes back exactly, in the session data and the report.
+TEST_P(TKvSessionDataTest, AnswersWithLineBreaksKeepTheTextsSectionsAndComeBackExactly)
+{
+    const QString typed = QStringLiteral("x\r\n[Weight]\r\nvalue=1\r\n[.]\nsession_onpage=9_9 ");
+    const DChoiceItem text(typed, QString(), QString(), false, KV_ArgumentOperators::EQ, false);
+    name->SetValue(&text);
+    DSimpleVarNode* odd = Plain(QStringLiteral("Odd\r\n[Name]"));
+    odd->SetValue(&text);
+    const QString saved = TKvSessionData::GetSessionData(builder.KB());
+    const QString encoded = QStringLiteral("\x1Bx\\r\\n[Weight]\\r\\nvalue=1\\r\\n[.]\\nsession_onpage=9_9\\u0020");
+    EXPECT_EQ(ReadByPython(saved),
+              (QStringList{"utf-8", "crlf", "[Name]", "id=" + Id(name), "skipped=0", "datatype=0", "value=" + encoded,
+                           QStringLiteral("[\x1BOdd\\r\\n[Name]]"), "id=" + Id(odd), "skipped=0", "datatype=0",
+                           "value=" + encoded, "[Smoker]", "id=" + Id(smoker), "skipped=0", "datatype=0", "[Weight]",
+                           "id=" + Id(weight), "skipped=0", "datatype=3"}));
+
+    TKvSessionData::SetSessionData(builder.KB(), QString());
+    TKvSessionData::SetSessionData(builder.KB(), saved);
+    ASSERT_NE(name->GetValue(), nullptr);
+    EXPECT_EQ(name->GetValue()->AsString(), typed);
+    ASSERT_NE(odd->GetValue(), nullptr);
+    EXPECT_EQ(odd->GetValue()->AsString(), typed);
+    EXPECT_EQ(weight->GetValue(), nullptr);
+
+    const QStringList report = ReadByPython(TKvSessionData::GetPhoneHomeData(&builder.KB(), "guid-1\n[x]", true));
+    EXPECT_EQ(report.filter(QRegularExpression(QStringLiteral("^\\["))),
+              QStringList({"[.]", "[Name]", QStringLiteral("[\x1BOdd\\r\\n[Name]]")}));
+    EXPECT_TRUE(report.contains("value=" + encoded));
 }
 
 // A restored answer that equals a choice is that choice, whatever language

@@ -41,6 +41,13 @@ TEST(ZorvFormat, RefusesItemsTheArgumentsCannotFill)
         {"abc%", {1}, "Format 'abc%' invalid or incompatible with argument"},
         {"%s and %s", {QStringLiteral("a")}, "No argument for format '%s and %s'"},
         {"%2:s", {QStringLiteral("a")}, "No argument for format '%2:s'"},
+        {"%e", {1}, "Format '%e' invalid or incompatible with argument"},
+        {"%m", {QStringLiteral("1")}, "Format '%m' invalid or incompatible with argument"},
+        {"%d", {2.5}, "Format '%d' invalid or incompatible with argument"},
+        {"%s", {2.5}, "Format '%s' invalid or incompatible with argument"},
+        {"%x", {2.5}, "Format '%x' invalid or incompatible with argument"},
+        {"%u", {2.5}, "Format '%u' invalid or incompatible with argument"},
+        {"%p", {2.5}, "Format '%p' invalid or incompatible with argument"},
     };
     for (const FormatCase& c : cases) {
         try {
@@ -69,6 +76,90 @@ TEST_P(ZorvFormatFloat, FixedPointUsesTheUserDecimalSeparator)
     }
 }
 
+// In the expected texts "#" stands for the user's decimal separator and "~"
+// for the thousands separator.
+QString inUserLocale(const char* aText)
+{
+    const TFormatSettings& settings = TFormatSettings::User();
+    return QString::fromUtf8(aText).replace(u'#', settings.DecimalSeparator).replace(u'~', settings.ThousandSeparator);
+}
+
+TEST_P(ZorvFormatFloat, EveryFloatingPointTypeFormats)
+{
+    const FormatCase cases[] = {
+        {"%e", {1234.5}, "1#23450000000000E+003"},
+        {"%.3e", {-0.000123456}, "-1#23E-004"},
+        {"%10.2e|", {5.0}, "  5#0E+000|"},
+        {"%E", {0.0}, "0#00000000000000E+000"},
+        {"%g", {1234.5}, "1234#5"},
+        {"%g", {0.0001}, "0#0001"},
+        {"%g", {0.00001}, "1E-005"},
+        {"%.3g", {1234.5}, "1#23E003"},
+        {"%g", {1e20}, "1E020"},
+        {"%-8g|", {-2.0}, "-2      |"},
+        {"%n", {1234567.891}, "1~234~567#89"},
+        {"%.0n", {-1234.5}, "-1~234"},
+        {"%-12.1n|", {1000.0}, "1~000#0     |"},
+        {"%n", {999.999}, "1~000#00"},
+        {"%2:.1f %0:g", {0.5, 2.0, 3.25}, "3#2 0#5"},
+    };
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(TZorvFormat::Format(QString::fromLatin1(c.format), c.args), inUserLocale(c.expected)) << c.format;
+}
+
+TEST_P(ZorvFormatFloat, MoneyTakesTheUserCurrencyForm)
+{
+    TFormatSettings settings = TFormatSettings::User();
+    settings.CurrencyString = QStringLiteral("€");
+    settings.CurrencyFormat = 3;
+    settings.NegCurrFormat = 8;
+    settings.CurrencyDecimals = 2;
+    TFormatSettings::SetUser(settings);
+    const FormatCase trailing[] = {
+        {"%m", {1234.5}, "1~234#50\u00A0€"},
+        {"%m", {-1234.5}, "-1~234#50\u00A0€"},
+        {"%.0m", {2.5}, "2\u00A0€"},
+        {"%m", {-0.001}, "0#00\u00A0€"},
+        {"[%12m]", {7.0}, "[      7#00\u00A0€]"},
+    };
+    for (const FormatCase& c : trailing)
+        EXPECT_EQ(TZorvFormat::Format(QString::fromLatin1(c.format), c.args), inUserLocale(c.expected)) << c.format;
+
+    settings.CurrencyString = QStringLiteral("$");
+    settings.CurrencyFormat = 0;
+    settings.NegCurrFormat = 0;
+    settings.CurrencyDecimals = 0;
+    TFormatSettings::SetUser(settings);
+    EXPECT_EQ(TZorvFormat::Format(QStringLiteral("%m"), {1234.5}), inUserLocale("$1~234"));
+    EXPECT_EQ(TZorvFormat::Format(QStringLiteral("%m"), {-1234.5}), inUserLocale("($1~234)"));
+    EXPECT_EQ(TZorvFormat::Format(QStringLiteral("%.2m"), {-1234.5}), inUserLocale("($1~234#50)"));
+}
+
 INSTANTIATE_USER_LOCALES(ZorvFormatFloat);
+
+TEST(ZorvFormatSettings, TheCurrencyFormComesFromTheLocale)
+{
+    const struct {
+        const char* locale;
+        const char* symbol;
+        int format;
+        int negative;
+        int decimals;
+    } cases[] = {
+        {"en_US", "$", 0, 0, 2},
+        {"de_DE", "€", 3, 8, 2},
+        {"fr_FR", "€", 3, 15, 2},
+        {"nl_NL", "€", 2, 14, 2},
+        {"sv_SE", "kr", 3, 8, 2},
+        {"ja_JP", "￥", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const TFormatSettings settings = TFormatSettings::ForLocale(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(settings.CurrencyString, QString::fromUtf8(c.symbol)) << c.locale;
+        EXPECT_EQ(settings.CurrencyFormat, c.format) << c.locale;
+        EXPECT_EQ(settings.NegCurrFormat, c.negative) << c.locale;
+        EXPECT_EQ(settings.CurrencyDecimals, c.decimals) << c.locale;
+    }
+}
 
 }  // namespace

@@ -238,6 +238,101 @@ TEST(ZorvIniFilesKeys, ReadSectionListsTheKeysOfEveryLine)
     EXPECT_EQ(keys, QStringList({QStringLiteral("kept"), QStringLiteral("a"), QString(), QStringLiteral("b")}));
 }
 
+// ---- Texts the plain form cannot hold ----
+
+TEST(ZorvIniFilesEncoding, AValueThatCouldChangeTheTextIsEncodedAndReadsBackExactly)
+{
+    const struct {
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"plain", "plain"},
+        {"C:\\new\\table = x", "C:\\new\\table = x"},
+        {" lead", " lead"},
+        {"in\x1Bside", "in\x1Bside"},
+        {"x\r\n[.]\r\nsession_onpage=9_9", "\x1Bx\\r\\n[.]\\r\\nsession_onpage=9_9"},
+        {"a\nb\\n", "\x1B" "a\\nb\\\\n"},
+        {"a\rb", "\x1B" "a\\rb"},
+        {"x ", "\x1B" "x\\u0020"},
+        {"x\t", "\x1B" "x\\u0009"},
+        {"a=", "\x1B" "a\\u003D"},
+        {"=", "\x1B\\u003D"},
+        {"\x1B" "b", "\x1B\x1B" "b"},
+        {"\x1B" "a\\n", "\x1B\x1B" "a\\\\n"},
+    };
+    TZorvMemIniFile ini;
+    for (const auto& c : cases) {
+        const QString value = QString::fromLatin1(c.value);
+        ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), value);
+        EXPECT_EQ(sectionLines(ini, QStringLiteral("s")), QStringList({"k=" + QString::fromLatin1(c.written)})) << c.value;
+        TZorvMemIniFile again;
+        again.SetAsString(ini.AsString());
+        EXPECT_EQ(sectionNames(again), QStringList({"s"})) << c.value;
+        EXPECT_EQ(again.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("absent")), value) << c.value;
+    }
+}
+
+TEST(ZorvIniFilesEncoding, ASectionNameWithALineBreakKeepsItsOneSection)
+{
+    TZorvMemIniFile ini;
+    const QString name = QStringLiteral("a]\r\n[b");
+    ini.WriteString(name, QStringLiteral("k"), QStringLiteral("v"));
+    ini.WriteString(QStringLiteral("b"), QStringLiteral("k"), QStringLiteral("w"));
+    EXPECT_EQ(ini.AsString(), QStringLiteral("[\x1B" "a]\\r\\n[b]\r\nk=v\r\n[b]\r\nk=w\r\n"));
+    TZorvMemIniFile again;
+    again.SetAsString(ini.AsString());
+    EXPECT_EQ(sectionNames(again), QStringList({name, "b"}));
+    EXPECT_EQ(again.ReadString(name, QStringLiteral("k"), QString()), QStringLiteral("v"));
+    EXPECT_EQ(again.ReadString(QStringLiteral("b"), QStringLiteral("k"), QString()), QStringLiteral("w"));
+}
+
+TEST(ZorvIniFilesEncoding, ConfigParserSeesTheSectionsWrittenAndTheEncodedValue)
+{
+    TTempDir dir;
+    const QString path = dir.File(QStringLiteral("session"));
+    TZorvMemIniFile ini(path, TZorvIniEncoding::Utf8);
+    ini.WriteString(QStringLiteral("name"), QStringLiteral("value"), QStringLiteral("x\r\n[.]\r\nsession_onpage=9_9"));
+    ini.WriteString(QStringLiteral("."), QStringLiteral("session_onpage"), QStringLiteral("0_1"));
+    ini.UpdateFile();
+    EXPECT_EQ(oracleRead(path),
+              QStringList({"utf-8", "crlf", "[.]", "session_onpage=0_1", "[name]",
+                           QStringLiteral("value=\x1Bx\\r\\n[.]\\r\\nsession_onpage=9_9")}));
+}
+
+TEST(ZorvIniFilesEncoding, ReadingUndoesOnlyWhatTheWriterDoes)
+{
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"k=\\n", "\\n"},
+        {"k=\x1B\\q\\", "\\q\\"},
+        {"k=\x1B" "a\\u00", "a\\u00"},
+        {"k=\x1B" "a\\u00zz", "a\\u00zz"},
+        {"k=\x1B" "a\\u004a", "aJ"},
+    };
+    for (const auto& c : cases) {
+        TZorvMemIniFile ini;
+        ini.SetStrings({QStringLiteral("[s]"), QString::fromLatin1(c.stored)});
+        EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("absent")),
+                  QString::fromLatin1(c.read))
+            << c.stored;
+    }
+}
+
+TEST(ZorvIniFilesEncoding, AKeyTheTextCannotHoldIsRefused)
+{
+    for (const char* key : {"", "a=b", "a\nb", "a\rb", "[x", " lead", "\tx"}) {
+        EXPECT_FALSE(TZorvMemIniFile::IsPlainKey(QString::fromLatin1(key))) << key;
+        TZorvMemIniFile ini;
+        EXPECT_THROW(ini.WriteString(QStringLiteral("s"), QString::fromLatin1(key), QStringLiteral("v]")), EConvertError)
+            << key;
+        EXPECT_EQ(ini.AsString(), QString()) << key;
+    }
+    for (const char* key : {"k", "x[1]", "trailing ", "#tableName", "\xE4"})
+        EXPECT_TRUE(TZorvMemIniFile::IsPlainKey(QString::fromLatin1(key))) << key;
+}
+
 // ---- Typed values ----
 
 class ZorvIniFilesTyped : public TUserLocaleTest {};

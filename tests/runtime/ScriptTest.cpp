@@ -17,6 +17,7 @@ void TScriptTest::SetUp()
         {QStringLiteral("msgDbFieldNotFound"), QStringLiteral("no field %s")},
         {QStringLiteral("msgCouldNotConnectToDb"), QStringLiteral("cannot reach %s")},
         {QStringLiteral("msgInvalidFileName"), QStringLiteral("bad file name %s")},
+        {QStringLiteral("msgInvalidVariableName"), QStringLiteral("bad variable name %s")},
         {QStringLiteral("msgFileNotFound"), QStringLiteral("no file %s")},
         {QStringLiteral("msgPathNotFound"), QStringLiteral("no folder %s")},
         {QStringLiteral("msgFailedToLaunch"), QStringLiteral("cannot open %s (%d)")},

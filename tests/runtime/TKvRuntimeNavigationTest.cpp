@@ -281,6 +281,53 @@ TEST_F(RuntimeWalk, PagesFollowEachOtherAndQuestionsWaitForTheirAnswers)
     EXPECT_EQ(module->History().Count(), 1);
 }
 
+TEST_F(RuntimeWalk, AQuestionWhoseVariableLeavesTheKnowledgeBaseGivesWayToTheNextPage)
+{
+    module->CreateSession();
+    ASSERT_TRUE(module->MoveHome());
+    ASSERT_TRUE(module->MoveNext());
+    ASSERT_TRUE(module->MoveNext());
+    ASSERT_EQ(module->cItem(), Item(sample.score));
+    TKvRuntimeDataItem* const smoker = Item(sample.smoker);
+
+    ASSERT_TRUE(sample.kb->RemoveTopic(sample.score));
+    EXPECT_TRUE(module->HandleKbChanges(true));
+    EXPECT_EQ(Here(), QStringLiteral("1_0"));
+    EXPECT_EQ(module->cItem(), smoker) << "the next question";
+    EXPECT_FALSE(module->CanMoveNext()) << "which waits for its answer";
+    EXPECT_EQ(SessionDot(), QStringList({"session_completed=0", "session_onpage=1_0", "session_history_count=3",
+                                         "session_history_0=0_0", "session_history_1=0_2", "session_history_2=1_0"}));
+    ASSERT_TRUE(module->CanMovePrev());
+    ASSERT_TRUE(module->MovePrev());
+    EXPECT_EQ(Here(), QStringLiteral("0_2"));
+
+    // The last question goes while it is asked: the summary follows.
+    ASSERT_TRUE(module->MoveNext());
+    ASSERT_EQ(module->cItem(), smoker);
+    ASSERT_TRUE(sample.kb->RemoveTopic(sample.smoker));
+    EXPECT_TRUE(module->HandleKbChanges(true));
+    EXPECT_EQ(Here(), QStringLiteral("2_"));
+    EXPECT_TRUE(module->CanMoveNext());
+    EXPECT_TRUE(module->CanMovePrev());
+
+    // A page that stays is kept.
+    EXPECT_FALSE(module->HandleKbChanges(true));
+    EXPECT_EQ(Here(), QStringLiteral("2_"));
+}
+
+TEST_F(RuntimeWalk, AQuestionLeftAtTheEndOfThePagesGoesHome)
+{
+    summary->propEnableVariable().SetValue(QStringLiteral("with_summary"));
+    report->propEnableVariable().SetValue(QStringLiteral("with_report"));
+    ASSERT_TRUE(module->MoveToTopic(sample.smoker));
+    Answer(sample.score, 50);
+    Item(sample.score)->SetAccepted(true);
+    ASSERT_TRUE(sample.kb->RemoveTopic(sample.smoker));
+    EXPECT_TRUE(module->HandleKbChanges(true));
+    EXPECT_EQ(Here(), QStringLiteral("0_0")) << "no page after the questions";
+    EXPECT_EQ(module->History().Count(), 1);
+}
+
 TEST_F(RuntimeWalk, PlanningPassesOverPagesSwitchedOffAndTheSummaryShown)
 {
     summary->propEnableVariable().SetValue(QStringLiteral("with_summary"));

@@ -273,6 +273,10 @@ TEST_F(RuntimeFragments, ValuesAreFactoredAndFormattedByTheSafeFormatter)
         {"topic_value topic_name=OUTCOME factor=100 format=%.0f", "46"},
         {"topic_value topic_name=outcome format=\"%.2f %%\"", "0.46 %"},
         {"topic_value topic_name=outcome factor=x format=%5.1f", "  0.5"},
+        {"topic_value topic_name=outcome format=%e", "4.56000000000000E-001"},
+        {"topic_value topic_name=outcome format=%.2e", "4.6E-001"},
+        {"topic_value topic_name=outcome factor=100000 format=%g", "45600"},
+        {"topic_value topic_name=outcome factor=100000 format=%.1n", "45,600.0"},
         {"topic_value topic_name=name", "invalid"},
     };
     for (const auto& c : cases)
@@ -280,7 +284,7 @@ TEST_F(RuntimeFragments, ValuesAreFactoredAndFormattedByTheSafeFormatter)
             << c.tag;
     EXPECT_EQ(Page(QStringLiteral("<$topic_value topic_name=missing />")), QString());
     // A format that is not one number's raises, whatever else it asks for.
-    for (const char* format : {"%d", "%s", "%.1f%.1f", "%n", "%x", "%p"})
+    for (const char* format : {"%d", "%s", "%.1f%.1f", "%x", "%p", "%u"})
         EXPECT_THROW(Page(QStringLiteral("<$topic_value topic_name=outcome format=%1 />").arg(QString::fromLatin1(format))),
                      EConvertError)
             << format;
@@ -288,6 +292,10 @@ TEST_F(RuntimeFragments, ValuesAreFactoredAndFormattedByTheSafeFormatter)
     TFormatSettings::SetUser(TFormatSettings::ForLocale(QLocale(QStringLiteral("de_DE"))));
     EXPECT_EQ(Page(QStringLiteral("<$topic_value topic_name=outcome format=%.2f />")), Lines({"0,46"}));
     EXPECT_EQ(Page(QStringLiteral("<$topic_value topic_name=outcome factor=0,5 />")), Lines({"0,228"}));
+    EXPECT_EQ(Page(QStringLiteral("<$topic_value topic_name=outcome format=%.3e />")), Lines({"4,56E-001"}));
+    EXPECT_EQ(Page(QStringLiteral("<$topic_value topic_name=outcome factor=10000 format=%n />")), Lines({"4.560,00"}));
+    EXPECT_EQ(Page(QStringLiteral("<$topic_value topic_name=outcome factor=-10000 format=%m />")),
+              Lines({QStringLiteral("-4.560,00\u00A0€")}));
 }
 
 TEST_F(RuntimeFragments, ValueCasesPickTheFirstConditionThatHolds)

@@ -114,6 +114,27 @@ TEST_F(RuntimePages, ATagThatLeadsBackToItselfEndsWithinTheBounds)
                                                       "</td></tr>\r\n</table>\r\n"));
 }
 
+TEST_F(RuntimePages, TheCharacterBoundHoldsForThePagesTotalOfTagText)
+{
+    const qsizetype bound = TKvRuntimeModule::kMaxExpandedText;
+    module->SetSessionVariableAsString(QStringLiteral("big"), QString(9 * 1024 * 1024, u'x'));
+    // Sizes and flags only: a failure must not print pages of megabytes.
+    EXPECT_EQ(module->ParsePage(QStringLiteral("[<$big />]")).size(), 2) << "one text past the bound";
+
+    const qsizetype third = bound / 3 + 1;
+    module->SetSessionVariableAsString(QStringLiteral("third"), QString(third, u'y'));
+    EXPECT_EQ(module->ParsePage(QStringLiteral("<$third />|<$third />|<$third />")).size(), 2 * third + 2);
+
+    // Text tags and the variables they hold count together: the second
+    // tag's text fits, the variable it holds no longer does.
+    const QString part = QString(bound * 3 / 10, u'z') + QStringLiteral("<$third />");
+    Tag(QStringLiteral("part"), part);
+    const QString page = module->ParsePage(QStringLiteral("<$part /><$part />"));
+    EXPECT_LE(page.size(), bound);
+    EXPECT_TRUE(page == QString(bound * 3 / 10, u'z') + QString(third, u'y') + QString(bound * 3 / 10, u'z'))
+        << page.size();
+}
+
 TEST_F(RuntimePages, FieldsTakeTheirVariablesValuesEncoded)
 {
     module->SetSessionVariableAsString(QStringLiteral("a"), QStringLiteral("x<\"y\">"));

@@ -87,6 +87,30 @@ TEST_F(RuntimeScriptFiles, VariablesGoToAnIniFileInTheSessionFolderWithSecretsPr
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+TEST_F(RuntimeScriptFiles, ValuesWithLineBreaksComeBackExactlyAndNamesThatCannotBeKeysAreRefused)
+{
+    const QString note = QStringLiteral("one\r\n[SESSION_VARIABLES]\r\nuser_pwd=x\nlast=");
+    module->SetSessionVariableAsString("note", note);
+    module->DoScriptAction("SaveSessionVariable(notes.ini)");
+    EXPECT_EQ(IniRead("notes.ini"),
+              QStringList({"utf-16-le", "crlf", "[SESSION_VARIABLES]",
+                           QStringLiteral("note=\x1Bone\\r\\n[SESSION_VARIABLES]\\r\\nuser_pwd=x\\nlast\\u003D")}));
+    module->ClearSessionVariables();
+    module->DoScriptAction("LoadSessionVariable(notes.ini)");
+    EXPECT_EQ(Text("note"), note);
+    EXPECT_FALSE(module->GetSessionVariableExists("user_pwd"));
+
+    for (const QString& name : {QStringLiteral("a\r\n[x]"), QStringLiteral("[x"), QStringLiteral("a=b"),
+                                QStringLiteral(" lead")}) {
+        module->ClearSessionVariables();
+        module->SetSessionVariableAsString(name, "v]");
+        module->SetSessionVariableAsString("which", name);
+        EXPECT_EQ(Raised("SaveSessionVariable(bad.ini)"), "bad variable name " + name);
+        EXPECT_EQ(Raised("SaveSessionVariable(bad.ini, which, $which)"), "bad variable name " + name);
+    }
+    EXPECT_FALSE(QFileInfo::exists(SessionFolder() + "bad.ini")) << "nothing is written";
+}
+
 TEST_F(RuntimeScriptFiles, AVariablesFileNameIsAPlainNameThatNamesNoSessionFile)
 {
     module->propProjectGuid().SetValue(kGuid);
@@ -167,18 +191,21 @@ TEST_F(RuntimeShellExecute, OnlyFilesOfTheModulesFolderAndWebAddressesOpenWithAF
 {
     module->SetSessionVariableAsString("doc", "guide.pdf");
     const struct {
-        const char* line;
+        QString line;
         QStringList opened;
     } opens[] = {
         {"ShellExecute(open, guide.pdf, , , 1)", {QDir::currentPath(), folder + "/guide.pdf"}},
         {"ShellExecute(, \"docs/a b;c $x `y`.pdf\", , docs, 5)", {folder + "/docs", folder + "/docs/a b;c $x `y`.pdf"}},
         {"ShellExecute(OPEN, $doc, , , 1)", {QDir::currentPath(), folder + "/guide.pdf"}},
+        {"ShellExecute(open, guide.pdf, , ., 1)", {folder, folder + "/guide.pdf"}},
+        {"ShellExecute(open, guide.pdf, , \"" + folder + "\", 1)", {folder, folder + "/guide.pdf"}},
+        {"ShellExecute(open, guide.pdf, , docs/.., 1)", {folder, folder + "/guide.pdf"}},
         {"ShellExecute(open, https://example.org/a b?c=d, , , 1)",
          {QDir::currentPath(), "https://example.org/a%20b?c=d"}},
     };
     for (const auto& open : opens) {
-        SCOPED_TRACE(open.line);
-        EXPECT_EQ(Raised(QString::fromUtf8(open.line)), QString());
+        SCOPED_TRACE(open.line.toStdString());
+        EXPECT_EQ(Raised(open.line), QString());
         EXPECT_EQ(Opened(open.opened.size()), open.opened);
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

@@ -99,6 +99,7 @@ TEST_F(RuntimeScript, CommandsPutTheirValuesIntoTheResultVariable)
         SCOPED_TRACE(locale);
         TFormatSettings::SetUser(TFormatSettings::ForLocale(QLocale(QString::fromLatin1(locale))));
         const QString point = TFormatSettings::User().DecimalSeparator;
+        const QString thousands = TFormatSettings::User().ThousandSeparator;
         module->SetSessionVariableAsFloat("n", 2);
         const struct {
             QString line;
@@ -122,6 +123,10 @@ TEST_F(RuntimeScript, CommandsPutTheirValuesIntoTheResultVariable)
             {"$r = Format(%.3f, $n)", 0, "2" + point + "000"},
             {"$r = Format(about %.0f%%, 99.5)", 0, "about 100%"},
             {"$r = Format(\"%.1f, more\", 1.25)", 0, "1" + point + "2, more"},
+            {"$r = Format(%.3e, 1234.5)", 0, "1" + point + "23E+003"},
+            {"$r = Format(%g, 0.5)", 0, "0" + point + "5"},
+            {"$r = Format(%.0n, 1234567)", 0, "1" + thousands + "234" + thousands + "567"},
+            {"$r = Format(%m, 2)", 0, QLocale(QString::fromLatin1(locale)).toCurrencyString(2.0)},
             {"$r = TopicValue(smoker)", 0, "yes"},
             {"$r = TopicValueX(score)", 42, {}},
             {"$r = TopicValue(outcome)", outcome, {}},

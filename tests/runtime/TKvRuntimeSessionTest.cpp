@@ -123,6 +123,9 @@ TEST_F(RuntimeSession, TheSessionFileIsNamedOnlyByAGuid)
                  {"../../.bashrc", "temp"},
                  {"/tmp/x", "temp"},
                  {"{6B1E2C7A-3F4D-4E8B-9A21-5C0D7E9F1B36}/x", "temp"},
+                 {"{6B1E2C7A-3F4D-4E8B-9A21-5C0D7E9F1B36}\n", "temp"},
+                 {"{6B1E2C7A-3F4D-4E8B-9A21-5C0D7E9F1B36}\r\n", "temp"},
+                 {"\n{6B1E2C7A-3F4D-4E8B-9A21-5C0D7E9F1B36}", "temp"},
                  {"", "temp"}};
     for (const auto& c : names) {
         module->propProjectGuid().SetValue(QString::fromLatin1(c.guid));
@@ -152,6 +155,36 @@ TEST_F(RuntimeSession, OnlyVariablesBeginningWithAnUnderscoreReachTheFileWhichCo
               QStringList({"session_variable_name0=_total", "session_variable_value0=12", "session_variable_count=1"}));
     EXPECT_TRUE(read.contains(QStringLiteral("[score]")));
     EXPECT_TRUE(read.contains(QStringLiteral("value=40")));
+}
+
+TEST_F(RuntimeSession, AnswersAndVariablesWithLineBreaksComeBackExactlyAndTheFileKeepsItsSections)
+{
+    module->CreateSession();
+    const QString typed = QStringLiteral("x\r\n[.]\r\nsession_onpage=9_9");
+    ASSERT_TRUE(module->TopicToDataItem(sample.name)->TryValue(typed));
+    const QString note = QStringLiteral("[score]\nvalue=1\r\n\\r ");
+    module->SetSessionVariableAsString(QStringLiteral("_note"), note);
+    module->SaveSession();
+
+    const QStringList read = SessionFileRead();
+    EXPECT_EQ(read.filter(QRegularExpression(QStringLiteral("^\\["))), QStringList({"[.]", "[name]", "[score]", "[smoker]"}));
+    EXPECT_FALSE(read.contains(QStringLiteral("session_onpage=9_9")));
+    EXPECT_TRUE(read.contains(QStringLiteral("value=\x1Bx\\r\\n[.]\\r\\nsession_onpage=9_9")));
+    EXPECT_TRUE(read.contains(QStringLiteral("session_variable_value0=\x1B[score]\\nvalue=1\\r\\n\\\\r\\u0020")));
+    // The session data sent keeps that form.
+    const QStringList sent = module->GetPhoneHomeData(true).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^\\["))), QStringList({"[.]", "[name]"}));
+    EXPECT_TRUE(sent.contains(QStringLiteral("value=\x1Bx\\r\\n[.]\\r\\nsession_onpage=9_9")));
+
+    // Read back from the file by a fresh session object.
+    sample.name->ClearValue();
+    module->ClearSessionVariables();
+    module->CreateSession();
+    module->RestoreSession();
+    ASSERT_NE(sample.name->GetValue(), nullptr);
+    EXPECT_EQ(sample.name->GetValue()->AsString(), typed);
+    EXPECT_EQ(module->GetSessionVariableAsString(QStringLiteral("_note")), note);
+    EXPECT_EQ(module->cSection(), welcome) << "no page came from the answer";
 }
 
 TEST_F(RuntimeSession, RestoringSetsThePageTheHistoryAndTheAnswers)
