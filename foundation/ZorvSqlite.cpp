@@ -42,6 +42,11 @@ bool ESqliteError::NotADatabase() const
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+bool ESqliteError::DiskFull() const
+{
+    return (fResultCode & 0xff) == SQLITE_FULL;
+}
+
 TSqliteStatement::TSqliteStatement(TSqliteStatement&& aOther) noexcept
     : fDb(aOther.fDb), fStatement(std::exchange(aOther.fStatement, nullptr))
 {
@@ -181,7 +186,18 @@ TSqliteDatabase::TSqliteDatabase(const QString& aPath, TOpenMode aMode) : fPath(
     }
 }
 
-void TSqliteDatabase::Open(TOpenMode aMode)
+TSqliteDatabase::TSqliteDatabase(const QString& aPath, const QByteArray& anImage) : fPath(aPath)
+{
+    try {
+        Open(TOpenMode::MemoryCopy, &anImage);
+    } catch (const ESqliteError&) {
+        sqlite3_close(fDb);
+        throw;
+    }
+}
+
+// MemoryCopy loads anImage, or the file's bytes without one.
+void TSqliteDatabase::Open(TOpenMode aMode, const QByteArray* anImage)
 {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     QByteArray name = fPath.toUtf8();
@@ -198,22 +214,27 @@ void TSqliteDatabase::Open(TOpenMode aMode)
     sqlite3_extended_result_codes(fDb, 1);
     sqlite3_busy_timeout(fDb, 5000);
     if (aMode == TOpenMode::MemoryCopy)
-        LoadCopy();
+        LoadCopy(anImage ? *anImage : FileBytes());
     // Reading the schema here makes a file that is no database fail now, not at the first lookup.
     const bool reading = aMode == TOpenMode::ReadOnly || aMode == TOpenMode::Immutable;
     ExecuteScript(reading ? QStringLiteral("PRAGMA schema_version;")
                           : QStringLiteral("PRAGMA encoding = 'UTF-16le'; PRAGMA schema_version;"));
 }
 
-// The file's bytes become the in-memory database, which owns and may grow them.
-void TSqliteDatabase::LoadCopy()
+// The bytes of the file; none when there is no file.
+QByteArray TSqliteDatabase::FileBytes() const
 {
     QFile file(fPath);
     if (!file.exists())
-        return;
+        return {};
     if (!file.open(QIODevice::ReadOnly))
         throw ESqliteError(file.errorString(), SQLITE_CANTOPEN);
-    const QByteArray bytes = file.readAll();
+    return file.readAll();
+}
+
+// The bytes become the in-memory database, which owns and may grow them.
+void TSqliteDatabase::LoadCopy(const QByteArray& bytes)
+{
     if (bytes.isEmpty())
         return;
     auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(bytes.size())));
@@ -227,6 +248,20 @@ void TSqliteDatabase::LoadCopy()
 bool TSqliteDatabase::IsReadOnly() const
 {
     return sqlite3_db_readonly(fDb, "main") == 1;
+}
+
+QByteArray TSqliteDatabase::Image() const
+{
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(fDb, "main", &size, 0);
+    // An empty database has no pages to give.
+    if (!bytes && size == 0)
+        return {};
+    if (!bytes)
+        throw ESqliteError(QStringLiteral("Out of memory"), SQLITE_NOMEM);
+    QByteArray image(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    sqlite3_free(bytes);
+    return image;
 }
 
 TSqliteDatabase::~TSqliteDatabase()

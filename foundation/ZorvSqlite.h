@@ -22,6 +22,8 @@ public:
     int ResultCode() const { return fResultCode; }
     // The file is no database, or a damaged one.
     bool NotADatabase() const;
+    // The disk (or SQLite's own limit on the file's size) is full.
+    bool DiskFull() const;
 
 private:
     int fResultCode;
@@ -86,6 +88,9 @@ public:
     enum class TOpenMode { ReadOnly, Immutable, CreateUtf16, MemoryCopy };
 
     TSqliteDatabase(const QString& aPath, TOpenMode aMode);
+    // A database in memory made from anImage, the bytes of a database file
+    // (Image()); aPath is only its name.
+    TSqliteDatabase(const QString& aPath, const QByteArray& anImage);
     TSqliteDatabase(const TSqliteDatabase&) = delete;
     TSqliteDatabase& operator=(const TSqliteDatabase&) = delete;
     ~TSqliteDatabase();
@@ -93,6 +98,8 @@ public:
     const QString& Path() const { return fPath; }
     // SQLite opened the file for reading only (it may not be written).
     bool IsReadOnly() const;
+    // The bytes of the database as a file would hold them, as last committed.
+    QByteArray Image() const;
 
     // Exactly one statement; a second one after it is refused, so a text
     // can never smuggle in more than the caller asked for.
@@ -109,8 +116,9 @@ public:
 
 private:
     void Check(int aResult) const;
-    void Open(TOpenMode aMode);
-    void LoadCopy();
+    void Open(TOpenMode aMode, const QByteArray* anImage = nullptr);
+    QByteArray FileBytes() const;
+    void LoadCopy(const QByteArray& anImage);
 
     QString fPath;
     sqlite3* fDb = nullptr;

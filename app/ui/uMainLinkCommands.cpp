@@ -29,7 +29,7 @@ public:
             analysis->UnSkipAll();
     }
     void UnSkipAll() override { fWindow.App().UnskipAll(); }
-    void ClearUserDb() override { fWindow.App().ClearUserDb(); }
+    void ClearUserDb() override { fWindow.ForgetUserSettings(); }
     void SaveAnalysisData() override { fWindow.SaveAnalysisData(); }
     bool LoadAnalysisData() override { return fWindow.LoadAnalysisData(); }
     bool SendAnalysisData() override { return fWindow.SendAnalysisData(); }
