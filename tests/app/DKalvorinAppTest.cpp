@@ -123,8 +123,9 @@ TEST_F(DKalvorinAppTest, AUserDatabaseOfAnotherLayoutCannotBeUsed)
             EXPECT_EQ(e.Reason(), EKvUserDbError::TReason::OtherLayout);
             EXPECT_EQ(e.FileName(), file);
         }
-        if (!layout.contains("answers"))
+        if (!layout.contains("answers")) {
             EXPECT_EQ(Sqlite3(file, ".dump"), before) << "left as it was";
+        }
     }
     QFile::remove(file);
     Open();
