@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
+
+const QString kSettings = QStringLiteral("settings");
+const QString kEventLog = QStringLiteral("eventlog");
 
 // Journals SQLite keeps beside a database file.
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -18,13 +22,21 @@ QString createdFolderFor(const QString& aFileName)
     return aFileName;
 }
 
+QString unusableMessage(const QString& aFileName, EKvUserDbError::TReason aReason)
+{
+    if (aReason == EKvUserDbError::TReason::OtherLayout)
+        return QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be used: its tables are "
+                              "another program's, or an older version's.")
+            .arg(aFileName);
+    return QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be read: it is damaged or it "
+                          "is not a database.")
+        .arg(aFileName);
+}
+
 }  // namespace
 
-EKvUserDbError::EKvUserDbError(const QString& aFileName)
-    : Exception(QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be read: it is damaged "
-                               "or it is not a database.")
-                    .arg(aFileName)),
-      fFileName(aFileName)
+EKvUserDbError::EKvUserDbError(const QString& aFileName, TReason aReason)
+    : Exception(unusableMessage(aFileName, aReason)), fFileName(aFileName), fReason(aReason)
 {
 }
 
@@ -96,32 +108,117 @@ void TKvUserDb::MoveAside(const QString& aFileName, const QString& aAsideName)
 void TKvUserDb::ApplySchema(const QString& aSchema, const QString& anExtraSchema)
 {
     try {
+        CheckLayout();
         fDb->ExecuteScript(aSchema);
         fDb->ExecuteScript(anExtraSchema);
     } catch (const ESqliteError& e) {
         if (e.NotADatabase())
             throw EKvUserDbError(fFileName);
+        // A schema that a new database takes fails on this one because of its tables.
+        if (RunsOnNewDatabase(aSchema, anExtraSchema))
+            throw EKvUserDbError(fFileName, EKvUserDbError::TReason::OtherLayout);
         throw;
     }
-    for (const QString& table : {QStringLiteral("settings"), QStringLiteral("eventlog")}) {
+    for (const QString& table : {kSettings, kEventLog}) {
         if (!fDb->TableExists(table))
             throw EKvContentError(
                 QStringLiteral("The user database \"%1\" has no table \"%2\" after its schema ran").arg(FileName(), table));
     }
+    try {
+        PrepareStatements();
+    } catch (const ESqliteError&) {
+        // The schema made tables without a column the program uses.
+        throw EKvUserDbError(fFileName, EKvUserDbError::TReason::OtherLayout);
+    }
+}
+
+// Before the schema changes anything: the program's tables, where they are,
+// have the columns it uses, and a database with tables has at least one of
+// them (else it is another program's).
+void TKvUserDb::CheckLayout()
+{
+    const bool settings = fDb->TableExists(kSettings);
+    const bool eventlog = fDb->TableExists(kEventLog);
+    if (!settings && !eventlog && fDb->Prepare(QStringLiteral("SELECT 1 FROM sqlite_master;")).Step())
+        throw EKvUserDbError(fFileName, EKvUserDbError::TReason::OtherLayout);
+    if ((settings && !HasColumns(kSettings, {QStringLiteral("id"), QStringLiteral("setting")})) ||
+        (eventlog && !HasColumns(kEventLog, {QStringLiteral("eventWhen"), QStringLiteral("event"), QStringLiteral("message")})))
+        throw EKvUserDbError(fFileName, EKvUserDbError::TReason::OtherLayout);
+}
+
+bool TKvUserDb::HasColumns(const QString& aTable, const QStringList& aColumns) const
+{
+    TSqliteStatement info = fDb->Prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1);"));
+    info.Bind(1, aTable);
+    QStringList columns;
+    while (info.Step())
+        columns << info.ColumnText(0);
+    return std::all_of(aColumns.cbegin(), aColumns.cend(),
+                       [&columns](const QString& aColumn) { return columns.contains(aColumn, Qt::CaseInsensitive); });
+}
+
+bool TKvUserDb::RunsOnNewDatabase(const QString& aSchema, const QString& anExtraSchema) const
+{
+    try {
+        TSqliteDatabase fresh(fFileName, QByteArray());
+        fresh.ExecuteScript(aSchema);
+        fresh.ExecuteScript(anExtraSchema);
+        return true;
+    } catch (const ESqliteError&) {
+        return false;
+    }
+}
+
+void TKvUserDb::PrepareStatements()
+{
     fLog.emplace(fDb->Prepare(QStringLiteral("INSERT INTO eventlog (eventWhen, event, message) VALUES (?1, ?2, ?3);")));
     fFindSetting.emplace(
         fDb->Prepare(QStringLiteral("SELECT rowid, setting FROM settings WHERE id = ?1 COLLATE BINARY LIMIT 1;")));
+    fUpdateSetting.emplace(fDb->Prepare(QStringLiteral("UPDATE settings SET setting = ?2 WHERE rowid = ?1;")));
+    fInsertSetting.emplace(fDb->Prepare(QStringLiteral("INSERT INTO settings (id, setting) VALUES (?1, ?2);")));
+}
+
+void TKvUserDb::Write(const std::function<void()>& aWrite)
+{
+    if (fState == TState::Saved) {
+        try {
+            aWrite();
+            return;
+        } catch (const ESqliteError& e) {
+            GoOnInMemory(e);
+        }
+    }
+    aWrite();
+}
+
+// The file keeps what was committed to it; the copy in memory starts from
+// that and takes every change from now on.
+void TKvUserDb::GoOnInMemory(const ESqliteError& aFailure)
+{
+    const QByteArray image = fDb->Image();
+    fLog.reset();
+    fFindSetting.reset();
+    fUpdateSetting.reset();
+    fInsertSetting.reset();
+    fDb = std::make_unique<TSqliteDatabase>(fFileName, image);
+    PrepareStatements();
+    fState = aFailure.DiskFull() ? TState::DiskFull : TState::WriteFailed;
+    if (fOnWriteFailed)
+        fOnWriteFailed();
 }
 
 void TKvUserDb::Log(const QString& anEvent, const QString& aMessage)
 {
-    fLog->Reset();
-    fLog->Bind(1, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-    fLog->Bind(2, anEvent);
-    fLog->Bind(3, aMessage);
-    while (fLog->Step()) {
-    }
-    fLog->Reset();
+    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    Write([&] {
+        fLog->Reset();
+        fLog->Bind(1, when);
+        fLog->Bind(2, anEvent);
+        fLog->Bind(3, aMessage);
+        while (fLog->Step()) {
+        }
+        fLog->Reset();
+    });
 }
 
 QString TKvUserDb::Setting(const QString& anId)
@@ -135,26 +232,28 @@ QString TKvUserDb::Setting(const QString& anId)
 
 void TKvUserDb::SetSetting(const QString& anId, const QString& aValue)
 {
-    TSqliteTransaction transaction(*fDb);
-    fFindSetting->Reset();
-    fFindSetting->Bind(1, anId);
-    const std::optional<qint64> row =
-        fFindSetting->Step() ? std::optional<qint64>(fFindSetting->ColumnInt64(0)) : std::nullopt;
-    fFindSetting->Reset();
-    TSqliteStatement write =
-        row ? fDb->Prepare(QStringLiteral("UPDATE settings SET setting = ?2 WHERE rowid = ?1;"))
-            : fDb->Prepare(QStringLiteral("INSERT INTO settings (id, setting) VALUES (?1, ?2);"));
-    if (row)
-        write.Bind(1, *row);
-    else
-        write.Bind(1, anId);
-    write.Bind(2, aValue);
-    while (write.Step()) {
-    }
-    transaction.Commit();
+    Write([&] {
+        TSqliteTransaction transaction(*fDb);
+        fFindSetting->Reset();
+        fFindSetting->Bind(1, anId);
+        const std::optional<qint64> row =
+            fFindSetting->Step() ? std::optional<qint64>(fFindSetting->ColumnInt64(0)) : std::nullopt;
+        fFindSetting->Reset();
+        TSqliteStatement& write = row ? *fUpdateSetting : *fInsertSetting;
+        write.Reset();
+        if (row)
+            write.Bind(1, *row);
+        else
+            write.Bind(1, anId);
+        write.Bind(2, aValue);
+        while (write.Step()) {
+        }
+        write.Reset();
+        transaction.Commit();
+    });
 }
 
 void TKvUserDb::ClearSettings()
 {
-    fDb->ExecuteScript(QStringLiteral("DELETE FROM [settings];"));
+    Write([&] { fDb->ExecuteScript(QStringLiteral("DELETE FROM [settings];")); });
 }

@@ -6,31 +6,42 @@
 //   settings(id, setting)                one row per user setting
 //   eventlog(eventWhen, event, message)  eventWhen as local ISO time text,
 //                                        "yyyy-MM-dd HH:mm:ss.zzz"
-// Every write is posted at once; a failed write raises ESqliteError.
+// Every write is posted at once.
 //
-// A file that cannot be read as a database raises EKvUserDbError; MoveAside
-// then keeps it beside its place under another name, so that a new one can
-// be made. A file that cannot be written, or made, leaves the database in
-// memory: everything works, and nothing is kept when the program ends
-// (State tells which).
+// A file that cannot be read as a database, or one whose tables are not
+// these (another program's, or an older layout), raises EKvUserDbError;
+// MoveAside then keeps it beside its place under another name, so that a new
+// one can be made. A file that cannot be written, or made, leaves the
+// database in memory: everything works, and nothing is kept when the program
+// ends (State tells which). So does a write that fails later on (a full
+// disk, a file removed): the database goes on in memory from what the file
+// held, the file keeps what was saved before, and the notice given to
+// OnWriteFailed is called once.
 
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvSqlite.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
-// The user database's file is damaged or is no database.
+// The user database's file is damaged or is no database (Damaged), or its
+// tables are not the ones the program keeps (OtherLayout).
 class EKvUserDbError : public Exception {
 public:
-    explicit EKvUserDbError(const QString& aFileName);
+    enum class TReason { Damaged, OtherLayout };
+
+    explicit EKvUserDbError(const QString& aFileName, TReason aReason = TReason::Damaged);
 
     const QString& FileName() const { return fFileName; }
+    TReason Reason() const { return fReason; }
 
 private:
     QString fFileName;
+    TReason fReason;
 };
 
 class TKvUserDb {
@@ -41,7 +52,13 @@ public:
         // changes stay in memory.
         ReadOnly,
         // There is no file and none can be made: an empty database in memory.
-        NotCreated
+        NotCreated,
+        // A write failed once the file was open because its disk is full;
+        // from then on changes stay in memory.
+        DiskFull,
+        // A write failed for another reason (the file or its folder removed,
+        // a failing disk); from then on changes stay in memory.
+        WriteFailed
     };
 
     // Creates the folder with its parents and opens or creates the file.
@@ -58,8 +75,15 @@ public:
     static void MoveAside(const QString& aFileName, const QString& aAsideName);
 
     // Runs the schema text; then the tables settings and eventlog must exist
-    // (EKvContentError otherwise).
+    // (EKvContentError otherwise). Tables without the columns the program
+    // uses, a database that holds tables but neither of these (another
+    // program's), and one on which the schema fails that a new database
+    // takes raise EKvUserDbError; the first two are found before the schema
+    // changes anything.
     void ApplySchema(const QString& aSchema, const QString& anExtraSchema);
+
+    // Called once when a write fails and the database goes on in memory.
+    void OnWriteFailed(std::function<void()> aNotice) { fOnWriteFailed = std::move(aNotice); }
 
     void Log(const QString& anEvent, const QString& aMessage);
 
@@ -73,10 +97,21 @@ private:
     // Opens the file for writing; its state tells when it could not be.
     void OpenFile();
     bool Writable();
+    void CheckLayout();
+    bool HasColumns(const QString& aTable, const QStringList& aColumns) const;
+    bool RunsOnNewDatabase(const QString& aSchema, const QString& anExtraSchema) const;
+    void PrepareStatements();
+    // Runs aWrite; when it fails on the file, goes on in memory and runs it
+    // there.
+    void Write(const std::function<void()>& aWrite);
+    void GoOnInMemory(const ESqliteError& aFailure);
 
     QString fFileName;
     TState fState = TState::Saved;
+    std::function<void()> fOnWriteFailed;
     std::unique_ptr<TSqliteDatabase> fDb;
     std::optional<TSqliteStatement> fLog;
     std::optional<TSqliteStatement> fFindSetting;
+    std::optional<TSqliteStatement> fUpdateSetting;
+    std::optional<TSqliteStatement> fInsertSetting;
 };

@@ -10,6 +10,7 @@
 #include "foundation/ZorvStringUtils.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -34,8 +35,7 @@ DKalvorinApp::DKalvorinApp(const QString& aContentFileName)
     if (fLangCode.isEmpty())
         UpdateDocumentDictionary();
     SetUserSettingAsDate(QStringLiteral("LastLaunch"), QDate::currentDate());
-    if (WebFilesOutdated())
-        ExtractWWWFiles();
+    PlaceWebFiles();
 }
 
 DKalvorinApp::~DKalvorinApp()
@@ -60,9 +60,11 @@ QString DKalvorinApp::UserDbFileName()
     return TZorvPath::GetUserAppDataFolder() + QStringLiteral("/user.db");
 }
 
-QString DKalvorinApp::WebFolder()
+QStringList DKalvorinApp::WebFolderChoices()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/www");
+    return {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/www"),
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/' +
+                QFileInfo(TZorvPath::AppExeName()).completeBaseName() + QStringLiteral("/www")};
 }
 
 const TFormatSettings& DKalvorinApp::FormatSettings() const

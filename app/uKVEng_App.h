@@ -12,7 +12,9 @@
 // (another file can be named when the object is made); the user database is
 // "user.db" in the per-user folder (the user's data folder joined with the
 // executable's name). Web files of the content go to "www" in the user's
-// documents folder.
+// documents folder, or, when that cannot be written, to "www" in the
+// program's cache folder (the user's cache folder joined with the
+// executable's name).
 //
 // Ownership: the object owns both database connections, the knowledge base
 // (loaded on first use and kept to the end), the analyses and the caches; the
@@ -41,6 +43,8 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,9 +71,19 @@ public:
     static QString DefaultContentFileName();
     static QString UserDbFileName();
     // Whether the user database is saved, or lives in memory because its
-    // file cannot be written or made (TKvUserDb).
+    // file cannot be written or made, or a write failed (TKvUserDb).
     TKvUserDb::TState UserDbState() const { return fUserDb->State(); }
-    static QString WebFolder();
+    // Called once when a write to the user database fails and it goes on in
+    // memory.
+    void OnUserDbWriteFailed(std::function<void()> aNotice) { fUserDb->OnWriteFailed(std::move(aNotice)); }
+
+    // The folder the web files are in, the only one web documents are read
+    // from: one of WebFolderChoices(), the first that could be written when
+    // they were extracted; empty when none could be.
+    const QString& WebFolder() const { return fWebFolder; }
+    // "www" in the user's documents folder, then "www" in the program's
+    // cache folder.
+    static QStringList WebFolderChoices();
 
     // The fixed format of numbers and dates in user settings.
     const TFormatSettings& FormatSettings() const;
@@ -133,7 +147,9 @@ public:
     // Loaded on first use; null when the content has none. A knowledge base
     // that cannot be read raises, and the next call tries again.
     DKnowledgeBase* GetKnowledgeBase();
-    void ExtractWWWFiles();
+    // Writes every web file below aFolder; raises EFOpenError or EWriteError
+    // when a file cannot be written.
+    void ExtractWWWFiles(const QString& aFolder);
 
     // Templates and glossary
     QString Parse(const QString& s);
@@ -172,6 +188,9 @@ private:
     void RegisterTranslations();
     void DetermineDefaultLang();
     bool WebFilesOutdated();
+    // Finds the web files' folder, extracting them when the content is newer
+    // or their folder is gone.
+    void PlaceWebFiles();
     void RebuildAnalyses();
     QString LanguageMenu(bool aVertical);
     // A picture of the content, from its cache or decoded and cached.
@@ -200,5 +219,6 @@ private:
     std::unique_ptr<TKvContentDb> fAppDb;
     std::unique_ptr<TKvUserDb> fUserDb;
     QHash<QString, QString> fDynamicAppSettings;
+    QString fWebFolder;
     TKvTemplateExpander fExpander{*this};
 };

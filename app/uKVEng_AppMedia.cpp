@@ -6,6 +6,7 @@
 #include "app/KvMessageBox.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_Session.h"
+#include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvFileUtils.h"
 #include "foundation/ZorvStream.h"
 #include "foundation/ZorvStringUtils.h"
@@ -18,6 +19,8 @@ namespace {
 
 const QString kAliases = QStringLiteral("aliases.dict");
 const QString kWebEvent = QStringLiteral("WWW extractions");
+const QString kWebExtractedSetting = QStringLiteral("meta.www_files_extracted");
+const QString kWebFolderSetting = QStringLiteral("meta.www_folder");
 
 // Writes aBytes to aFileName atomically, making its folder first.
 void writeFile(const QString& aFileName, const QByteArray& aBytes)
@@ -220,18 +223,44 @@ DKnowledgeBase* DKalvorinApp::GetKnowledgeBase()
 bool DKalvorinApp::WebFilesOutdated()
 {
     const QString compiled = GetAppSetting(QStringLiteral("meta.compiled_datetime"));
-    const QString extracted = GetUserSetting(QStringLiteral("meta.www_files_extracted"));
+    const QString extracted = GetUserSetting(kWebExtractedSetting);
     if (compiled.isEmpty())
         return false;
     return extracted.isEmpty() || timeDigits(extracted) < timeDigits(compiled);
 }
 
-void DKalvorinApp::ExtractWWWFiles()
+void DKalvorinApp::PlaceWebFiles()
+{
+    const QStringList choices = WebFolderChoices();
+    // The setting is outside input: only a folder of the program's own choice is taken from it.
+    const QString recorded = GetUserSetting(kWebFolderSetting);
+    const QString current = choices.contains(recorded) ? recorded : choices.first();
+    const bool gone = !GetUserSetting(kWebExtractedSetting).isEmpty() && !QFileInfo(current).isDir();
+    if (!WebFilesOutdated() && !gone) {
+        fWebFolder = current;
+        return;
+    }
+    for (const QString& folder : choices) {
+        try {
+            ExtractWWWFiles(folder);
+            fWebFolder = folder;
+            SetUserSetting(kWebFolderSetting, folder);
+            return;
+        } catch (const EFOpenError& e) {
+            Log(kWebEvent, e.Message());
+        } catch (const EWriteError& e) {
+            Log(kWebEvent, e.Message());
+        }
+    }
+}
+
+void DKalvorinApp::ExtractWWWFiles(const QString& aFolder)
 {
     Log(kWebEvent, QStringLiteral("start"));
-    const QString folder = WebFolder();
-    fAppDb->ForEachWebFile([&](const QString& anId, const QByteArray& aBytes) { WriteWebFile(folder, anId, aBytes); });
-    SetUserSettingAsDateTime(QStringLiteral("meta.www_files_extracted"), QDateTime::currentDateTime());
+    if (!QDir().mkpath(aFolder))
+        throw EFOpenError(QStringLiteral("Cannot create folder \"%1\".").arg(aFolder));
+    fAppDb->ForEachWebFile([&](const QString& anId, const QByteArray& aBytes) { WriteWebFile(aFolder, anId, aBytes); });
+    SetUserSettingAsDateTime(kWebExtractedSetting, QDateTime::currentDateTime());
     Log(kWebEvent, QStringLiteral("finish"));
 }
 

@@ -49,6 +49,11 @@ bool ESqliteError::NeedsRecovery() const
     return fResultCode == SQLITE_READONLY_ROLLBACK || fResultCode == SQLITE_READONLY_RECOVERY;
 }
 
+bool ESqliteError::DiskFull() const
+{
+    return (fResultCode & 0xff) == SQLITE_FULL;
+}
+
 TSqliteStatement::TSqliteStatement(TSqliteStatement&& aOther) noexcept
     : fDb(aOther.fDb), fStatement(std::exchange(aOther.fStatement, nullptr))
 {
@@ -188,7 +193,18 @@ TSqliteDatabase::TSqliteDatabase(const QString& aPath, TOpenMode aMode) : fPath(
     }
 }
 
-void TSqliteDatabase::Open(TOpenMode aMode)
+TSqliteDatabase::TSqliteDatabase(const QString& aPath, const QByteArray& anImage) : fPath(aPath)
+{
+    try {
+        Open(TOpenMode::MemoryCopy, &anImage);
+    } catch (const ESqliteError&) {
+        sqlite3_close(fDb);
+        throw;
+    }
+}
+
+// MemoryCopy loads anImage, or the file's bytes without one.
+void TSqliteDatabase::Open(TOpenMode aMode, const QByteArray* anImage)
 {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     QByteArray name = fPath.toUtf8();
@@ -214,22 +230,27 @@ void TSqliteDatabase::Open(TOpenMode aMode)
     if (aMode == TOpenMode::InPlace)
         Check(sqlite3_db_config(fDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr));
     if (aMode == TOpenMode::MemoryCopy)
-        LoadCopy();
+        LoadCopy(anImage ? *anImage : FileBytes());
     // Reading the schema here makes a file that is no database fail now, not at the first lookup.
     const bool reading = aMode == TOpenMode::ReadOnly || aMode == TOpenMode::Immutable || aMode == TOpenMode::InPlace;
     ExecuteScript(reading ? QStringLiteral("PRAGMA schema_version;")
                           : QStringLiteral("PRAGMA encoding = 'UTF-16le'; PRAGMA schema_version;"));
 }
 
-// The file's bytes become the in-memory database, which owns and may grow them.
-void TSqliteDatabase::LoadCopy()
+// The bytes of the file; none when there is no file.
+QByteArray TSqliteDatabase::FileBytes() const
 {
     QFile file(fPath);
     if (!file.exists())
-        return;
+        return {};
     if (!file.open(QIODevice::ReadOnly))
         throw ESqliteError(file.errorString(), SQLITE_CANTOPEN);
-    const QByteArray bytes = file.readAll();
+    return file.readAll();
+}
+
+// The bytes become the in-memory database, which owns and may grow them.
+void TSqliteDatabase::LoadCopy(const QByteArray& bytes)
+{
     if (bytes.isEmpty())
         return;
     auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(bytes.size())));
@@ -243,6 +264,20 @@ void TSqliteDatabase::LoadCopy()
 bool TSqliteDatabase::IsReadOnly() const
 {
     return sqlite3_db_readonly(fDb, "main") == 1;
+}
+
+QByteArray TSqliteDatabase::Image() const
+{
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(fDb, "main", &size, 0);
+    // An empty database has no pages to give.
+    if (!bytes && size == 0)
+        return {};
+    if (!bytes)
+        throw ESqliteError(QStringLiteral("Out of memory"), SQLITE_NOMEM);
+    QByteArray image(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    sqlite3_free(bytes);
+    return image;
 }
 
 TSqliteDatabase::~TSqliteDatabase()

@@ -25,6 +25,8 @@ public:
     // A writer stopped in the middle of a change, which only a connection
     // that may write the file can undo.
     bool NeedsRecovery() const;
+    // The disk (or SQLite's own limit on the file's size) is full.
+    bool DiskFull() const;
 
 private:
     int fResultCode;
@@ -94,6 +96,9 @@ public:
     enum class TOpenMode { ReadOnly, Immutable, InPlace, CreateUtf16, MemoryCopy };
 
     TSqliteDatabase(const QString& aPath, TOpenMode aMode);
+    // A database in memory made from anImage, the bytes of a database file
+    // (Image()); aPath is only its name.
+    TSqliteDatabase(const QString& aPath, const QByteArray& anImage);
     TSqliteDatabase(const TSqliteDatabase&) = delete;
     TSqliteDatabase& operator=(const TSqliteDatabase&) = delete;
     ~TSqliteDatabase();
@@ -101,6 +106,8 @@ public:
     const QString& Path() const { return fPath; }
     // SQLite opened the file for reading only (it may not be written).
     bool IsReadOnly() const;
+    // The bytes of the database as a file would hold them, as last committed.
+    QByteArray Image() const;
 
     // Exactly one statement; a second one after it is refused, so a text
     // can never smuggle in more than the caller asked for.
@@ -117,8 +124,9 @@ public:
 
 private:
     void Check(int aResult) const;
-    void Open(TOpenMode aMode);
-    void LoadCopy();
+    void Open(TOpenMode aMode, const QByteArray* anImage = nullptr);
+    QByteArray FileBytes() const;
+    void LoadCopy(const QByteArray& anImage);
 
     QString fPath;
     sqlite3* fDb = nullptr;

@@ -25,6 +25,9 @@ int main(int argc, char** argv)
         auto window = std::make_unique<TformMain>();
         window->show();
         exitCode = QApplication::exec();
+    } catch (const EAlreadyOpen&) {
+        // The copy that is open shows its window.
+        exitCode = 0;
     } catch (const EStartDeclined&) {
         // The user was asked, and chose not to start.
     } catch (const std::exception& e) {

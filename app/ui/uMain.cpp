@@ -3,6 +3,7 @@
 
 #include "app/ui/uMain.h"
 
+#include "app/KvStartLanguage.h"
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uCaptions.h"
 #include "app/ui/uExternalWebView.h"
@@ -11,6 +12,7 @@
 #include "app/ui/uMainContent.h"
 #include "app/ui/uMessageBoxes.h"
 #include "app/ui/uPageImages.h"
+#include "app/ui/uSingleInstance.h"
 #include "app/uKVEng_Analysis.h"
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvStringUtils.h"
@@ -58,6 +60,15 @@ const char* const kPageKeys[] = {"page.home",           "page.help",            
                                  "page.analysis.intro", "page.analysis.question", "page.analysis.results",
                                  "page.analysis.menu"};
 
+// The program's own texts in the language the user chose last, before the
+// application has opened the user's database.
+void ApplyStartLanguage(const QString& aContentFileName)
+{
+    if (const std::optional<TKvInstalledLanguage> language =
+            TKvStartLanguage::Apply(aContentFileName, DKalvorinApp::UserDbFileName()))
+        QApplication::setLayoutDirection(language->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 std::optional<qint32> SavedSize(DKalvorinApp& anApp, const QString& anId)
 {
     if (anApp.GetUserSetting(anId).isEmpty())
@@ -78,6 +89,8 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     fApp = OpenApplication(aContentFileName);
+    // A failed write is told at the next idle moment, never in the middle of the work that wrote.
+    fApp->OnUserDbWriteFailed([this] { RequestIdle(); });
     fPageImages = std::make_unique<TPageImages>(TPageImages::TSources{
         [this](const QString& anId) { return fApp->GetImage(anId); },
         [this](const QString& anIconId) { return IconImage(anIconId, 1); },
@@ -108,6 +121,8 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     // Actions follow the window's state whenever the event loop is about to wait.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TformMain::actionsMainUpdate);
+    connect(fInstance.get(), &TSingleInstance::ShowRequested, this, [this] { Guarded([this] { ShowForSecondStart(); }); });
+    fInstance->Listen();
     formMain = this;
 }
 
@@ -127,49 +142,134 @@ TformMain::~TformMain()
             fApp->SetUserSetting(QStringLiteral("session.restore.ignored"), fApp->GetIgnoredTopics());
         }
     } catch (const std::exception& e) {
-        fApp->Log(QStringLiteral("eaten exception"), QStringLiteral("TformMain.FormDestroy: ") + QString::fromUtf8(e.what()));
+        try {
+            fApp->Log(QStringLiteral("eaten exception"), QStringLiteral("TformMain.FormDestroy: ") + QString::fromUtf8(e.what()));
+        } catch (const std::exception&) {
+            // Nothing more can be kept; the program still ends normally.
+        }
     }
     fApp.reset();
 }
 
 std::unique_ptr<DKalvorinApp> TformMain::OpenApplication(const QString& aContentFileName)
 {
+    fInstance = std::make_unique<TSingleInstance>(DKalvorinApp::UserDbFileName());
+    if (fInstance->Second())
+        DeferToOpenCopy(aContentFileName);
     try {
         return std::make_unique<DKalvorinApp>(aContentFileName);
     } catch (const EKvUserDbError& e) {
-        const QString aside = TKvUserDb::AsideName(e.FileName(), QDate::currentDate());
-        const QString question =
-            Caption(QStringLiteral("TformMain.msgUserDbUnreadable"),
-                    QStringLiteral("%1\n\nStart with a new, empty one? The damaged file is kept beside it as \"%2\"."))
-                .arg(e.Message(), QFileInfo(aside).fileName());
-        if (!TMessageBoxes::Show(this, TMessageKind::Confirmation, question))
-            throw EStartDeclined(e.Message());
-        TKvUserDb::MoveAside(e.FileName(), aside);
+        OfferNewUserDb(e, aContentFileName);
     }
     return std::make_unique<DKalvorinApp>(aContentFileName);
 }
 
+// Messages before the application is open speak the language the user chose last.
+void TformMain::DeferToOpenCopy(const QString& aContentFileName)
+{
+    if (fInstance->AskFirstToShow())
+        throw EAlreadyOpen(QStringLiteral("The program is open already."));
+    ApplyStartLanguage(aContentFileName);
+    const QString message = Caption(QStringLiteral("TformMain.msgAlreadyOpen"),
+                                    QStringLiteral("The program is open already, but its window does not answer. Close "
+                                                   "it, or end the program, before you start it again."));
+    TMessageBoxes::Show(this, TMessageKind::Warning, message);
+    throw EStartDeclined(message);
+}
+
+void TformMain::OfferNewUserDb(const EKvUserDbError& anError, const QString& aContentFileName)
+{
+    ApplyStartLanguage(aContentFileName);
+    const QString aside = TKvUserDb::AsideName(anError.FileName(), QDate::currentDate());
+    const QString why =
+        anError.Reason() == EKvUserDbError::TReason::OtherLayout
+            ? Caption(QStringLiteral("TformMain.msgUserDbOtherLayout"),
+                      QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be used: its "
+                                     "tables are another program's, or an older version's."))
+            : Caption(QStringLiteral("TformMain.msgUserDbDamaged"),
+                      QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be read: it is "
+                                     "damaged or it is not a database."));
+    const QString question =
+        why.arg(anError.FileName()) + QStringLiteral("\n\n") +
+        Caption(QStringLiteral("TformMain.msgUserDbStartAnew"),
+                QStringLiteral("Start with a new, empty one? The file is kept beside it as \"%1\"."))
+            .arg(QFileInfo(aside).fileName());
+    if (!TMessageBoxes::Show(this, TMessageKind::Confirmation, question))
+        throw EStartDeclined(anError.Message());
+    TKvUserDb::MoveAside(anError.FileName(), aside);
+}
+
+void TformMain::ShowForSecondStart()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    fApp->Log(QStringLiteral("app"), QStringLiteral("shown for a second start"));
+}
+
 void TformMain::WarnWhenUnsaved()
 {
+    const TKvUserDb::TState state = fApp->UserDbState();
+    if (state == std::exchange(fUserDbStateShown, state))
+        return;
+    const QString file = DKalvorinApp::UserDbFileName();
     const QString notKept = Caption(QStringLiteral("TformMain.msgUserDbNotKept"),
                                     QStringLiteral("You can go on, but nothing you change is kept when you close the program."));
-    switch (fApp->UserDbState()) {
+    const QString keptBefore =
+        Caption(QStringLiteral("TformMain.msgUserDbKeptBefore"),
+                QStringLiteral("What was saved before stays in it. You can go on, but nothing you change from now on is "
+                               "kept when you close the program."));
+    switch (state) {
     case TKvUserDb::TState::Saved:
         return;
     case TKvUserDb::TState::ReadOnly:
         Warn(Caption(QStringLiteral("TformMain.msgUserDbReadOnly"),
                      QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be changed: it is "
                                     "read-only or in use."))
-                 .arg(DKalvorinApp::UserDbFileName()) +
+                 .arg(file) +
              u' ' + notKept);
         return;
     case TKvUserDb::TState::NotCreated:
         Warn(Caption(QStringLiteral("TformMain.msgUserDbNotCreated"),
                      QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be made."))
-                 .arg(DKalvorinApp::UserDbFileName()) +
+                 .arg(file) +
              u' ' + notKept);
         return;
+    case TKvUserDb::TState::DiskFull:
+        Warn(Caption(QStringLiteral("TformMain.msgUserDbDiskFull"),
+                     QStringLiteral("The disk is full: the file \"%1\", which keeps your settings and answers, can no "
+                                    "longer be written."))
+                 .arg(file) +
+             u' ' + keptBefore);
+        return;
+    case TKvUserDb::TState::WriteFailed:
+        Warn(Caption(QStringLiteral("TformMain.msgUserDbWriteFailed"),
+                     QStringLiteral("The file \"%1\", which keeps your settings and answers, can no longer be written."))
+                 .arg(file) +
+             u' ' + keptBefore);
+        return;
     }
+}
+
+void TformMain::WarnWhenNoWebFolder()
+{
+    if (!fApp->WebFolder().isEmpty())
+        return;
+    const QStringList choices = DKalvorinApp::WebFolderChoices();
+    Warn(Caption(QStringLiteral("TformMain.msgNoWebFolder"),
+                 QStringLiteral("The web pages of the library cannot be shown: neither \"%1\" nor \"%2\" can be written."))
+             .arg(choices.value(0), choices.value(1)));
+}
+
+void TformMain::ForgetUserSettings()
+{
+    fSizeSave->stop();
+    fApp->ClearUserDb();
+    fApp->SetSessionData(QString());
+    fApp->SetIgnoredTopics(QString());
+    UpdateAnalysis();
+    Inform(Caption(QStringLiteral("TformMain.msgUserDbForgotten"), QStringLiteral("Your settings and answers are forgotten.")));
 }
 
 void TformMain::Guarded(const std::function<void()>& aWork)
@@ -211,6 +311,8 @@ void TformMain::DoAppIdle()
         fMoveToNextAnalysisPagePending = false;
         Guarded([this] { NextAnalysisPage(); });
     }
+    if (fInited)
+        WarnWhenUnsaved();
     actionsMainUpdate();
 }
 
@@ -237,7 +339,7 @@ void TformMain::Init()
     const QString externalUrl = fApp->GetAppSetting(QStringLiteral("app.external.url"));
     tabsMain->setTabVisible(tabsMain->indexOf(tabMainExternal), !externalUrl.isEmpty());
     if (!externalUrl.isEmpty())
-        browserTabMainExternal->SetAddress(QUrl(externalUrl), DKalvorinApp::WebFolder());
+        browserTabMainExternal->SetAddress(QUrl(externalUrl), fApp->WebFolder());
     fChangingAnalysisPage = false;
     fPendingLangCode.clear();
     fMostRecentChoice.clear();
@@ -257,7 +359,7 @@ void TformMain::Init()
         UpdateAnalysisNavigation();
     }
     fSessionRestored = true;
-    WarnWhenUnsaved();
+    WarnWhenNoWebFolder();
 }
 
 void TformMain::InitLanguageChange(const QString& aLangCode)

@@ -61,11 +61,20 @@ class THtmlPanel;
 class TIdleWork;
 class TMessageText;
 class TPageImages;
+class TSingleInstance;
 
 enum class TDeviceSize { Large, Tablet, Phone };
 
-// The user chose not to start: the program ends without a further word.
+// The user chose not to start, or was told why the program cannot: it ends
+// without a further word.
 class EStartDeclined : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A copy of the program is open for this user already and brought its window
+// forward: this start ends without a word.
+class EAlreadyOpen : public Exception {
 public:
     using Exception::Exception;
 };
@@ -79,8 +88,11 @@ public:
 
     // Opens the application on the content database (raises when it cannot
     // be opened), sizes the window and shows the splash page; the rest waits
-    // for the first idle moment. A user database that cannot be read is put
+    // for the first idle moment. A user database that cannot be used is put
     // aside for a new one when the user agrees (EStartDeclined otherwise).
+    // When a copy of the program is open for the user already, it is asked
+    // to bring its window forward (EAlreadyOpen), or, when it does not
+    // answer, the user is told so (EStartDeclined).
     explicit TformMain(const QString& aContentFileName = DKalvorinApp::DefaultContentFileName(),
                        QWidget* aParent = nullptr);
     // Saves the answers for the next start, then frees the application.
@@ -102,6 +114,10 @@ public:
     void ShowMainTab(TMainTab aTab);
 
     // Message boxes; empty texts show nothing (Confirm asks its default text).
+    // Forgets the user's settings and answers, those in memory too, which
+    // closing would otherwise save again; says so.
+    void ForgetUserSettings();
+
     bool Confirm(const QString& aMsg);
     void Inform(const QString& aMsg);
     void Warn(const QString& aMsg);
@@ -170,8 +186,16 @@ private:
     void RegisterCaptions();
 
     std::unique_ptr<DKalvorinApp> OpenApplication(const QString& aContentFileName);
-    // Says once that nothing the user changes is kept, when so.
+    // Asks the copy already open to show itself; tells the user when it does not answer.
+    void DeferToOpenCopy(const QString& aContentFileName);
+    // Asks the user whether to start on a new user database instead.
+    void OfferNewUserDb(const EKvUserDbError& anError, const QString& aContentFileName);
+    void ShowForSecondStart();
+    // Says once for each way the user database stops being saved that what
+    // the user changes is not kept.
     void WarnWhenUnsaved();
+    // Says why the web documents cannot be shown, when they cannot.
+    void WarnWhenNoWebFolder();
     // Runs a handler's work; an exception is logged and shown, never passed on.
     void Guarded(const std::function<void()>& aWork);
     // Logs a failure and shows it in an error box.
@@ -236,7 +260,10 @@ private:
     bool fInited = false;
     // The last session's answers were restored, so closing may replace them.
     bool fSessionRestored = false;
+    // Released after the application object has closed the user database.
+    std::unique_ptr<TSingleInstance> fInstance;
     std::unique_ptr<DKalvorinApp> fApp;
+    TKvUserDb::TState fUserDbStateShown = TKvUserDb::TState::Saved;
     std::unique_ptr<TPageImages> fPageImages;
     bool fChangingAnalysisPage = false;
     // The program itself moves the navigation list to the open question.

@@ -71,7 +71,7 @@ void TformMain::ShowHtmlDocument(const QString& anId)
     std::optional<QString> page;
     if (const std::optional<QByteArray> stored = fApp->GetDocument(anId))
         page = TZorvTextEncoding::DecodeText(*stored);
-    const QString webFolder = DKalvorinApp::WebFolder();
+    const QString webFolder = fApp->WebFolder();
     const QUrl address = TDocumentLibrary::HtmlDocumentAddress(webFolder, page, anId);
     if (address.isEmpty()) {
         Warn(Caption(QStringLiteral("TformMain.msgDocumentNotShown"), QStringLiteral("The document \"%1\" cannot be shown."))

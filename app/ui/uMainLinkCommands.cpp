@@ -25,7 +25,7 @@ public:
     void ClearAllData() override { fWindow.App().ClearData(); }
     void UnSkipCurrentAnalysis() override { fWindow.UnSkipCurrentAnalysis(); }
     void UnSkipAll() override { fWindow.App().UnskipAll(); }
-    void ClearUserDb() override { fWindow.App().ClearUserDb(); }
+    void ClearUserDb() override { fWindow.ForgetUserSettings(); }
     void SaveAnalysisData() override { fWindow.SaveAnalysisData(); }
     bool LoadAnalysisData() override { return fWindow.LoadAnalysisData(); }
     bool SendAnalysisData() override { return fWindow.SendAnalysisData(); }

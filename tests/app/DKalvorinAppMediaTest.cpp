@@ -213,6 +213,25 @@ TEST_F(DKalvorinAppMediaTest, WebFilesLandUnderTheWebFolderAndNowhereElse)
     EXPECT_TRUE(QFile::exists(www + "/index.html")) << "a newer content is extracted again";
 }
 
+// The folder web documents are read from is one of the program's own
+// choosing: a setting naming any other is not taken, and web files whose
+// folder is gone are extracted again.
+TEST_F(DKalvorinAppMediaTest, TheWebFolderIsOneOfTheProgramsOwnChoices)
+{
+    fContent->AppSetting("meta.compiled_datetime", "2024-05-01 10:00:00").WebFile("index.html", "<html/>");
+    const QStringList choices = DKalvorinApp::WebFolderChoices();
+    ASSERT_EQ(choices.size(), 2);
+    EXPECT_TRUE(choices[1].startsWith(fFolders.Folder("XDG_CACHE_HOME"))) << choices[1].toStdString();
+    EXPECT_EQ(Open().WebFolder(), choices[0]);
+    Close();
+    UserDb("UPDATE settings SET setting = '/' WHERE id = 'meta.www_folder';");
+    EXPECT_EQ(Open().WebFolder(), choices[0]);
+    Close();
+    ASSERT_TRUE(QDir(choices[0]).removeRecursively());
+    EXPECT_EQ(Open().WebFolder(), choices[0]);
+    EXPECT_TRUE(QFile::exists(choices[0] + "/index.html")) << "extracted again";
+}
+
 // Links and files that stand where the content wants a folder or a file:
 // nothing is written through a link, what can be written is, each conflict
 // is logged once, and the program starts.

@@ -7,7 +7,9 @@
 #include "tests/app/AppTest.h"
 #include "tests/support/UnwritableFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -91,6 +93,70 @@ TEST_F(DKalvorinAppTest, AReadOnlyUserDatabaseIsReadAndLeftAsItIs)
     }
     EXPECT_EQ(FileBytes(file), before);
     EXPECT_EQ(UserDb("SELECT setting FROM settings WHERE id = 'colour';"), "blue");
+}
+
+// A user database whose tables are not the program's (older columns,
+// another program's tables, tables the content's schema cannot extend) is
+// one the program cannot use, found before anything in it changes; a schema
+// that fails on a new database too is the content's fault.
+TEST_F(DKalvorinAppTest, AUserDatabaseOfAnotherLayoutCannotBeUsed)
+{
+    const QString file = DKalvorinApp::UserDbFileName();
+    fContent->AppSetting("schema.userdb.extra", "CREATE TABLE IF NOT EXISTS answers (topic TEXT);"
+                                                "CREATE INDEX IF NOT EXISTS answers_by_topic ON answers (topic);");
+    const QStringList layouts{
+        "CREATE TABLE settings (name TEXT, value TEXT);",
+        "CREATE TABLE settings (ID TEXT, Setting TEXT); CREATE TABLE eventlog (at TEXT, what TEXT);",
+        "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('mine');",
+        "CREATE TABLE answers (question TEXT);",
+    };
+    for (const QString& layout : layouts) {
+        SCOPED_TRACE(layout.toStdString());
+        QFile::remove(file);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        Sqlite3(file, layout);
+        const QString before = Sqlite3(file, ".dump");
+        try {
+            Open();
+            FAIL() << "opened";
+        } catch (const EKvUserDbError& e) {
+            EXPECT_EQ(e.Reason(), EKvUserDbError::TReason::OtherLayout);
+            EXPECT_EQ(e.FileName(), file);
+        }
+        if (!layout.contains("answers")) {
+            EXPECT_EQ(Sqlite3(file, ".dump"), before) << "left as it was";
+        }
+    }
+    QFile::remove(file);
+    Open();
+    Close();
+
+    Sqlite3(ContentFile(), "UPDATE appsettings SET appsetting = 'CREATE TABLE;' WHERE id = 'schema.userdb.extra';");
+    EXPECT_THROW(Open(), ESqliteError) << "the content's schema, on any database";
+}
+
+// A write that fails once the program runs (here the folder of the user
+// database is removed): the database goes on in memory from what the file
+// held, the notice comes once, and later writes and reads work.
+TEST_F(DKalvorinAppTest, AFailedWriteGoesOnInMemory)
+{
+    DKalvorinApp& app = Open();
+    app.SetUserSetting("colour", "blue");
+    int notices = 0;
+    app.OnUserDbWriteFailed([&notices] { ++notices; });
+    ASSERT_TRUE(QDir(QFileInfo(DKalvorinApp::UserDbFileName()).absolutePath()).removeRecursively());
+    app.SetUserSetting("size", "large");
+    EXPECT_EQ(app.UserDbState(), TKvUserDb::TState::WriteFailed);
+    EXPECT_EQ(notices, 1);
+    app.Log("app", "still logging");
+    app.SetUserSetting("colour", "green");
+    EXPECT_EQ(app.GetUserSetting("colour"), "green");
+    EXPECT_EQ(app.GetUserSetting("size"), "large");
+    EXPECT_EQ(app.GetUserSetting("LastLaunch"), QDate::currentDate().toString("yyyy.MM.dd")) << "what the file held";
+    app.ClearUserDb();
+    EXPECT_EQ(app.GetUserSetting("colour"), "");
+    EXPECT_EQ(notices, 1);
+    EXPECT_NO_THROW(Close());
 }
 
 // With the current language de: the de row, else the row for every language

@@ -127,6 +127,37 @@ TEST(TSqliteDatabase, TransactionRollsBackUnlessCommitted)
     EXPECT_EQ(sqliteCli(path, "SELECT group_concat(a) FROM t;"), QStringLiteral("2"));
 }
 
+// The image of a database, as last committed, made into one in memory: it
+// holds what the file held, takes changes, and never writes the file; the
+// image is what the sqlite3 shell reads as that database.
+TEST(TSqliteDatabase, AnImageBecomesADatabaseInMemory)
+{
+    TTempDir dir;
+    const QString path = dir.File("user.db");
+    TSqliteDatabase db(path, TSqliteDatabase::TOpenMode::CreateUtf16);
+    db.ExecuteScript("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('kept');");
+    const QByteArray image = db.Image();
+    {
+        QFile copy(dir.File("copy.db"));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(image);
+    }
+    EXPECT_EQ(sqliteCli(dir.File("copy.db"), "SELECT a FROM t;"), QStringLiteral("kept"));
+    EXPECT_EQ(sqliteCli(dir.File("copy.db"), "PRAGMA encoding;"), QStringLiteral("UTF-16le"));
+
+    const QByteArray before = fileHash(path);
+    TSqliteDatabase memory(path, image);
+    memory.ExecuteScript("INSERT INTO t VALUES ('new');");
+    TSqliteStatement rows = memory.Prepare("SELECT group_concat(a, ' ') FROM t;");
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(rows.ColumnText(0), QStringLiteral("kept new"));
+    EXPECT_EQ(fileHash(path), before);
+
+    EXPECT_TRUE(TSqliteDatabase(dir.File("empty.db"), TSqliteDatabase::TOpenMode::CreateUtf16).Image().isEmpty());
+    TSqliteDatabase empty(path, QByteArray());
+    EXPECT_FALSE(empty.TableExists("t")) << "an empty image is an empty database, whatever the file holds";
+}
+
 TEST(TSqliteDatabase, OpenFailuresNameTheFile)
 {
     TTempDir dir;

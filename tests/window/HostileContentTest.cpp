@@ -327,7 +327,7 @@ TEST_F(THostileContentTest, ADocumentTextNamingAFileOutsideTheWebFolderIsNotShow
 
 TEST_F(THostileContentTest, AnExternalPageThatIsALocalFileReadsOnlyTheWebFolder)
 {
-    const QUrl page = QUrl::fromLocalFile(DKalvorinApp::WebFolder() + QStringLiteral("/attack/external.html"));
+    const QUrl page = QUrl::fromLocalFile(DKalvorinApp::WebFolderChoices().first() + QStringLiteral("/attack/external.html"));
     Start(ChangedContent(AttackWebFiles(QStringLiteral("attack/external.html")) +
                          QStringLiteral("UPDATE appsettings SET appsetting = %1 WHERE id = 'app.external.url';").arg(SqlText(page.toString()))));
     auto* external = Find<TExternalWebView>("browserTabMainExternal");

@@ -1,0 +1,500 @@
+// The user's files going wrong around the program: a user database that
+// cannot be written any more while the program runs (its folder removed, its
+// disk full), one of another table layout, a documents folder the web files
+// cannot go to, two copies of the program on one user database, and what
+// "Forget all my settings" forgets. Where two copies meet, the program
+// itself is started as a process, as a user starts it.
+
+#include "app/ui/uDocViewer.h"
+#include "app/ui/uDocumentLibrary.h"
+#include "app/ui/uExternalWebView.h"
+#include "tests/support/ExternalTools.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/window/WindowTest.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <iterator>
+#include <unistd.h>
+
+namespace {
+
+// A message's own words in each language.
+struct TWords {
+    const char* code;
+    const char* words;
+};
+
+class TUserFilesTest : public TMainWindowTest {
+protected:
+    QString UserFolder() const { return QFileInfo(DKalvorinApp::UserDbFileName()).absolutePath(); }
+
+    // Switches the window to a language with a click on the home page.
+    void ChooseLanguage(TformMain& aWindow, const char* aCode)
+    {
+        const QString code = QString::fromLatin1(aCode);
+        if (aWindow.App().LangCode() == code)
+            return;
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainHome"));
+        ClickLink(Panel("htmlHome"), QStringLiteral("SetLanguage('%1')").arg(code));
+        ASSERT_TRUE(WaitUntil([&] { return aWindow.App().LangCode() == code; }));
+    }
+
+    // Answers the open question with its first choice and waits for the next one.
+    void AnswerFirstChoice()
+    {
+        DSimpleVarNode* asked = Question();
+        ClickItem(Find<QListWidget>("lbChoices"), 0);
+        ASSERT_TRUE(WaitUntil([&] { return Question() != asked; })) << "the answer is taken";
+        EXPECT_TRUE(asked->HasData());
+        ASSERT_TRUE(WaitForQuestion());
+    }
+
+    // The content with another default language.
+    QString ContentIn(const char* aCode)
+    {
+        return ChangedContent(
+            QStringLiteral("UPDATE appsettings SET appsetting = '%1' WHERE id = 'dklang.default';").arg(QLatin1String(aCode)));
+    }
+
+    // Waits a moment for boxes that should not come.
+    QStringList LateTexts()
+    {
+        QTest::qWait(300);
+        return fBoxes.TakeTexts();
+    }
+};
+
+// The program itself (bin/quenlar, on the demo content beside it), started
+// as a process with the given environment, as the given user; killed when
+// the object goes unless it ended.
+class TProgram {
+public:
+    TProgram(const QProcessEnvironment& anEnvironment, const TOtherUser* aUser = nullptr)
+    {
+        fProcess.setProcessEnvironment(anEnvironment);
+        fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (aUser)
+            aUser->Start(fProcess, QStringLiteral(QUENLAR_PROGRAM));
+        else
+            fProcess.start(QStringLiteral(QUENLAR_PROGRAM));
+        EXPECT_TRUE(fProcess.waitForStarted()) << fProcess.errorString().toStdString();
+    }
+    ~TProgram() { Crash(); }
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    bool Running() const { return fProcess.state() == QProcess::Running; }
+    // Waits until the program ends by itself; its exit code, or -1 when it
+    // crashed or did not end in time.
+    int ExitCode()
+    {
+        if (!fProcess.waitForFinished(cWebTimeoutMs) || fProcess.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return fProcess.exitCode();
+    }
+    // Ends it as a crash would: no shutdown runs.
+    void Crash()
+    {
+        if (fProcess.state() == QProcess::NotRunning)
+            return;
+        fProcess.kill();
+        fProcess.waitForFinished();
+    }
+
+private:
+    QProcess fProcess;
+};
+
+// The environment the program runs in: the test's folders, the offscreen
+// platform, and aRuntimeFolder as the user's runtime folder.
+QProcessEnvironment ProgramEnvironment(const QString& aRuntimeFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
+    // As in the window tests: Chromium's own allocations are not the program's.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       QStringLiteral("detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), aRuntimeFolder);
+    return environment;
+}
+
+// A copy of the program listens in the runtime folder: a connection to its
+// socket is taken (a socket a crashed copy left behind refuses it).
+bool Listening(const QString& aRuntimeFolder)
+{
+    for (const QString& name : QDir(aRuntimeFolder).entryList({QStringLiteral("quenlar-*")}, QDir::System)) {
+        QLocalSocket probe;
+        probe.connectToServer(aRuntimeFolder + u'/' + name);
+        if (probe.waitForConnected(1000))
+            return true;
+    }
+    return false;
+}
+
+// The events of the program's event log, as "event|message".
+QStringList LogEvents(const QString& aUserDb)
+{
+    if (!QFile::exists(aUserDb))
+        return {};
+    return Sqlite3(aUserDb, QStringLiteral("SELECT event || '|' || message FROM eventlog;")).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// No SQLite words reach the user.
+void ExpectNoSqliteText(const QString& aText)
+{
+    for (const char* raw : {"SQLite", "readonly database", "unable to open", "database or disk is full", "disk I/O",
+                            "no such column"})
+        EXPECT_FALSE(aText.contains(QLatin1String(raw))) << aText.toStdString();
+}
+
+// The user database's folder is removed while the program runs: the next
+// write fails, which is said once in the user's language; the answers are
+// taken all the same, and closing ends normally.
+TEST_F(TUserFilesTest, AUserDatabaseRemovedWhileTheProgramRunsIsToldOnceAndTheAnswersGoOn)
+{
+    const TWords kWords[] = {{"en", "can no longer be written"},
+                             {"de", "lässt sich nicht mehr schreiben"},
+                             {"he", "לא ניתן עוד לכתוב"}};
+    for (const TWords& language : kWords) {
+        SCOPED_TRACE(language.code);
+        TformMain& window = Start();
+        ChooseLanguage(window, language.code);
+        OpenFirstQuestion();
+        fBoxes.TakeTexts();
+        ASSERT_TRUE(QDir(UserFolder()).removeRecursively());
+
+        AnswerFirstChoice();
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+        const QStringList texts = fBoxes.TakeTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(language.words))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(DKalvorinApp::UserDbFileName())) << texts[0].toStdString();
+        ExpectNoSqliteText(texts[0]);
+
+        AnswerFirstChoice();
+        EXPECT_TRUE(LateTexts().isEmpty()) << "said once";
+        Quit();
+        EXPECT_TRUE(fBoxes.TakeTexts().isEmpty());
+    }
+}
+
+// The disk fills up while the program runs: said once, the session goes on
+// in memory, and the file keeps what was saved before, whole, so that the
+// next start brings those answers back.
+TEST_F(TUserFilesTest, AFullDiskIsToldOnceAndWhatWasSavedBeforeStays)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can mount the small file system this test fills";
+    ASSERT_TRUE(QDir().mkpath(UserFolder()));
+    TSmallDisk disk(UserFolder(), 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this machine does not let root mount a small file system";
+
+    Start();
+    OpenFirstQuestion();
+    DSimpleVarNode* wall = Topic(QStringLiteral("Wall insulation"));
+    OpenQuestion(wall);
+    AnswerFirstChoice();
+    Quit();
+    const QString saved = UserSetting(QStringLiteral("session.restore.data"));
+    ASSERT_TRUE(saved.contains(QStringLiteral("value="))) << saved.toStdString();
+
+    Start();
+    OpenFirstQuestion();
+    fBoxes.TakeTexts();
+    disk.Fill();
+    DSimpleVarNode* roof = Topic(QStringLiteral("Roof insulation"));
+    OpenQuestion(roof);
+    AnswerFirstChoice();
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+    const QStringList texts = fBoxes.TakeTexts();
+    ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("The disk is full"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("What was saved before stays"))) << texts[0].toStdString();
+    ExpectNoSqliteText(texts[0]);
+    AnswerFirstChoice();
+    EXPECT_TRUE(LateTexts().isEmpty()) << "said once";
+    Quit();
+
+    disk.Free();
+    EXPECT_EQ(UserDb(QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    EXPECT_EQ(UserSetting(QStringLiteral("session.restore.data")), saved);
+    Start();
+    RunEnergyCheck();
+    EXPECT_TRUE(Topic(QStringLiteral("Wall insulation"))->HasData()) << "saved before the disk filled";
+    EXPECT_FALSE(Topic(QStringLiteral("Roof insulation"))->HasData()) << "answered after";
+    Quit();
+}
+
+// A user database whose tables the program does not know (older columns,
+// another program's tables) is offered to be kept aside, as a damaged one
+// is, in the language the program starts in; declined, the file stays as it
+// is, and another program's file is never changed.
+TEST_F(TUserFilesTest, AUserDatabaseOfAnotherLayoutIsOfferedToBeKeptAside)
+{
+    struct TCase {
+        const char* code;
+        const char* unusable;
+        const char* startAnew;
+        const char* sql;
+    };
+    const TCase kCases[] = {
+        {"en", "its tables are another program's, or an older version's", "Start with a new, empty one?",
+         "CREATE TABLE settings (name TEXT, value TEXT); CREATE TABLE eventlog (eventWhen, event, message);"
+         "INSERT INTO settings VALUES ('lang', 'de');"},
+        {"de", "Ihre Tabellen stammen von einem anderen Programm oder einer älteren Version",
+         "Mit einer neuen, leeren Datei beginnen?",
+         "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'mine');"},
+        {"he", "הטבלאות שבו שייכות לתוכנית אחרת או לגרסה ישנה יותר", "להתחיל בקובץ חדש וריק?",
+         "CREATE TABLE settings (id TEXT, setting TEXT); CREATE TABLE eventlog (at TEXT, what TEXT);"},
+    };
+    const QString file = DKalvorinApp::UserDbFileName();
+    const QString aside = TKvUserDb::AsideName(file, QDate::currentDate());
+    for (const TCase& layout : kCases) {
+        SCOPED_TRACE(layout.code);
+        ASSERT_TRUE(QDir().mkpath(UserFolder()));
+        Sqlite3(file, QString::fromLatin1(layout.sql));
+        // What the file holds, read by SQLite's own shell.
+        const auto holds = [](const QString& aFile) { return Sqlite3(aFile, QStringLiteral(".dump")); };
+        const QString before = holds(file);
+        const QString content = ContentIn(layout.code);
+
+        fBoxes.AnswerConfirmation(false);
+        EXPECT_THROW(TformMain window(content), EStartDeclined);
+        QStringList texts = fBoxes.TakeTexts();
+        ASSERT_EQ(texts.size(), 1);
+        for (const char* words : {layout.unusable, layout.startAnew})
+            EXPECT_TRUE(texts[0].contains(QString::fromUtf8(words))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(file) && texts[0].contains(QFileInfo(aside).fileName())) << texts[0].toStdString();
+        ExpectNoSqliteText(texts[0]);
+        EXPECT_EQ(holds(file), before) << "declined, the file is left as it was";
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+
+        fBoxes.AnswerConfirmation(true);
+        Start(content);
+        EXPECT_EQ(fBoxes.TakeTexts().size(), 1);
+        EXPECT_EQ(holds(aside), before) << "kept aside as it was";
+        EXPECT_EQ(UserSetting(QStringLiteral("font_size_factor")), QStringLiteral("1.0")) << "a new database";
+        Quit();
+        ASSERT_TRUE(QDir(UserFolder()).removeRecursively());
+    }
+}
+
+// The web files cannot go to the documents folder: they go to the
+// program's cache folder, without a word, and web documents show from
+// there. When neither folder can be written, the program still starts and
+// says once why web documents cannot be shown.
+TEST_F(TUserFilesTest, TheProgramStartsWhenTheDocumentsFolderCannotBeUsed)
+{
+    // A file where the documents folder should be: nothing can be made in it, not even by root.
+    const auto fileInstead = [](const QString& aPath) {
+        QDir(aPath).removeRecursively();
+        QDir().mkpath(QFileInfo(aPath).absolutePath());
+        QFile file(aPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a folder\n");
+    };
+    fileInstead(fFolders.Folder("HOME") + QStringLiteral("/Documents"));
+    Start();
+    EXPECT_TRUE(fBoxes.TakeTexts().isEmpty());
+    const QString cache = fFolders.Folder("XDG_CACHE_HOME") + u'/' + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    EXPECT_TRUE(QFile::exists(cache + QStringLiteral("/www/tips/en.html")));
+
+    ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
+    auto* tree = Find<QTreeWidget>("tvDocuments");
+    tree->expandAll();
+    QTreeWidgetItem* tips = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (TDocumentLibrary::DocumentId(**it).endsWith(QStringLiteral("saving-tips.html")))
+            tips = *it;
+    }
+    ASSERT_NE(tips, nullptr);
+    bool pictureShown = false;
+    fBoxes.AnswerDialog([&](QWidget& aDialog) {
+        auto* viewer = qobject_cast<TformDocViewer*>(&aDialog);
+        ASSERT_NE(viewer, nullptr);
+        pictureShown = WaitUntil([&] {
+            return RunPageScript(viewer->WebView()->page(),
+                                 QStringLiteral("(function (i) { return !!i && i.complete && i.naturalWidth > 0; })"
+                                                "(document.querySelector('figure img'))"))
+                .toBool();
+        });
+        viewer->accept();
+    });
+    tree->scrollToItem(tips);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(tips).center());
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0; }));
+    EXPECT_TRUE(pictureShown) << "the web document shows from the cache folder";
+    EXPECT_TRUE(LateTexts().isEmpty());
+    Quit();
+
+    const TWords kWords[] = {{"en", "The web pages of the library cannot be shown"},
+                             {"de", "Die Webseiten der Bibliothek lassen sich nicht anzeigen"},
+                             {"he", "לא ניתן להציג את דפי האינטרנט של הספרייה"}};
+    fileInstead(cache);
+    // Each start speaks the language the user chose in the start before.
+    for (std::size_t i = 0; i < std::size(kWords); ++i) {
+        const TWords& language = kWords[i];
+        SCOPED_TRACE(language.code);
+        TformMain& window = Start();
+        ASSERT_EQ(window.App().LangCode(), QString::fromLatin1(language.code));
+        const QStringList texts = fBoxes.TakeTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(language.words))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(fFolders.Folder("HOME") + QStringLiteral("/Documents/www"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(cache + QStringLiteral("/www"))) << texts[0].toStdString();
+        EXPECT_TRUE(LateTexts().isEmpty()) << "said once";
+        if (i + 1 < std::size(kWords))
+            ChooseLanguage(window, kWords[i + 1].code);
+        Quit();
+    }
+}
+
+// The same as a user for whom the documents folder is read-only (root
+// writes anywhere): the program starts, and its web files go to its cache
+// folder. A second start, which the open copy answers, shows that it runs.
+TEST_F(TUserFilesTest, TheProgramStartsForAUserWhoseDocumentsFolderIsReadOnly)
+{
+    const TOtherUser user(QStringLiteral(QUENLAR_PROGRAM), {QFileInfo(QStringLiteral(QUENLAR_PROGRAM)).absolutePath() +
+                                                            QStringLiteral("/kvapp.dat")});
+    if (!user.Available())
+        GTEST_SKIP() << user.Why().toStdString();
+    // A home of that user's own, in a folder it can reach.
+    TTempDir base;
+    QFile::setPermissions(base.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QString home = base.File(QStringLiteral("home"));
+    const QString runtime = home + QStringLiteral("/runtime");
+    const QString documents = home + QStringLiteral("/Documents");
+    for (const QString& folder : {runtime, documents})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    user.Own(home);
+    QFile::setPermissions(documents, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                         QFile::ReadOther | QFile::ExeOther);
+    QProcessEnvironment environment = ProgramEnvironment(runtime);
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+
+    TProgram program(environment, &user);
+    ASSERT_TRUE(WaitUntil([&] { return Listening(runtime) || !program.Running(); }));
+    ASSERT_TRUE(program.Running()) << "the program started and stays open";
+    TProgram second(environment, &user);
+    EXPECT_EQ(second.ExitCode(), 0) << "the open copy answers";
+    EXPECT_TRUE(QFile::exists(home + QStringLiteral("/.cache/quenlar/www/tips/en.html")));
+    EXPECT_FALSE(QFile::exists(documents + QStringLiteral("/www")));
+    const QStringList events = LogEvents(home + QStringLiteral("/.local/share/quenlar/user.db"));
+    EXPECT_TRUE(events.contains(QStringLiteral("app|shown for a second start"))) << events.join(u' ').toStdString();
+}
+
+// Two starts of the program by one user: the second brings the first
+// window forward and ends, so that one copy alone writes the user's
+// database. A copy that crashed leaves its lock behind, which the next start
+// takes over.
+TEST_F(TUserFilesTest, ASecondStartBringsTheFirstWindowForwardAndACrashedCopyBlocksNoStart)
+{
+    TTempDir runtime;
+    const QProcessEnvironment environment = ProgramEnvironment(runtime.Path());
+    const QString userDb = fFolders.Folder("XDG_DATA_HOME") + QStringLiteral("/quenlar/user.db");
+    TProgram first(environment);
+    ASSERT_TRUE(WaitUntil([&] { return Listening(runtime.Path()); })) << "the first copy listens for a second start";
+    {
+        TProgram second(environment);
+        EXPECT_EQ(second.ExitCode(), 0) << "the second start ends without a word";
+    }
+    EXPECT_TRUE(first.Running());
+    QStringList events = LogEvents(userDb);
+    EXPECT_EQ(events.count(QStringLiteral("app|started")), 1) << events.join(u' ').toStdString();
+    EXPECT_EQ(events.count(QStringLiteral("app|shown for a second start")), 1) << events.join(u' ').toStdString();
+
+    first.Crash();
+    TProgram third(environment);
+    ASSERT_TRUE(WaitUntil([&] { return LogEvents(userDb).count(QStringLiteral("app|started")) == 2 && Listening(runtime.Path()); }))
+        << "the next start takes the lock over";
+    TProgram fourth(environment);
+    EXPECT_EQ(fourth.ExitCode(), 0);
+    events = LogEvents(userDb);
+    EXPECT_EQ(events.count(QStringLiteral("app|started")), 2) << events.join(u' ').toStdString();
+    EXPECT_EQ(events.count(QStringLiteral("app|shown for a second start")), 2) << events.join(u' ').toStdString();
+}
+
+// A copy that is open but does not answer (it hangs, or cannot bring its
+// window forward): a second start says that the program is open already, in
+// the language the user chose, and ends.
+TEST_F(TUserFilesTest, WhenTheOpenCopyDoesNotAnswerASecondStartSaysSoAndEnds)
+{
+    const TWords kWords[] = {{"en", "The program is open already"},
+                             {"de", "Das Programm ist bereits geöffnet"},
+                             {"he", "התוכנית כבר פתוחה"}};
+    for (const TWords& language : kWords) {
+        SCOPED_TRACE(language.code);
+        ChooseLanguage(Start(), language.code);
+        Quit();
+        // A copy that holds the lock and listens to no one.
+        QLockFile open(DKalvorinApp::UserDbFileName() + QStringLiteral(".lock"));
+        ASSERT_TRUE(open.tryLock());
+        EXPECT_THROW(TformMain second(QStringLiteral(QUENLAR_DEMO_CONTENT)), EStartDeclined);
+        const QStringList texts = fBoxes.TakeTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(language.words))) << texts[0].toStdString();
+        EXPECT_EQ(QApplication::layoutDirection() == Qt::RightToLeft, qstrcmp(language.code, "he") == 0);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
+// "Forget all my settings" on the options page: the user is told it is
+// done, in their language, the answers on screen go too, and nothing of it
+// comes back at the next start, as closing writes none of it again.
+TEST_F(TUserFilesTest, ForgottenSettingsAreSaidToBeForgottenAndStayForgotten)
+{
+    const TWords kWords[] = {{"en", "Your settings and answers are forgotten."},
+                             {"de", "Ihre Einstellungen und Antworten sind vergessen."},
+                             {"he", "ההגדרות והתשובות שלכם נשכחו."}};
+    bool forgotten = false;
+    for (const TWords& language : kWords) {
+        SCOPED_TRACE(language.code);
+        TformMain& window = Start();
+        if (forgotten) {
+            EXPECT_EQ(window.App().LangCode(), QStringLiteral("en")) << "the language chosen before is forgotten";
+            RunEnergyCheck();
+            EXPECT_FALSE(Topic(QStringLiteral("Wall insulation"))->HasData()) << "the answers are forgotten";
+        }
+        ChooseLanguage(window, language.code);
+        OpenFirstQuestion();
+        DSimpleVarNode* wall = Topic(QStringLiteral("Wall insulation"));
+        OpenQuestion(wall);
+        AnswerFirstChoice();
+        fBoxes.TakeTexts();
+
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainOptions"));
+        fBoxes.AnswerConfirmation(true);
+        ClickLink(Panel("htmlOptions"), QStringLiteral("ClearUserDb()"));
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() >= 2; }));
+        const QStringList texts = fBoxes.TakeTexts();
+        ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+        EXPECT_EQ(texts[1], QString::fromUtf8(language.words));
+        EXPECT_FALSE(wall->HasData()) << "the answers on screen are forgotten too";
+        EXPECT_EQ(UserSetting(QStringLiteral("lang")), QString());
+        Quit();
+        forgotten = true;
+        EXPECT_EQ(UserSetting(QStringLiteral("lang")), QString());
+        const QString session = UserSetting(QStringLiteral("session.restore.data"));
+        EXPECT_FALSE(session.contains(QStringLiteral("value="))) << session.toStdString();
+    }
+}
+
+}  // namespace
