@@ -29,7 +29,10 @@ TOracleResult RunTool(const QString& aProgram, const QStringList& aArguments, co
 
 QString Sqlite3(const QString& aPath, const QString& aSql)
 {
-    const TOracleResult result = RunTool(QStringLiteral("sqlite3"), {aPath}, aSql.toUtf8());
+    // The program may be writing the file at that moment: wait for its lock
+    // as any second reader would, rather than fail at once.
+    const TOracleResult result =
+        RunTool(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), aPath}, aSql.toUtf8());
     if (result.exitCode != 0 || !result.errors.isEmpty())
         throw std::runtime_error(("sqlite3 failed: " + result.errors).toStdString());
     return result.output;
