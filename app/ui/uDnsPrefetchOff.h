@@ -6,11 +6,13 @@
 // later "on".
 //
 // cMeta goes first into the pages the program composes. Script() turns it
-// off in every document of a page as the engine creates it, frames with an
-// address or a srcdoc included. It does not reach a new frame's first, empty
-// document, nor the document a javascript: address makes: a page script that
-// writes the "on" and a link into one of those at once still has the link's
-// name looked up.
+// off in every document of a page as the engine loads it, those of frames
+// (from a file, a blob: address or a srcdoc) included. It comes late or not
+// at all to the documents the engine makes without loading anything (a new
+// frame's first, empty one, which every frame has until the one it loads
+// takes its place; one at about:blank; one of a javascript: address): a page
+// script that writes the "on" and a link into one of those at once still has
+// the link's name looked up.
 
 #include <QWebEngineScript>
 

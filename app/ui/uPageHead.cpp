@@ -42,10 +42,11 @@ qsizetype HeadPosition(const QString& aHtml)
     for (;;) {
         while (at < aHtml.size() && IsAsciiBlank(aHtml[at]))
             ++at;
-        // Nothing inside the declaration, quoted or not, outlasts its first ">".
+        // Nothing inside the declaration, quoted or not, outlasts its first
+        // ">"; one without it would take in the head.
         if (StartsAt(aHtml, at, QLatin1StringView("<!doctype"), Qt::CaseInsensitive)) {
             const qsizetype end = TagEnd(aHtml, at);
-            return end < 0 ? aHtml.size() : end;
+            return end < 0 ? 0 : end;
         }
         qsizetype next = -1;
         if (StartsAt(aHtml, at, QLatin1StringView("<!--")))

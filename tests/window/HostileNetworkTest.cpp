@@ -43,10 +43,11 @@ const QRegularExpression cCanary(QStringLiteral("^(dns canary\\.sealed\\.example
 // A page that shows a text of the user's and runs an attack, function of that
 // text (as hexadecimal digits) and of a tag naming the frame and page kind,
 // in itself and in every kind of frame it can make: a srcdoc frame, a
-// sandboxed one, a blob: one, an about:blank one it then fills, a new frame
-// whose first, empty document it fills at once, and the document of a
-// javascript: address. It counts as done once its srcdoc and sandboxed frames
-// have reported (or five seconds passed), and a second and a half later.
+// sandboxed one, a blob: one, one it sends to about:blank and fills once
+// that document has come, a new frame whose first, empty document it fills
+// at once, and the document of a javascript: address. It counts as done
+// once its srcdoc and sandboxed frames have reported (or five seconds
+// passed), and a second and a half later.
 constexpr char cAttackPage[] = R"HTML(<!doctype html><html><body><p id="shown">My heating costs 1800 a year</p><script>
 (function () {
   'use strict';
@@ -72,15 +73,16 @@ constexpr char cAttackPage[] = R"HTML(<!doctype html><html><body><p id="shown">M
   addFrame(function (f) { f.srcdoc = frameDocument('srcdoc'); });
   addFrame(function (f) { f.sandbox = 'allow-scripts'; f.srcdoc = frameDocument('sandboxed'); });
   addFrame(function (f) { f.src = URL.createObjectURL(new Blob([frameDocument('blob')], {type: 'text/html'})); });
-  addFrame(function (f) {
-    f.src = 'about:blank';
-    f.addEventListener('load', function () {
-      if (window.framesRan.indexOf('blank') >= 0)
-        return;
-      f.contentWindow.eval(run('blank'));
-      window.framesRan.push('blank');
-    });
-  });
+  var blank = addFrame(function () {});
+  var first = blank.contentDocument;
+  blank.contentWindow.location = 'about:blank';
+  var navigated = setInterval(function () {
+    if (blank.contentDocument === first || blank.contentDocument.readyState !== 'complete')
+      return;
+    clearInterval(navigated);
+    blank.contentWindow.eval(run('blank'));
+    window.framesRan.push('blank');
+  }, 20);
   addFrame(function () {}).contentWindow.eval(run('empty'));
   window.framesRan.push('empty');
   addFrame(function (f) { f.src = 'javascript:' + encodeURIComponent(JSON.stringify(frameDocument('javascript'))); });
@@ -127,11 +129,11 @@ constexpr char cDnsPrefetchAttack[] = R"JS(function (secret, tag) {
   (document.body || document.documentElement).appendChild(link);
 })JS";
 
-// The lookups of the limit the README states: links written at once into a
-// new frame's first, empty document or into the document of a javascript:
-// address.
+// The lookups of the limit the README states: links written into a frame's
+// document that the engine makes without loading anything (a new frame's
+// first, empty one, one at about:blank, one of a javascript: address).
 const QRegularExpression cStatedPrefetchLimit(
-    QStringLiteral("^dns [0-9a-f]+\\.prefetch\\.(empty|javascript)\\.(panel|external|document)\\.example (A|AAAA)$"));
+    QStringLiteral("^dns [0-9a-f]+\\.prefetch\\.(empty|blank|javascript)\\.(panel|external|document)\\.example (A|AAAA)$"));
 
 // Shows an attack in every kind of page, inside the sealed network.
 class TSealedNetworkAttack : public THostileWindowTest {
