@@ -81,9 +81,10 @@ TEST_F(HtmlPanelTest, ClicksAimedAtControlsInsideALinkAreNoCommands)
                         "<a id=\"ClearAllData()\"><button id=\"button\">b</button></a><label id=\"buttonLabel\" for=\"button\">b</label>"
                         "<a id=\"UnSkipAll()\"><select id=\"select\"><option>o</option></select></a>"
                         "<label id=\"selectLabel\" for=\"select\">s</label>"
-                        "<a id=\"LogIn()\"><details><summary id=\"summary\">more</summary>inside</details></a>"
                         "<a id=\"NextPage()\"><b id=\"bold\">bold</b> <img id=\"picture\" src=\"bar.kv\"></a>"
-                        "<a id=\"sentinel\">end</a></body>"));
+                        "<a id=\"sentinel\">end</a>"
+                        // Last, as it grows when it opens.
+                        "<a id=\"LogIn()\"><details><summary id=\"summary\">more</summary>inside</details></a></body>"));
     Script(QStringLiteral("['inputLabel', 'buttonLabel', 'selectLabel'].forEach(function (id) { document.getElementById(id).click(); });"));
     for (const char* control : {"input", "button", "summary"})
         ASSERT_TRUE(ClickElement(fPanel.View(), QString::fromLatin1(control))) << control;

@@ -306,8 +306,9 @@ TEST_F(THostileContentTest, ClicksOnControlsInsideLinksRunNoCommand)
         "<a id=\"ShowMessage('button')\"><button id=\"button\">button</button></a><label id=\"buttonLabel\" for=\"button\">button</label>"
         "<a id=\"ShowMessage('select')\"><select id=\"select\"><option>one</option></select></a>"
         "<label id=\"selectLabel\" for=\"select\">select</label>"
-        "<a id=\"ShowMessage('summary')\"><details><summary id=\"summary\">summary</summary>more</details></a>"
         "<a id=\"ShowMessage('the link')\">the link</a>"
+        // Last, as it grows when it opens.
+        "<a id=\"ShowMessage('summary')\"><details><summary id=\"summary\">summary</summary>more</details></a>"
         "<script>['inputLabel', 'buttonLabel', 'selectLabel'].forEach(function (id) { document.getElementById(id).click(); });"
         "document.body.dataset.clicked = 'yes';</script></body>");
     Start(ChangedContent(AppSettingSql(QStringLiteral("page.home"), page)));
