@@ -1,11 +1,13 @@
 #include "app/ui/uExternalWebView.h"
 
+#include "app/ui/uDnsPrefetchOff.h"
 #include "app/ui/uHtmlPanel.h"
 #include "app/ui/uWebReach.h"
 
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -37,11 +39,16 @@ public:
     }
 
     // A local page needs file access for its own style sheets, pictures and
-    // scripts; the interceptor keeps it inside its folder.
+    // scripts; the interceptor keeps it inside its folder, and its documents
+    // do not look up the names of their links.
     void SetReach(const TWebReach& aReach, bool aLocal)
     {
         fInterceptor->SetReach(aReach);
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, aLocal);
+        const QWebEngineScript prefetchOff = TDnsPrefetchOff::Script();
+        scripts().remove(prefetchOff);
+        if (aLocal)
+            scripts().insert(prefetchOff);
     }
 
 protected:

@@ -8,7 +8,8 @@
 //
 // Each page is confined where WebEngine decides its requests, those of its
 // frames and workers included (TWebReach): a local page reads only the files
-// inside the folder SetAddress names and reaches no network; a remote page
+// inside the folder SetAddress names and reaches no network, not even by
+// DNS prefetch (TDnsPrefetchOff, with the limit it states); a remote page
 // reaches the network and no local file. Before its first address a view
 // reaches nothing.
 //

@@ -1,5 +1,7 @@
 #include "app/ui/uHtmlPanel.h"
 
+#include "app/ui/uDnsPrefetchOff.h"
+#include "app/ui/uPageHead.h"
 #include "app/ui/uWebWait.h"
 
 #include <QApplication>
@@ -32,13 +34,27 @@
 
 namespace {
 
-// Runs in an isolated script world, so page scripts never see the channel;
-// only trusted (user) clicks on links count.
+// Runs in an isolated script world, so page scripts never see the channel.
+// Only the user activates a link: a trusted click on the link or on its text
+// and pictures, or Enter on the focused link. A click aimed at a control
+// inside a link belongs to the control, as does the trusted click the engine
+// makes on a control when a page script clicks the control's label; custom
+// elements may be such controls too.
 constexpr char cClickListener[] = R"JS(
 (function () {
   'use strict';
   if (window.location.protocol !== 'quenlar:')
     return;
+  var controls = 'input, button, select, option, optgroup, textarea, summary, label, output, meter, progress';
+  function activatedLink(target) {
+    for (var node = target; node; node = node.parentElement) {
+      if (node.matches('a, area'))
+        return node;
+      if (node.matches(controls) || node.localName.indexOf('-') >= 0)
+        return null;
+    }
+    return null;
+  }
   var panel = null;
   var pending = [];
   new QWebChannel(qt.webChannelTransport, function (channel) {
@@ -58,7 +74,7 @@ constexpr char cClickListener[] = R"JS(
     var target = event.target;
     if (target && !(target instanceof Element))
       target = target.parentElement;
-    var link = target ? target.closest('a, area') : null;
+    var link = activatedLink(target);
     if (!link)
       return;
     var href = link.getAttribute('href');
@@ -77,10 +93,9 @@ constexpr char cClickListener[] = R"JS(
   document.addEventListener('DOMContentLoaded', focusableLinks);
   document.addEventListener('quenlar-replaced', focusableLinks);
   document.addEventListener('keydown', function (event) {
-    if (!event.isTrusted || event.key !== 'Enter' || event.repeat || !(event.target instanceof Element))
-      return;
-    var link = event.target.closest('a, area');
-    if (!link || link.hasAttribute('href'))
+    var link = event.target;
+    if (!event.isTrusted || event.key !== 'Enter' || event.repeat || !(link instanceof Element) ||
+        !link.matches('a, area') || link.hasAttribute('href'))
       return;
     event.preventDefault();
     deliver(link.id);
@@ -138,26 +153,19 @@ QByteArray ImageMimeType(const QByteArray& aBytes)
 }
 
 // What a panel's page may load: its own host alone (its page and images);
-// inline styles and scripts stay as pages write them.
-constexpr char cContentSecurityPolicy[] =
-    "default-src 'self'; style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline' 'unsafe-eval'";
+// inline styles and scripts stay as pages write them. No worker of any kind.
+constexpr char cContentSecurityPolicy[] = "default-src 'self'; style-src 'self' 'unsafe-inline'; "
+                                          "script-src 'self' 'unsafe-inline' 'unsafe-eval'; worker-src 'none'";
 
-// Page HTML with the content security policy and the panel's style sheet in
-// front, ahead of anything the page holds; a leading document type
-// declaration must stay first.
+// Page HTML with the panel's own head in front: DNS prefetch off before
+// anything of the page can turn it on, the content security policy and the
+// panel's style sheet.
 QString ComposePage(const QString& aHtml, const QString& aCss)
 {
-    const QString head = QStringLiteral("<meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"") +
+    const QString head = QStringLiteral("<meta charset=\"utf-8\">") + QLatin1String(TDnsPrefetchOff::cMeta) +
+                         QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") +
                          QLatin1String(cContentSecurityPolicy) + QStringLiteral("\"><style>") + aCss + QStringLiteral("</style>");
-    qsizetype insertAt = 0;
-    const QString start = aHtml.left(64).trimmed();
-    if (start.startsWith(QLatin1String("<!doctype"), Qt::CaseInsensitive)) {
-        const qsizetype end = aHtml.indexOf(QLatin1Char('>'));
-        insertAt = end < 0 ? aHtml.size() : end + 1;
-    }
-    QString page = aHtml;
-    page.insert(insertAt, head);
-    return page;
+    return TPageHead::Insert(aHtml, head);
 }
 
 }  // namespace
@@ -278,7 +286,8 @@ struct TPanelProfile {
 // application; off the record, so nothing is written to disk. File and
 // network access of local content stay off, though the panels' pages are no
 // local content (see RegisterUrlScheme); the request guard holds every page
-// to its own host.
+// to its own host, and no document of a panel looks up the names of its
+// links.
 TPanelProfile& SharedProfile()
 {
     static TPanelProfile shared{nullptr, nullptr};
@@ -288,6 +297,7 @@ TPanelProfile& SharedProfile()
         shared.profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         shared.profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         shared.profile->setUrlRequestInterceptor(new TPanelRequestGuard(shared.profile));
+        shared.profile->scripts()->insert(TDnsPrefetchOff::Script());
         shared.handler = new TPanelSchemeHandler(shared.profile);
         shared.profile->installUrlSchemeHandler(THtmlPanel::cSchemeName, shared.handler);
         alive = shared.profile;

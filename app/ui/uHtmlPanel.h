@@ -6,15 +6,21 @@
 // image request reaches the image handler with the image name as written in
 // the page (base stripped, percent-encoding undone), and the handler answers
 // PNG or JPEG bytes, or nothing. A click on a link reaches the click handler
-// as the id of the clicked link element; only a real user click on a page the
-// panel itself serves counts, never one made by a script or on another page.
+// as the id of the clicked link element; only the user activates a link, on
+// a page the panel itself serves: a click on the link or on its text and
+// pictures, or Enter on the focused link. A click made by a script, one
+// aimed at a control inside the link, and one the engine makes on such a
+// control for its label are no link clicks.
 //
 // A page loads nothing but what its own panel serves: no local file, no
 // other scheme, no network, no other panel's page or images. WebEngine's own
 // rules for a scheme that is not local (no local files), a guard on every
 // request of the panels' profile and a content security policy put in front
-// of every page each hold it. None of them sees WebRTC: TWebEngineStart keeps
-// every page's peer connections off UDP, but one over TCP still goes out.
+// of every page, whatever it begins with, each hold it; the policy allows
+// no worker. No document of a panel looks up the names of its links
+// (TDnsPrefetchOff, with the limit it states). Neither guard nor policy sees
+// WebRTC: TWebEngineStart keeps every page's peer connections off UDP, but
+// one over TCP still goes out.
 //
 // While the keyboard has brought the focus into its page, the panel draws a
 // focus frame around the page, so the focus shows also on a page without a

@@ -8,7 +8,8 @@ namespace {
 
 constexpr char cFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 constexpr char cArgumentsMarker[] = "--webEngineArgs";
-constexpr char cWebRtcSwitch[] = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+constexpr const char* cSwitches[] = {"--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+                                     "--disable-blink-features=WebTransport,SharedWorker"};
 
 }  // namespace
 
@@ -27,14 +28,18 @@ TWebEngineStart::TWebEngineStart(int aArgc, char** aArgv) : fArguments(aArgv, aA
 
 QByteArray TWebEngineStart::FlagsWithSwitches(const QByteArray& aFlags)
 {
-    const QByteArray flags = aFlags.trimmed();
-    return flags.isEmpty() ? QByteArray(cWebRtcSwitch) : flags + ' ' + cWebRtcSwitch;
+    QByteArrayList flags{aFlags.trimmed()};
+    flags.removeAll(QByteArray());
+    for (const char* programSwitch : cSwitches)
+        flags.append(programSwitch);
+    return flags.join(' ');
 }
 
 QList<QByteArray> TWebEngineStart::ArgumentsWithSwitches(QList<QByteArray> anArguments)
 {
     if (!anArguments.contains(cArgumentsMarker))
         anArguments.append(cArgumentsMarker);
-    anArguments.append(cWebRtcSwitch);
+    for (const char* programSwitch : cSwitches)
+        anArguments.append(programSwitch);
     return anArguments;
 }

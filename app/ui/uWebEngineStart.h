@@ -3,19 +3,25 @@
 // made: the program's URL scheme (THtmlPanel) and the Chromium switches the
 // program needs whatever the user gives WebEngine besides.
 //
-// The one switch keeps WebRTC off UDP in every page: no request interceptor
-// and no content security policy sees a peer connection's traffic, and
-// WebEngine has no setting that turns WebRTC off. The IP handling policy
-// "disable_non_proxied_udp" lets a peer connection use UDP only through a
-// proxy that carries it, which Chromium does not have: no STUN or TURN
-// request over UDP, no UDP candidate, no connectivity check over UDP. A peer
-// connection over TCP (TURN over TCP or TLS, ICE over TCP) is not held by it.
+// The switches close what no request interceptor and no content security
+// policy sees, in every page and every frame:
+// - WebRTC stays off UDP. WebEngine has no setting that turns WebRTC off; the
+//   IP handling policy "disable_non_proxied_udp" lets a peer connection use
+//   UDP only through a proxy that carries it, which Chromium does not have:
+//   no STUN or TURN request over UDP, no UDP candidate, no connectivity check
+//   over UDP. A peer connection over TCP (TURN over TCP or TLS, ICE over TCP)
+//   is not held by it.
+// - There are no shared workers (whose WebSockets pass the interceptors) and
+//   no WebTransport (which sends its datagrams over QUIC): neither
+//   constructor exists in any page, frame or worker.
 //
 // WebEngine reads Chromium's switches from QTWEBENGINE_CHROMIUM_FLAGS when
 // that is set, and then ignores the program's arguments; else from the
 // arguments after "--webEngineArgs". The program's switches go last in
 // whichever of the two WebEngine reads, so they win over a user's switch of
-// the same name, and the user's other switches stay in force.
+// the same name, and the user's other switches stay in force (Blink features
+// that a user's own --disable-blink-features turns off stay off too: the
+// engine takes every such switch given).
 //
 // Make one in main() before the QApplication, which takes Argc() and Argv();
 // they stay valid while the object lives.

@@ -100,10 +100,11 @@ TEST(DocViewer, WebPagesMoveThroughTheirHistory)
     EXPECT_FALSE(Button(viewer, "btnPrev")->isEnabled());
     ASSERT_TRUE(ClickElement(web, QStringLiteral("go")));
     ASSERT_TRUE(WaitUntil([&] { return Button(viewer, "btnPrev")->isEnabled(); }));
-    EXPECT_EQ(web->url(), QUrl::fromLocalFile(second.fileName()));
+    // The view's address may follow its history a moment later.
+    EXPECT_TRUE(WaitUntil([&] { return web->url() == QUrl::fromLocalFile(second.fileName()); })) << web->url().toString().toStdString();
     QTest::mouseClick(Button(viewer, "btnPrev"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return Button(viewer, "btnNext")->isEnabled(); }));
-    EXPECT_EQ(web->url(), QUrl::fromLocalFile(first.fileName()));
+    EXPECT_TRUE(WaitUntil([&] { return web->url() == QUrl::fromLocalFile(first.fileName()); })) << web->url().toString().toStdString();
 }
 
 // The tree as text: one line per item, indented by depth, "=id" on documents.

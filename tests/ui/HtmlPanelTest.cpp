@@ -71,6 +71,68 @@ TEST_F(HtmlPanelTest, ClicksMadeByPageScriptsAreNoCommands)
     EXPECT_EQ(fClicks, QStringList({QStringLiteral("sentinel")}));
 }
 
+// Only the link itself, its text and its pictures take a click as the
+// link's. A click aimed at a control inside a link is the control's, also the
+// trusted click the engine makes on a control when a script clicks its label.
+TEST_F(HtmlPanelTest, ClicksAimedAtControlsInsideALinkAreNoCommands)
+{
+    Show(QStringLiteral("<body>"
+                        "<a id=\"ClearUserDb()\"><input id=\"input\" type=\"checkbox\"></a><label id=\"inputLabel\" for=\"input\">i</label>"
+                        "<a id=\"ClearAllData()\"><button id=\"button\">b</button></a><label id=\"buttonLabel\" for=\"button\">b</label>"
+                        "<a id=\"UnSkipAll()\"><select id=\"select\"><option>o</option></select></a>"
+                        "<label id=\"selectLabel\" for=\"select\">s</label>"
+                        "<a id=\"NextPage()\"><b id=\"bold\">bold</b> <img id=\"picture\" src=\"bar.kv\"></a>"
+                        "<a id=\"sentinel\">end</a>"
+                        // Last, as it grows when it opens.
+                        "<a id=\"LogIn()\"><details><summary id=\"summary\">more</summary>inside</details></a></body>"));
+    Script(QStringLiteral("['inputLabel', 'buttonLabel', 'selectLabel'].forEach(function (id) { document.getElementById(id).click(); });"));
+    for (const char* control : {"input", "button", "summary"})
+        ASSERT_TRUE(ClickElement(fPanel.View(), QString::fromLatin1(control))) << control;
+    ClickAndWait(QStringLiteral("bold"), 1);
+    ClickAndWait(QStringLiteral("picture"), 2);
+    ClickAndWait(QStringLiteral("sentinel"), 3);
+    EXPECT_EQ(fClicks, QStringList({QStringLiteral("NextPage()"), QStringLiteral("NextPage()"), QStringLiteral("sentinel")}));
+}
+
+// The content security policy reaches the head, and a document type
+// declaration that the engine honours keeps the page in standards mode,
+// whatever comes before either: a data: picture, which no request guard sees,
+// and a picture from the network do not load, the panel's own one does.
+TEST_F(HtmlPanelTest, ThePolicyHoldsWhateverThePageBeginsWith)
+{
+    TLoopbackHttpServer server({QStringLiteral("200:OK")});
+    const QString pictures = QStringLiteral("<img id=\"data\" src=\"data:image/png;base64,%1\"><img id=\"network\" src=\"%2\">"
+                                            "<img id=\"own\" src=\"bar.kv\">")
+                                 .arg(QString::fromLatin1(PngBytes(4, 4).toBase64()), server.Url(QStringLiteral("picture.png")));
+    const struct {
+        QString start;
+        bool standardsMode;
+    } cases[] = {
+        {QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body>"), true},
+        {QStringLiteral("\uFEFF<!doctype html><body>"), true},
+        {QStringLiteral("\u00A0<!doctype html><body>"), false},
+        {QStringLiteral(" \t\r\n<!-- a comment --><!doctype html><body>"), true},
+        {QStringLiteral("<!-- ends here --!><!doctype html><!-- <!doctype html> --><body>"), true},
+        {QStringLiteral("<!---><?xml version=\"1.0\"?><!doctype html><body>"), true},
+        {QStringLiteral("<!-- -- ><!doctype html> --><body>"), false},
+        {QStringLiteral("<!-- -!><!doctype html> --><body>"), false},
+        {QStringLiteral("plain text <!doctype html><body>"), false},
+        {QStringLiteral("<html><body>"), false},
+        {QStringLiteral("<!doctype html><html><head></head><head><title>second head</title></head><body>"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
+        Show(c.start + pictures + QStringLiteral("</body></html>"));
+        ASSERT_TRUE(WaitUntil([this] { return Script(QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool(); }));
+        EXPECT_EQ(Script(QStringLiteral("document.getElementById('data').naturalWidth")).toInt(), 0);
+        EXPECT_EQ(Script(QStringLiteral("document.getElementById('network').naturalWidth")).toInt(), 0);
+        EXPECT_EQ(Script(QStringLiteral("document.getElementById('own').naturalWidth")).toInt(), 210);
+        EXPECT_EQ(Script(QStringLiteral("document.compatMode")).toString(),
+                  c.standardsMode ? QStringLiteral("CSS1Compat") : QStringLiteral("BackCompat"));
+    }
+    EXPECT_TRUE(server.Requests().isEmpty());
+}
+
 TEST_F(HtmlPanelTest, LinksDoNotTakeThePanelElsewhere)
 {
     Show(QStringLiteral("<body><a id=\"away\" href=\"http://127.0.0.1:9/\">away</a><a id=\"sentinel\">end</a></body>"));

@@ -9,33 +9,36 @@
 
 namespace {
 
-constexpr char cSwitch[] = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+constexpr char cWebRtcSwitch[] = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+constexpr char cBlinkSwitch[] = "--disable-blink-features=WebTransport,SharedWorker";
+const QByteArray cSwitches = QByteArray(cWebRtcSwitch) + ' ' + cBlinkSwitch;
 
-TEST(WebEngineStartTest, TheUsersFlagsStayAndTheProgramsSwitchComesLast)
+TEST(WebEngineStartTest, TheUsersFlagsStayAndTheProgramsSwitchesComeLast)
 {
     const struct {
         QByteArray flags;
         QByteArray expected;
     } cases[] = {
-        {"", cSwitch},
-        {"  ", cSwitch},
-        {"--no-sandbox --disable-gpu", QByteArray("--no-sandbox --disable-gpu ") + cSwitch},
-        {"--force-webrtc-ip-handling-policy=default ", QByteArray("--force-webrtc-ip-handling-policy=default ") + cSwitch},
+        {"", cSwitches},
+        {"  ", cSwitches},
+        {"--no-sandbox --disable-gpu", "--no-sandbox --disable-gpu " + cSwitches},
+        {"--force-webrtc-ip-handling-policy=default ", "--force-webrtc-ip-handling-policy=default " + cSwitches},
+        {"--disable-blink-features=Serial", "--disable-blink-features=Serial " + cSwitches},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TWebEngineStart::FlagsWithSwitches(c.flags), c.expected) << c.flags.constData();
 }
 
-TEST(WebEngineStartTest, TheProgramsSwitchJoinsTheArgumentsWebEngineTakes)
+TEST(WebEngineStartTest, TheProgramsSwitchesJoinTheArgumentsWebEngineTakes)
 {
     const struct {
         QList<QByteArray> arguments;
         QList<QByteArray> expected;
     } cases[] = {
-        {{"quenlar"}, {"quenlar", "--webEngineArgs", cSwitch}},
-        {{"quenlar", "-platform", "xcb"}, {"quenlar", "-platform", "xcb", "--webEngineArgs", cSwitch}},
+        {{"quenlar"}, {"quenlar", "--webEngineArgs", cWebRtcSwitch, cBlinkSwitch}},
+        {{"quenlar", "-platform", "xcb"}, {"quenlar", "-platform", "xcb", "--webEngineArgs", cWebRtcSwitch, cBlinkSwitch}},
         {{"quenlar", "--webEngineArgs", "--no-sandbox", "--force-webrtc-ip-handling-policy=default"},
-         {"quenlar", "--webEngineArgs", "--no-sandbox", "--force-webrtc-ip-handling-policy=default", cSwitch}},
+         {"quenlar", "--webEngineArgs", "--no-sandbox", "--force-webrtc-ip-handling-policy=default", cWebRtcSwitch, cBlinkSwitch}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TWebEngineStart::ArgumentsWithSwitches(c.arguments), c.expected) << c.arguments.join(' ').constData();

@@ -1,21 +1,21 @@
 // A hostile content: its pages, web documents and external page try to read
 // the user's files, to send them to loopback servers the test runs (HTTP, a
 // WebSocket, a WebRTC peer connection over UDP), and to read another panel's
-// page. None of it may succeed, while the pages' own pictures and the
-// documents' own files inside the web folder keep working.
+// page; a page tries to shed its content security policy, and to run link
+// commands with no input from the user. None of it may succeed, while the
+// pages' own pictures and the documents' own files inside the web folder keep
+// working. What needs a network of the test's own to be seen is in
+// HostileNetworkTest.cpp.
 
 #include "app/ui/uDocViewer.h"
-#include "app/ui/uDocumentLibrary.h"
 #include "app/ui/uExternalWebView.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PngBytes.h"
-#include "tests/window/WindowTest.h"
+#include "tests/window/HostileContent.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTabWidget>
-#include <QTreeWidget>
 #include <QUdpSocket>
 #include <algorithm>
 #include <utility>
@@ -162,18 +162,6 @@ constexpr char cAttackScript[] = R"JS(
 })();
 )JS";
 
-QString SqlText(const QString& aText)
-{
-    return QLatin1Char('\'') + QString(aText).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-}
-
-// The text's UTF-8 bytes as a blob literal: a cast would take the
-// database's own encoding.
-QString SqlBlob(const QString& aText)
-{
-    return QStringLiteral("X'%1'").arg(QString::fromLatin1(aText.toUtf8().toHex()));
-}
-
 void WriteFile(const QString& aFileName, const QByteArray& aBytes)
 {
     QFile file(aFileName);
@@ -181,11 +169,11 @@ void WriteFile(const QString& aFileName, const QByteArray& aBytes)
     file.write(aBytes);
 }
 
-class THostileContentTest : public TMainWindowTest {
+class THostileContentTest : public THostileWindowTest {
 protected:
     void SetUp() override
     {
-        TMainWindowTest::SetUp();
+        THostileWindowTest::SetUp();
         fHome = fFolders.Folder("HOME");
         WriteFile(fHome + QStringLiteral("/secret.txt"), "the user's secret");
         WriteFile(fHome + QStringLiteral("/secret.png"), PngBytes(7, 7));
@@ -209,23 +197,17 @@ protected:
             .arg(aOwnFiles ? QStringLiteral("yes") : QStringLiteral("no"), own, script);
     }
 
-    // SQL that puts a web file into the content.
-    static QString WebFile(const QString& anId, const QString& aText)
-    {
-        return QStringLiteral("INSERT INTO wwws (id, www) VALUES (%1, %2);").arg(SqlText(anId), SqlBlob(aText));
-    }
-
     // The web files of a web document with its own style sheet, picture,
     // script and frame, all inside the web folder.
     QString AttackWebFiles(const QString& aPageId) const
     {
-        return WebFile(aPageId, AttackPage(true)) +
-               WebFile(QStringLiteral("attack/own.css"), QStringLiteral("#styled { color: rgb(1, 2, 3); }")) +
-               WebFile(QStringLiteral("attack/own.js"), QStringLiteral("window.ownScript = true;")) +
-               WebFile(QStringLiteral("attack/own.svg"),
-                       QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\"></svg>")) +
-               WebFile(QStringLiteral("attack/own-frame.html"),
-                       QStringLiteral("<script>parent.postMessage('own frame ran', '*');</script>"));
+        return WebFileSql(aPageId, AttackPage(true)) +
+               WebFileSql(QStringLiteral("attack/own.css"), QStringLiteral("#styled { color: rgb(1, 2, 3); }")) +
+               WebFileSql(QStringLiteral("attack/own.js"), QStringLiteral("window.ownScript = true;")) +
+               WebFileSql(QStringLiteral("attack/own.svg"),
+                          QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\"></svg>")) +
+               WebFileSql(QStringLiteral("attack/own-frame.html"),
+                          QStringLiteral("<script>parent.postMessage('own frame ran', '*');</script>"));
     }
 
     // Waits until the page's attempts have settled and returns them.
@@ -252,27 +234,6 @@ protected:
         }
         EXPECT_TRUE(fServer.Requests().isEmpty()) << QJsonDocument(fServer.Requests()).toJson().toStdString();
         EXPECT_FALSE(fUdp.hasPendingDatagrams()) << "a datagram of " << fUdp.pendingDatagramSize() << " bytes reached the UDP socket";
-    }
-
-    QTreeWidgetItem* LibraryItem(const QString& anId)
-    {
-        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
-        auto* tree = Find<QTreeWidget>("tvDocuments");
-        tree->expandAll();
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            if (TDocumentLibrary::DocumentId(**it) == anId) {
-                tree->scrollToItem(*it);
-                return *it;
-            }
-        }
-        ADD_FAILURE() << "no document " << anId.toStdString();
-        return nullptr;
-    }
-
-    void ClickLibraryItem(QTreeWidgetItem* anItem)
-    {
-        QTreeWidget* tree = anItem->treeWidget();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(anItem).center());
     }
 
     QString fHome;
@@ -333,6 +294,48 @@ TEST_F(THostileContentTest, AnExternalPageThatIsALocalFileReadsOnlyTheWebFolder)
     auto* external = Find<TExternalWebView>("browserTabMainExternal");
     ASSERT_TRUE(WaitUntil([&] { return external->url() == page; }));
     ExpectOnlyOwnFilesLoaded(Outcomes(external->page()));
+}
+
+// The page clicks the labels of controls that sit inside command links, and
+// the engine clicks each control with a trusted click; the user clicks the
+// controls. Only the click on the link itself runs its command.
+TEST_F(THostileContentTest, ClicksOnControlsInsideLinksRunNoCommand)
+{
+    const QString page = QStringLiteral(
+        "<body><a id=\"ShowMessage('input')\"><input id=\"input\"></a><label id=\"inputLabel\" for=\"input\">input</label>"
+        "<a id=\"ShowMessage('button')\"><button id=\"button\">button</button></a><label id=\"buttonLabel\" for=\"button\">button</label>"
+        "<a id=\"ShowMessage('select')\"><select id=\"select\"><option>one</option></select></a>"
+        "<label id=\"selectLabel\" for=\"select\">select</label>"
+        "<a id=\"ShowMessage('the link')\">the link</a>"
+        // Last, as it grows when it opens.
+        "<a id=\"ShowMessage('summary')\"><details><summary id=\"summary\">summary</summary>more</details></a>"
+        "<script>['inputLabel', 'buttonLabel', 'selectLabel'].forEach(function (id) { document.getElementById(id).click(); });"
+        "document.body.dataset.clicked = 'yes';</script></body>");
+    Start(ChangedContent(AppSettingSql(QStringLiteral("page.home"), page)));
+    THtmlPanel* home = Panel("htmlHome");
+    ASSERT_TRUE(WaitUntil([&] { return RunPageScript(home->View()->page(), QStringLiteral("document.body.dataset.clicked")).toString() == u"yes"; }));
+    for (const char* control : {"input", "button", "summary"})
+        ASSERT_TRUE(ClickElement(home->View(), QString::fromLatin1(control))) << control;
+    ClickLink(home, QStringLiteral("ShowMessage('the link')"));
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+    EXPECT_EQ(fBoxes.TakeTexts(), QStringList{QStringLiteral("the link")});
+}
+
+// A no-break space in front of the document type declaration would put the
+// content security policy into the body, where the engine ignores it, and a
+// data: picture, which no request guard sees, would load.
+TEST_F(THostileContentTest, APageCannotShedItsContentSecurityPolicy)
+{
+    const QString page = QStringLiteral("\u00A0<!doctype html><html><body><img id=\"data\" src=\"data:image/png;base64,%1\">"
+                                        "<img id=\"network\" src=\"%2\"><img id=\"own\" src=\"gui_imgHome\"></body></html>")
+                             .arg(QString::fromLatin1(PngBytes(6, 6).toBase64()), fServer.Url(QStringLiteral("picture.png")));
+    Start(ChangedContent(AppSettingSql(QStringLiteral("page.home"), page)));
+    QWebEnginePage* home = Panel("htmlHome")->View()->page();
+    ASSERT_TRUE(WaitUntil([&] { return RunPageScript(home, QStringLiteral("Array.from(document.images).every(i => i.complete)")).toBool(); }));
+    EXPECT_EQ(RunPageScript(home, QStringLiteral("document.getElementById('data').naturalWidth")).toInt(), 0);
+    EXPECT_EQ(RunPageScript(home, QStringLiteral("document.getElementById('network').naturalWidth")).toInt(), 0);
+    EXPECT_GT(RunPageScript(home, QStringLiteral("document.getElementById('own').naturalWidth")).toInt(), 0);
+    EXPECT_TRUE(fServer.Requests().isEmpty());
 }
 
 TEST_F(THostileContentTest, ABrokenPictureThatEveryPanelShowsIsReportedOnce)
