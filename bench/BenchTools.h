@@ -1,7 +1,7 @@
 #pragma once
-// Helpers the benchmarks of the application and of the window share: the
-// sizes asked for on the command line, a home folder of the run's own, and
-// the figures (medians of timed runs, written with a point).
+// Helpers the benchmarks share: the sizes asked for on the command line, a
+// home folder of the run's own, the process's memory, and the figures
+// (medians of timed runs, written with a point).
 
 #include "foundation/ZorvMathUtils.h"
 
@@ -34,6 +34,20 @@ inline void UseHomeOfTheRun(const QTemporaryDir& aHome)
 {
     for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
         qputenv(variable, QFile::encodeName(aHome.path()));
+}
+
+// A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"); 0 when
+// it cannot be read.
+inline qint64 ProcessStatusKilobytes(const char* aField)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(aField))
+            return line.mid(qsizetype(qstrlen(aField))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 inline QString BenchNumber(double aValue)

@@ -15,6 +15,7 @@
 //                                          --shapes: the generated shapes alone)
 //        quenlar_kb_bench --memory FILE NODES   (the memory child, below)
 
+#include "bench/BenchTools.h"
 #include "bench/FlatNetwork.h"
 #include "bench/FuzzyliteRuleBase.h"
 #include "bench/KbGenerator.h"
@@ -194,24 +195,12 @@ void memoryFigure(TKbShape aShape, qint64 aNodes, const QString& aFile)
     print("memory", aShape, aNodes, perNode, "bytes/node", 0);
 }
 
-qint64 statusKilobytes(const char* aField)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(aField))
-            return line.mid(static_cast<qsizetype>(qstrlen(aField))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 int memoryChild(const QString& aFile, qint64 aNodes)
 {
     DSession::Init();
-    const qint64 before = statusKilobytes("VmRSS:");
+    const qint64 before = ProcessStatusKilobytes("VmRSS:");
     const std::unique_ptr<DKnowledgeBase> kb = DSession::OpenKnowledgeBase(aFile);
-    const qint64 peak = statusKilobytes("VmHWM:");
+    const qint64 peak = ProcessStatusKilobytes("VmHWM:");
     std::printf("%s\n", number(static_cast<double>(peak - before) * 1024 / static_cast<double>(aNodes), 1)
                             .toLatin1()
                             .constData());

@@ -32,18 +32,6 @@ struct TCase {
 const QList<TCase> kDefaultCases{{"bomb", "260"},          {"long_text", "137000000"}, {"unused_strings", "4900000"},
                                  {"large", "400000"},      {"parts", "38000"},         {"styles", "5000000"}};
 
-qint64 statusKilobytes(const char* aField)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(aField))
-            return line.mid(qsizetype(qstrlen(aField))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 qint64 heapBytesInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -57,7 +45,7 @@ QString megabytes(qint64 aBytes)
 
 int readChild(const QString& aPath)
 {
-    const qint64 rssBefore = statusKilobytes("VmRSS:") * 1024;
+    const qint64 rssBefore = ProcessStatusKilobytes("VmRSS:") * 1024;
     const qint64 heapBefore = heapBytesInUse();
     QElapsedTimer timer;
     timer.start();
@@ -74,7 +62,7 @@ int readChild(const QString& aPath)
     }
     const double seconds = ElapsedMs(timer) / 1000;
     const qint64 held = heapBytesInUse() - heapBefore;
-    const qint64 peak = statusKilobytes("VmHWM:") * 1024 - rssBefore;
+    const qint64 peak = ProcessStatusKilobytes("VmHWM:") * 1024 - rssBefore;
     PrintBenchLine(QStringLiteral("  %1\n  %2 s, table held %3 MB (heap), peak %4 MB (resident) above the start\n")
                        .arg(outcome, BenchNumber(seconds), megabytes(held), megabytes(peak)));
     return 0;

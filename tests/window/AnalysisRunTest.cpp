@@ -185,12 +185,7 @@ bool PathReadsLeftToRight(const QString& aText, const QString& aPath)
     if (start < 0)
         return false;
     QTextLayout layout(aText, QApplication::font());
-    QTextOption option;
-    option.setTextDirection(Qt::RightToLeft);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    layout.createLine().setLineWidth(100000);
-    layout.endLayout();
+    LayOutRightToLeft(layout);
     // The pieces of the path: each separator, and the names between them.
     QList<QPair<qsizetype, qsizetype>> pieces;
     for (qsizetype i = 0; i < aPath.size(); ++i) {

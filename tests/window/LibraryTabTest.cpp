@@ -29,6 +29,19 @@ protected:
         return nullptr;
     }
 
+    // The library tab in the language aCode, every folder open.
+    QTreeWidget& ShowLibraryIn(TformMain& aWindow, const char* aCode)
+    {
+        if (aWindow.App().LangCode() != QLatin1String(aCode)) {
+            aWindow.InitLanguageChange(QString::fromLatin1(aCode));
+            EXPECT_TRUE(WaitUntil([&] { return aWindow.App().LangCode() == QLatin1String(aCode); }));
+        }
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
+        auto* tree = Find<QTreeWidget>("tvDocuments");
+        tree->expandAll();
+        return *tree;
+    }
+
     // Clicks a document of the tree and runs aLook on the viewer it opens.
     void Open(QTreeWidget& aTree, QTreeWidgetItem* aDocument, const std::function<void(TformDocViewer&)>& aLook)
     {
@@ -49,16 +62,10 @@ protected:
 TEST_F(TLibraryTabTest, EachFolderOnceAndDocumentsOpenUnderTheirNames)
 {
     TformMain& window = Start();
-    auto* tree = Find<QTreeWidget>("tvDocuments");
     for (const char* code : {"en", "de", "he"}) {
         SCOPED_TRACE(code);
-        if (window.App().LangCode() != QLatin1String(code)) {
-            window.InitLanguageChange(QString::fromLatin1(code));
-            ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(code); }));
-        }
-        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
+        QTreeWidget* tree = &ShowLibraryIn(window, code);
         ASSERT_GT(tree->topLevelItemCount(), 0);
-        tree->expandAll();
 
         QStringList folders;
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
@@ -90,15 +97,9 @@ TEST_F(TLibraryTabTest, EachFolderOnceAndDocumentsOpenUnderTheirNames)
 TEST_F(TLibraryTabTest, RtfDocumentsReadInTheLanguageOfTheirTitles)
 {
     TformMain& window = Start();
-    auto* tree = Find<QTreeWidget>("tvDocuments");
     for (const char* code : {"en", "de", "he"}) {
         SCOPED_TRACE(code);
-        if (window.App().LangCode() != QLatin1String(code)) {
-            window.InitLanguageChange(QString::fromLatin1(code));
-            ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(code); }));
-        }
-        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
-        tree->expandAll();
+        QTreeWidget* tree = &ShowLibraryIn(window, code);
         for (const char* idEnd : {"about-this-demo.rtf", "meter-reading.rtf", "heating-guide.rtf"}) {
             SCOPED_TRACE(idEnd);
             QTreeWidgetItem* document = Document(*tree, QString::fromLatin1(idEnd));
@@ -116,10 +117,7 @@ TEST_F(TLibraryTabTest, RtfDocumentsReadInTheLanguageOfTheirTitles)
 // after the bullet's tab starts where the lines below it do.
 TEST_F(TLibraryTabTest, RtfBulletsLineUpTheirTextWithTheLinesBelow)
 {
-    Start();
-    ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
-    auto* tree = Find<QTreeWidget>("tvDocuments");
-    tree->expandAll();
+    QTreeWidget* tree = &ShowLibraryIn(Start(), "en");
     int bullets = 0;
     Open(*tree, Document(*tree, QStringLiteral("heating-guide.rtf")), [&](TformDocViewer& aViewer) {
         QTextDocument* document = aViewer.DocumentView()->document();
@@ -138,10 +136,7 @@ TEST_F(TLibraryTabTest, RtfBulletsLineUpTheirTextWithTheLinesBelow)
 
 TEST_F(TLibraryTabTest, AClickOnAWebDocumentShowsItsPageWithItsStyleSheetAndPicture)
 {
-    Start();
-    ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
-    auto* tree = Find<QTreeWidget>("tvDocuments");
-    tree->expandAll();
+    QTreeWidget* tree = &ShowLibraryIn(Start(), "en");
     QString shown;
     Open(*tree, Document(*tree, QStringLiteral(".html")), [&](TformDocViewer& aViewer) {
         QWebEnginePage* page = aViewer.WebView()->page();

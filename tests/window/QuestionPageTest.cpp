@@ -256,12 +256,7 @@ TEST_F(TQuestionPageTest, ChoicesFollowTheDirectionOfTheLanguage)
 qreal DrawnAt(const QString& aText, qsizetype anIndex)
 {
     QTextLayout layout(aText, QApplication::font());
-    QTextOption option;
-    option.setTextDirection(Qt::RightToLeft);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    layout.createLine().setLineWidth(100000);
-    layout.endLayout();
+    LayOutRightToLeft(layout);
     const QList<QGlyphRun> runs = layout.glyphRuns(int(anIndex), 1);
     return runs.isEmpty() || runs[0].positions().isEmpty() ? -1 : runs[0].positions()[0].x();
 }

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextLayout>
 
 namespace {
 
@@ -215,4 +216,14 @@ void TMainWindowTest::OpenQuestion(DSimpleVarNode* aTopic)
     ClickItem(Find<QListView>("lvAnalysisNavigation"), Analysis().DataTopics().IndexOf(aTopic));
     ASSERT_TRUE(WaitUntil([&] { return Question() == aTopic; }));
     ASSERT_TRUE(WaitForQuestion());
+}
+
+void LayOutRightToLeft(QTextLayout& aLayout)
+{
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    aLayout.setTextOption(option);
+    aLayout.beginLayout();
+    aLayout.createLine().setLineWidth(100000);
+    aLayout.endLayout();
 }

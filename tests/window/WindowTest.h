@@ -25,6 +25,7 @@
 class QAbstractItemView;
 class QListWidget;
 class QTabWidget;
+class QTextLayout;
 
 // Answers modal windows the moment they open: a message box gets the answer
 // queued for it (Yes or No for a confirmation, OK otherwise) and its text is
@@ -112,3 +113,7 @@ protected:
     QStringList fAppMessages;
     std::unique_ptr<TformMain> fWindow;
 };
+
+// Lays aLayout out as one line of unbounded width, from right to left as the
+// window lays out Hebrew.
+void LayOutRightToLeft(QTextLayout& aLayout);
