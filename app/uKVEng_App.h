@@ -54,6 +54,11 @@ class DKnowledgeBase;
 
 using TKvAnalyses = std::map<QString, std::unique_ptr<DKalvorinAnalysis>>;
 
+// Where the user's settings live: in the user database's file, or in memory
+// alone, empty at start and never written, as when the file cannot be made
+// (for a file the program can neither use nor move aside).
+enum class TUserDbPlace { File, Memory };
+
 class DKalvorinApp : private TKvTemplateSource {
 public:
     // Opens both databases, applies the user-database schema, logs the start,
@@ -62,7 +67,8 @@ public:
     // the content is newer than they are. Raises when the content or the user
     // database cannot be opened or lacks a table it must have; a user database
     // that cannot be read raises EKvUserDbError.
-    explicit DKalvorinApp(const QString& aContentFileName = DefaultContentFileName());
+    explicit DKalvorinApp(const QString& aContentFileName = DefaultContentFileName(),
+                          TUserDbPlace aUserDbPlace = TUserDbPlace::File);
     // Logs the shutdown, then frees everything.
     ~DKalvorinApp() override;
     DKalvorinApp(const DKalvorinApp&) = delete;

@@ -81,6 +81,13 @@ std::optional<qint32> SavedSize(DKalvorinApp& anApp, const QString& anId)
     }
 }
 
+// Said whenever the user database lives in memory from the start.
+QString NotKeptMessage()
+{
+    return Caption(QStringLiteral("TformMain.msgUserDbNotKept"),
+                   QStringLiteral("You can go on, but nothing you change is kept when you close the program."));
+}
+
 }  // namespace
 
 TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainWindow(aParent)
@@ -159,9 +166,8 @@ std::unique_ptr<DKalvorinApp> TformMain::OpenApplication(const QString& aContent
     try {
         return std::make_unique<DKalvorinApp>(aContentFileName);
     } catch (const EKvUserDbError& e) {
-        OfferNewUserDb(e, aContentFileName);
+        return OfferNewUserDb(e, aContentFileName);
     }
-    return std::make_unique<DKalvorinApp>(aContentFileName);
 }
 
 // Messages before the application is open speak the language the user chose last.
@@ -177,7 +183,7 @@ void TformMain::DeferToOpenCopy(const QString& aContentFileName)
     throw EStartDeclined(message);
 }
 
-void TformMain::OfferNewUserDb(const EKvUserDbError& anError, const QString& aContentFileName)
+std::unique_ptr<DKalvorinApp> TformMain::OfferNewUserDb(const EKvUserDbError& anError, const QString& aContentFileName)
 {
     ApplyStartLanguage(aContentFileName);
     const QString aside = TKvUserDb::AsideName(anError.FileName(), QDate::currentDate());
@@ -189,14 +195,31 @@ void TformMain::OfferNewUserDb(const EKvUserDbError& anError, const QString& aCo
             : Caption(QStringLiteral("TformMain.msgUserDbDamaged"),
                       QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be read: it is "
                                      "damaged or it is not a database."));
-    const QString question =
-        why.arg(anError.FileName()) + QStringLiteral("\n\n") +
-        Caption(QStringLiteral("TformMain.msgUserDbStartAnew"),
-                QStringLiteral("Start with a new, empty one? The file is kept beside it as \"%1\"."))
-            .arg(QFileInfo(aside).fileName());
+    const QString startAnew = Caption(QStringLiteral("TformMain.msgUserDbStartAnew"),
+                                      QStringLiteral("Start with a new, empty one? The file is kept beside it as \"%1\"."));
+    // The second sentence's %1 is the message's %2.
+    const TMessageText question =
+        TMessageText::WithPaths(why + QStringLiteral("\n\n") + startAnew.arg(QStringLiteral("%2")),
+                                {anError.FileName(), QFileInfo(aside).fileName()});
     if (!TMessageBoxes::Show(this, TMessageKind::Confirmation, question))
         throw EStartDeclined(anError.Message());
-    TKvUserDb::MoveAside(anError.FileName(), aside);
+    try {
+        TKvUserDb::MoveAside(anError.FileName(), aside);
+    } catch (const EKvUserDbError&) {
+        TMessageBoxes::Show(
+            this, TMessageKind::Warning,
+            TMessageText::WithPath(Caption(QStringLiteral("TformMain.msgUserDbNotMovedAside"),
+                                           QStringLiteral("The file \"%1\" could not be renamed to keep it aside; it "
+                                                          "stays as it is, and the program starts with new, empty "
+                                                          "settings.")) +
+                                       u' ' + NotKeptMessage(),
+                                   anError.FileName()));
+        auto app = std::make_unique<DKalvorinApp>(aContentFileName, TUserDbPlace::Memory);
+        // What the user was just told is not told again at the first idle moment.
+        fUserDbStateShown = app->UserDbState();
+        return app;
+    }
+    return std::make_unique<DKalvorinApp>(aContentFileName);
 }
 
 void TformMain::ShowForSecondStart()
@@ -213,55 +236,55 @@ void TformMain::WarnWhenUnsaved()
     const TKvUserDb::TState state = fApp->UserDbState();
     if (state == std::exchange(fUserDbStateShown, state))
         return;
-    const QString file = DKalvorinApp::UserDbFileName();
-    const QString notKept = Caption(QStringLiteral("TformMain.msgUserDbNotKept"),
-                                    QStringLiteral("You can go on, but nothing you change is kept when you close the program."));
     const QString keptBefore =
         Caption(QStringLiteral("TformMain.msgUserDbKeptBefore"),
                 QStringLiteral("What was saved before stays in it. You can go on, but nothing you change from now on is "
                                "kept when you close the program."));
+    QString words;
     switch (state) {
     case TKvUserDb::TState::Saved:
         return;
     case TKvUserDb::TState::ReadOnly:
-        Warn(Caption(QStringLiteral("TformMain.msgUserDbReadOnly"),
-                     QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be changed: it is "
-                                    "read-only or in use."))
-                 .arg(file) +
-             u' ' + notKept);
-        return;
+        words = Caption(QStringLiteral("TformMain.msgUserDbReadOnly"),
+                        QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be changed: it is "
+                                       "read-only or in use.")) +
+                u' ' + NotKeptMessage();
+        break;
     case TKvUserDb::TState::NotCreated:
-        Warn(Caption(QStringLiteral("TformMain.msgUserDbNotCreated"),
-                     QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be made."))
-                 .arg(file) +
-             u' ' + notKept);
-        return;
+        words = Caption(QStringLiteral("TformMain.msgUserDbNotCreated"),
+                        QStringLiteral("The file \"%1\", which keeps your settings and answers, cannot be made.")) +
+                u' ' + NotKeptMessage();
+        break;
     case TKvUserDb::TState::DiskFull:
-        Warn(Caption(QStringLiteral("TformMain.msgUserDbDiskFull"),
-                     QStringLiteral("The disk is full: the file \"%1\", which keeps your settings and answers, can no "
-                                    "longer be written."))
-                 .arg(file) +
-             u' ' + keptBefore);
-        return;
+        words = Caption(QStringLiteral("TformMain.msgUserDbDiskFull"),
+                        QStringLiteral("The disk is full: the file \"%1\", which keeps your settings and answers, can "
+                                       "no longer be written.")) +
+                u' ' + keptBefore;
+        break;
     case TKvUserDb::TState::WriteFailed:
-        Warn(Caption(QStringLiteral("TformMain.msgUserDbWriteFailed"),
-                     QStringLiteral("The file \"%1\", which keeps your settings and answers, can no longer be written."))
-                 .arg(file) +
-             u' ' + keptBefore);
-        return;
+        words = Caption(QStringLiteral("TformMain.msgUserDbWriteFailed"),
+                        QStringLiteral("The file \"%1\", which keeps your settings and answers, can no longer be "
+                                       "written.")) +
+                u' ' + keptBefore;
+        break;
     }
+    TMessageBoxes::Show(this, TMessageKind::Warning, TMessageText::WithPath(words, DKalvorinApp::UserDbFileName()));
 }
 
 void TformMain::WarnWhenNoWebFolder()
 {
     if (!fApp->WebFolder().isEmpty())
         return;
-    const QStringList choices = DKalvorinApp::WebFolderChoices();
-    Warn(Caption(QStringLiteral("TformMain.msgNoWebFolder"),
-                 QStringLiteral("The web pages of the library cannot be shown: neither \"%1\" nor \"%2\" can be written."))
-             .arg(choices.value(0), choices.value(1)));
+    TMessageBoxes::Show(this, TMessageKind::Warning,
+                        TMessageText::WithPaths(Caption(QStringLiteral("TformMain.msgNoWebFolder"),
+                                                        QStringLiteral("The web pages of the library cannot be shown: "
+                                                                       "neither \"%1\" nor \"%2\" can be written.")),
+                                                DKalvorinApp::WebFolderChoices()));
 }
 
+// Where the user database's file cannot be written, what is forgotten is
+// forgotten in memory alone, and the file keeps it for the next start; a
+// file that could never be made holds nothing.
 void TformMain::ForgetUserSettings()
 {
     fSizeSave->stop();
@@ -269,7 +292,23 @@ void TformMain::ForgetUserSettings()
     fApp->SetSessionData(QString());
     fApp->SetIgnoredTopics(QString());
     UpdateAnalysis();
-    Inform(Caption(QStringLiteral("TformMain.msgUserDbForgotten"), QStringLiteral("Your settings and answers are forgotten.")));
+    switch (fApp->UserDbState()) {
+    case TKvUserDb::TState::Saved:
+    case TKvUserDb::TState::NotCreated:
+        Inform(Caption(QStringLiteral("TformMain.msgUserDbForgotten"), QStringLiteral("Your settings and answers are forgotten.")));
+        return;
+    case TKvUserDb::TState::ReadOnly:
+    case TKvUserDb::TState::DiskFull:
+    case TKvUserDb::TState::WriteFailed:
+        TMessageBoxes::Show(
+            this, TMessageKind::Information,
+            TMessageText::WithPath(Caption(QStringLiteral("TformMain.msgUserDbForgottenForNow"),
+                                           QStringLiteral("Your settings and answers are forgotten for this session. "
+                                                          "The file \"%1\" could not be changed, though: they stay in "
+                                                          "it and come back at the next start.")),
+                                   DKalvorinApp::UserDbFileName()));
+        return;
+    }
 }
 
 void TformMain::Guarded(const std::function<void()>& aWork)

@@ -188,8 +188,10 @@ private:
     std::unique_ptr<DKalvorinApp> OpenApplication(const QString& aContentFileName);
     // Asks the copy already open to show itself; tells the user when it does not answer.
     void DeferToOpenCopy(const QString& aContentFileName);
-    // Asks the user whether to start on a new user database instead.
-    void OfferNewUserDb(const EKvUserDbError& anError, const QString& aContentFileName);
+    // Asks the user whether to start on a new user database instead, and
+    // opens the application on it: in memory when the file cannot be moved
+    // aside.
+    std::unique_ptr<DKalvorinApp> OfferNewUserDb(const EKvUserDbError& anError, const QString& aContentFileName);
     void ShowForSecondStart();
     // Says once for each way the user database stops being saved that what
     // the user changes is not kept.

@@ -325,8 +325,9 @@ void TformMain::editChoiceChange()
     const TTypedAnswer answer = TAnswerEntry::Apply(*topic, text, choices);
     for (int i = 0; i < choiceItems; ++i)
         lbChoices->item(i)->setSelected(answer.Selected.contains(i));
+    // The skip shows what the question is, whatever the field holds.
     if (QListWidgetItem* skip = lbChoices->item(choiceItems))
-        skip->setSelected(!text.isEmpty() && topic->Skipped());
+        skip->setSelected(topic->Skipped());
     lblAnswerMessage->setHidden(!answer.NotANumber);
     ShowIndicatorStates();
     if (answer.Changed)
@@ -339,12 +340,10 @@ void TformMain::actionDataClearExecute()
     DSimpleVarNode* topic = CurrentTopic();
     if (!topic)
         return;
-    SetAnswerField(QString());
-    editChoiceChange();
     topic->SetIgnore(false);
     topic->SetSkipped(false);
-    ShowIndicatorStates();
-    UpdateAnalysisNavigation();
+    SetAnswerField(QString());
+    editChoiceChange();
 }
 
 void TformMain::actionDataRevertExecute()

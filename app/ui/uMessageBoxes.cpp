@@ -41,19 +41,28 @@ QString WithoutDirectionRuns(QString aText)
 
 }  // namespace
 
-TMessageText TMessageText::WithPath(const QString& aText, const QString& aPath)
+TMessageText TMessageText::WithPaths(const QString& aText, const QStringList& aPaths)
 {
     TMessageText text(aText);
-    text.fPath = aPath;
+    text.fPaths = aPaths;
     return text;
 }
 
+// Each %n is replaced in one pass, so that a path that holds "%2" stays as it is.
 QString TMessageText::Shown() const
 {
     const QString words = WithoutDirectionRuns(fText);
-    if (!fPath)
-        return words;
-    return words.arg(QChar(cLeftToRightIsolate) + WithoutDirectionRuns(*fPath) + QChar(cPopDirectionalIsolate));
+    QString shown;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const int number = i + 1 < words.size() && words[i] == u'%' ? words[i + 1].digitValue() : -1;
+        if (number >= 1 && number <= fPaths.size()) {
+            shown += QChar(cLeftToRightIsolate) + WithoutDirectionRuns(fPaths[number - 1]) + QChar(cPopDirectionalIsolate);
+            ++i;
+        } else {
+            shown += words[i];
+        }
+    }
+    return shown;
 }
 
 bool TMessageBoxes::Show(QWidget* aParent, TMessageKind aKind, const TMessageText& aText)

@@ -8,28 +8,29 @@
 // replies) that could otherwise turn the rest of the message around.
 
 #include <QString>
-#include <optional>
+#include <QStringList>
 
 class QWidget;
 
 enum class TMessageKind { Confirmation, Information, Warning, Error };
 
-// A box's text: the program's words and, where they quote a file path as
-// %1, the path. The path reads left to right in every language, as a run of
-// its own; direction controls in the words and in the path are dropped
-// before the program sets the path apart with its own.
+// A box's text: the program's words and, where they quote file paths as
+// %1, %2..., the paths. Each path reads left to right in every language, as
+// a run of its own; direction controls in the words and in the paths are
+// dropped before the program sets each path apart with its own.
 class TMessageText {
 public:
     // Words alone; not explicit, so that any text is a box's text.
     TMessageText(const QString& aText) : fText(aText) {}
-    static TMessageText WithPath(const QString& aText, const QString& aPath);
+    static TMessageText WithPath(const QString& aText, const QString& aPath) { return WithPaths(aText, {aPath}); }
+    static TMessageText WithPaths(const QString& aText, const QStringList& aPaths);
 
     // What the box shows.
     QString Shown() const;
 
 private:
     QString fText;
-    std::optional<QString> fPath;
+    QStringList fPaths;
 };
 
 class TMessageBoxes {

@@ -135,6 +135,30 @@ TEST_F(DKalvorinAppTest, AUserDatabaseOfAnotherLayoutCannotBeUsed)
     EXPECT_THROW(Open(), ESqliteError) << "the content's schema, on any database";
 }
 
+// The user database in memory alone, for a file the program can neither use
+// nor move aside: the settings work as in memory when no file can be made,
+// and the file and its folder are left as they were.
+TEST_F(DKalvorinAppTest, AUserDatabaseInMemoryLeavesTheFileAsItWas)
+{
+    const QString file = DKalvorinApp::UserDbFileName();
+    const QDir folder = QFileInfo(file).absoluteDir();
+    QDir().mkpath(folder.path());
+    Sqlite3(file, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('mine');");
+    const QString before = Sqlite3(file, ".dump");
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    {
+        DKalvorinApp app(ContentFile(), TUserDbPlace::Memory);
+        EXPECT_EQ(app.UserDbState(), TKvUserDb::TState::NotCreated);
+        EXPECT_EQ(app.GetUserSetting("LastLaunch"), QDate::currentDate().toString("yyyy.MM.dd"));
+        app.SetUserSetting("colour", "blue");
+        EXPECT_EQ(app.GetUserSetting("colour"), "blue");
+        app.ClearUserDb();
+        EXPECT_EQ(app.GetUserSetting("colour"), "");
+    }
+    EXPECT_EQ(Sqlite3(file, ".dump"), before);
+    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+}
+
 // A write that fails once the program runs (here the folder of the user
 // database is removed): the database goes on in memory from what the file
 // held, the notice comes once, and later writes and reads work.

@@ -78,4 +78,18 @@ TEST(MessageBoxes, APathTheProgramQuotesIsALeftToRightRunOfItsOwn)
     }
 }
 
+// Several paths are each set apart in their places, whatever their order in
+// the words; a path that holds "%1" or "%2" is quoted as it is.
+TEST(MessageBoxes, EachPathTheProgramQuotesIsALeftToRightRunOfItsOwn)
+{
+    const QString lri = QStringLiteral("\u2066");
+    const QString pdi = QStringLiteral("\u2069");
+    const TShownBox shown =
+        ShowAndAnswer(TMessageText::WithPaths(QStringLiteral("\u05DC\u05D0 \"%2\" \u05D5\u05DC\u05D0 \"%1\"."),
+                                              {QStringLiteral("/home/%2/www"), QStringLiteral("/tmp/%1.db")}));
+    EXPECT_EQ(shown.text, QStringLiteral("\u05DC\u05D0 \"") + lri + QStringLiteral("/tmp/%1.db") + pdi +
+                              QStringLiteral("\" \u05D5\u05DC\u05D0 \"") + lri + QStringLiteral("/home/%2/www") + pdi +
+                              QStringLiteral("\"."));
+}
+
 }  // namespace

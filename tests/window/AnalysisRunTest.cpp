@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QGlyphRun>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,9 +31,7 @@
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTextLayout>
 #include <QToolButton>
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -174,45 +171,6 @@ protected:
         return words;
     }
 };
-
-// Whether a file path quoted in aText keeps its order when the text is laid
-// out from right to left, as the program's boxes in Hebrew lay it out: its
-// folders, separators and name follow each other from left to right (a
-// Hebrew name runs from right to left within its own place).
-bool PathReadsLeftToRight(const QString& aText, const QString& aPath)
-{
-    const qsizetype start = aText.indexOf(aPath);
-    if (start < 0)
-        return false;
-    QTextLayout layout(aText, QApplication::font());
-    LayOutRightToLeft(layout);
-    // The pieces of the path: each separator, and the names between them.
-    QList<QPair<qsizetype, qsizetype>> pieces;
-    for (qsizetype i = 0; i < aPath.size(); ++i) {
-        const bool separator = aPath[i] == u'/';
-        if (separator || pieces.isEmpty() || aPath[pieces.last().first] == u'/')
-            pieces.append({i, 1});
-        else
-            ++pieces.last().second;
-    }
-    // Each piece's glyphs lie right of those of the piece before.
-    qreal before = -1;
-    for (const auto& [from, length] : pieces) {
-        qreal left = 1e9;
-        qreal right = -1;
-        for (qsizetype i = start + from; i < start + from + length; ++i) {
-            const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 1);
-            if (runs.isEmpty() || runs[0].positions().isEmpty())
-                return false;
-            left = std::min(left, runs[0].positions()[0].x());
-            right = std::max(right, runs[0].positions()[0].x());
-        }
-        if (left <= before)
-            return false;
-        before = right;
-    }
-    return true;
-}
 
 QJsonObject PdfFacts(const QString& aFile)
 {

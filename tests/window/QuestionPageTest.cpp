@@ -3,8 +3,8 @@
 // choices of a question with pictures; the choices and a unit in a
 // right-to-left language; and which of the arrows at the top can act on
 // which page. Typed answers, read as numbers or refused. The one item a
-// question shows as chosen. The question the list highlights after a
-// language change.
+// question shows as chosen, and the skip shown for as long as it holds. The
+// question the list highlights after a language change.
 
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uChoiceList.h"
@@ -13,6 +13,7 @@
 #include "foundation/ZorvFormatSettings.h"
 #include "tests/window/WindowTest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGlyphRun>
 #include <QLabel>
@@ -400,7 +401,8 @@ TEST_F(TQuestionPageTest, AWordTypedForANumberIsNoAnswerAndTheFieldSaysWhy)
         TypeAnswer(QStringLiteral("120"));
         EXPECT_FALSE(message->isVisible());
         EXPECT_TRUE(area->HasData());
-        auto* clear = Find<QToolButton>("btnClear");
+        TypeAnswer(QStringLiteral("x"));
+    auto* clear = Find<QToolButton>("btnClear");
         ASSERT_TRUE(WaitUntil([&] { return clear->isEnabled(); }));
         QTest::mouseClick(clear, Qt::LeftButton);
         EXPECT_FALSE(area->HasData());
@@ -429,6 +431,40 @@ TEST_F(TQuestionPageTest, AQuestionShowsOneChosenItem)
     OpenQuestion(first);
     EXPECT_EQ(ChosenRows(), QList<int>{1});
     EXPECT_FALSE(first->Skipped());
+}
+
+// A skipped question shows the skip as chosen for as long as it is skipped:
+// a word typed for a number does not take the skip back, nor does erasing
+// it; the clear button does.
+TEST_F(TQuestionPageTest, TheSkipStaysChosenWhileTheQuestionStaysSkipped)
+{
+    Start();
+    OpenFirstQuestion();
+    DSimpleVarNode* area = Topic(QStringLiteral("Floor area"));
+    OpenQuestion(area);
+    const int skip = Choices()->count() - 1;
+    ClickChoice(skip);
+    OpenQuestion(area);
+    ASSERT_EQ(ChosenRows(), QList<int>{skip});
+    const auto* skipAction = Find<QAction>("actionDataSkip");
+
+    TypeAnswer(QStringLiteral("x"));
+    EXPECT_TRUE(area->Skipped());
+    EXPECT_EQ(ChosenRows(), QList<int>{skip});
+    PressKey(Qt::Key_Backspace);
+    ASSERT_TRUE(AnswerField()->text().isEmpty());
+    EXPECT_TRUE(area->Skipped());
+    EXPECT_TRUE(skipAction->isChecked());
+    EXPECT_EQ(NavigationStyle(area), int(TIndicatorStyle::Skipped));
+    EXPECT_EQ(ChosenRows(), QList<int>{skip}) << "the skip shows as chosen while the question is skipped";
+
+    TypeAnswer(QStringLiteral("x"));
+    auto* clear = Find<QToolButton>("btnClear");
+    ASSERT_TRUE(WaitUntil([&] { return clear->isEnabled(); }));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_FALSE(area->Skipped());
+    EXPECT_FALSE(skipAction->isChecked());
+    EXPECT_TRUE(ChosenRows().isEmpty());
 }
 
 // After answers changed which questions weigh most, a language change

@@ -1,9 +1,10 @@
 // The user's files going wrong around the program: a user database that
 // cannot be written any more while the program runs (its folder removed, its
-// disk full), one of another table layout, a documents folder the web files
-// cannot go to, two copies of the program on one user database, and what
-// "Forget all my settings" forgets. Where two copies meet, the program
-// itself is started as a process, as a user starts it.
+// disk full), one of another table layout (also in a folder where it cannot
+// be kept aside), a documents folder the web files cannot go to, two copies
+// of the program on one user database, and what "Forget all my settings"
+// forgets (also where the file cannot be written). Where two copies meet,
+// the program itself is started as a process, as a user starts it.
 
 #include "app/ui/uDocViewer.h"
 #include "app/ui/uDocumentLibrary.h"
@@ -11,6 +12,7 @@
 #include "tests/support/ExternalTools.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/UnwritableFile.h"
 #include "tests/window/WindowTest.h"
 
 #include <QApplication>
@@ -180,7 +182,7 @@ TEST_F(TUserFilesTest, AUserDatabaseRemovedWhileTheProgramRunsIsToldOnceAndTheAn
         const QStringList texts = fBoxes.TakeTexts();
         ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
         EXPECT_TRUE(texts[0].contains(QString::fromUtf8(language.words))) << texts[0].toStdString();
-        EXPECT_TRUE(texts[0].contains(DKalvorinApp::UserDbFileName())) << texts[0].toStdString();
+        EXPECT_TRUE(PathReadsLeftToRight(texts[0], DKalvorinApp::UserDbFileName())) << texts[0].toStdString();
         ExpectNoSqliteText(texts[0]);
 
         AnswerFirstChoice();
@@ -277,7 +279,8 @@ TEST_F(TUserFilesTest, AUserDatabaseOfAnotherLayoutIsOfferedToBeKeptAside)
         ASSERT_EQ(texts.size(), 1);
         for (const char* words : {layout.unusable, layout.startAnew})
             EXPECT_TRUE(texts[0].contains(QString::fromUtf8(words))) << texts[0].toStdString();
-        EXPECT_TRUE(texts[0].contains(file) && texts[0].contains(QFileInfo(aside).fileName())) << texts[0].toStdString();
+        EXPECT_TRUE(PathReadsLeftToRight(texts[0], file)) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QFileInfo(aside).fileName())) << texts[0].toStdString();
         ExpectNoSqliteText(texts[0]);
         EXPECT_EQ(holds(file), before) << "declined, the file is left as it was";
         QApplication::setLayoutDirection(Qt::LeftToRight);
@@ -289,6 +292,48 @@ TEST_F(TUserFilesTest, AUserDatabaseOfAnotherLayoutIsOfferedToBeKeptAside)
         EXPECT_EQ(UserSetting(QStringLiteral("font_size_factor")), QStringLiteral("1.0")) << "a new database";
         Quit();
         ASSERT_TRUE(QDir(UserFolder()).removeRecursively());
+    }
+}
+
+// A file of another layout in a folder that cannot be changed: the user
+// chose to start anew, but the file cannot be renamed. They are told so in
+// their language, with the file's path, and the program starts with its
+// settings in memory, as when the file cannot be made; the file stays as it
+// was.
+TEST_F(TUserFilesTest, AFileThatCannotBeKeptAsideLeavesTheProgramInMemory)
+{
+    const TWords kWords[] = {{"en", "could not be renamed to keep it aside"},
+                             {"de", "ließ sich nicht umbenennen, um sie beiseitezulegen"},
+                             {"he", "לא ניתן היה לשנות את שם הקובץ"}};
+    const QString file = DKalvorinApp::UserDbFileName();
+    const QString aside = TKvUserDb::AsideName(file, QDate::currentDate());
+    ASSERT_TRUE(QDir().mkpath(UserFolder()));
+    Sqlite3(file, QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'mine');"));
+    const QString before = Sqlite3(file, QStringLiteral(".dump"));
+    for (const TWords& language : kWords) {
+        SCOPED_TRACE(language.code);
+        const QString content = ContentIn(language.code);
+        {
+            const TUnwritableFile folder(UserFolder());
+            if (!folder.Unwritable())
+                GTEST_SKIP() << "this file system cannot make a folder read-only";
+            fBoxes.AnswerConfirmation(true);
+            TformMain& window = Start(content);
+            const QStringList texts = fBoxes.TakeTexts();
+            ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+            EXPECT_TRUE(texts[1].contains(QString::fromUtf8(language.words))) << texts[1].toStdString();
+            EXPECT_TRUE(PathReadsLeftToRight(texts[1], file)) << texts[1].toStdString();
+            ExpectNoSqliteText(texts[1]);
+            EXPECT_EQ(window.App().LangCode(), QString::fromLatin1(language.code));
+            OpenFirstQuestion();
+            AnswerFirstChoice();
+            EXPECT_TRUE(LateTexts().isEmpty()) << "said once";
+            Quit();
+            EXPECT_TRUE(fBoxes.TakeTexts().isEmpty());
+        }
+        EXPECT_EQ(Sqlite3(file, QStringLiteral(".dump")), before) << "the file is left as it was";
+        EXPECT_FALSE(QFile::exists(aside));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 }
 
@@ -353,8 +398,8 @@ TEST_F(TUserFilesTest, TheProgramStartsWhenTheDocumentsFolderCannotBeUsed)
         const QStringList texts = fBoxes.TakeTexts();
         ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
         EXPECT_TRUE(texts[0].contains(QString::fromUtf8(language.words))) << texts[0].toStdString();
-        EXPECT_TRUE(texts[0].contains(fFolders.Folder("HOME") + QStringLiteral("/Documents/www"))) << texts[0].toStdString();
-        EXPECT_TRUE(texts[0].contains(cache + QStringLiteral("/www"))) << texts[0].toStdString();
+        for (const QString& folder : {fFolders.Folder("HOME") + QStringLiteral("/Documents/www"), cache + QStringLiteral("/www")})
+            EXPECT_TRUE(PathReadsLeftToRight(texts[0], folder)) << texts[0].toStdString();
         EXPECT_TRUE(LateTexts().isEmpty()) << "said once";
         if (i + 1 < std::size(kWords))
             ChooseLanguage(window, kWords[i + 1].code);
@@ -494,6 +539,43 @@ TEST_F(TUserFilesTest, ForgottenSettingsAreSaidToBeForgottenAndStayForgotten)
         EXPECT_EQ(UserSetting(QStringLiteral("lang")), QString());
         const QString session = UserSetting(QStringLiteral("session.restore.data"));
         EXPECT_FALSE(session.contains(QStringLiteral("value="))) << session.toStdString();
+    }
+}
+
+// "Forget all my settings" while the user database cannot be written: the
+// settings are forgotten in memory alone, and the user is told so, in their
+// language, with the file's path; the file still holds them for the next
+// start.
+TEST_F(TUserFilesTest, ForgettingWhatTheFileCannotForgetSaysTheFileKeepsIt)
+{
+    const TWords kWords[] = {{"en", "forgotten for this session"},
+                             {"de", "für diese Sitzung vergessen"},
+                             {"he", "נשכחו רק עד לסגירת התוכנית"}};
+    const QString file = DKalvorinApp::UserDbFileName();
+    for (const TWords& language : kWords) {
+        SCOPED_TRACE(language.code);
+        ChooseLanguage(Start(), language.code);
+        Quit();
+        fBoxes.TakeTexts();
+        const TUnwritableFile readOnly(file);
+        if (!readOnly.Unwritable())
+            GTEST_SKIP() << "this file system cannot make a file read-only";
+        TformMain& window = Start();
+        QStringList texts = fBoxes.TakeTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(PathReadsLeftToRight(texts[0], file)) << "the read-only warning: " << texts[0].toStdString();
+
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainOptions"));
+        fBoxes.AnswerConfirmation(true);
+        ClickLink(Panel("htmlOptions"), QStringLiteral("ClearUserDb()"));
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() >= 2; }));
+        texts = fBoxes.TakeTexts();
+        ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(texts[1].contains(QString::fromUtf8(language.words))) << texts[1].toStdString();
+        EXPECT_TRUE(PathReadsLeftToRight(texts[1], file)) << texts[1].toStdString();
+        EXPECT_EQ(window.App().GetUserSetting(QStringLiteral("lang")), QString()) << "forgotten for this session";
+        Quit();
+        EXPECT_EQ(UserSetting(QStringLiteral("lang")), QString::fromLatin1(language.code)) << "the file still holds it";
     }
 }
 

@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QFile>
+#include <QGlyphRun>
 #include <QListView>
 #include <QListWidget>
 #include <QTabBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace {
 
@@ -226,4 +228,39 @@ void LayOutRightToLeft(QTextLayout& aLayout)
     aLayout.beginLayout();
     aLayout.createLine().setLineWidth(100000);
     aLayout.endLayout();
+}
+
+bool PathReadsLeftToRight(const QString& aText, const QString& aPath)
+{
+    const qsizetype start = aText.indexOf(aPath);
+    if (start < 0)
+        return false;
+    QTextLayout layout(aText, QApplication::font());
+    LayOutRightToLeft(layout);
+    // The pieces of the path: each separator, and the names between them.
+    QList<QPair<qsizetype, qsizetype>> pieces;
+    for (qsizetype i = 0; i < aPath.size(); ++i) {
+        const bool separator = aPath[i] == u'/';
+        if (separator || pieces.isEmpty() || aPath[pieces.last().first] == u'/')
+            pieces.append({i, 1});
+        else
+            ++pieces.last().second;
+    }
+    // Each piece's glyphs lie right of those of the piece before.
+    qreal before = -1;
+    for (const auto& [from, length] : pieces) {
+        qreal left = 1e9;
+        qreal right = -1;
+        for (qsizetype i = start + from; i < start + from + length; ++i) {
+            const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 1);
+            if (runs.isEmpty() || runs[0].positions().isEmpty())
+                return false;
+            left = std::min(left, runs[0].positions()[0].x());
+            right = std::max(right, runs[0].positions()[0].x());
+        }
+        if (left <= before)
+            return false;
+        before = right;
+    }
+    return true;
 }

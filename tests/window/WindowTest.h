@@ -117,3 +117,9 @@ protected:
 // Lays aLayout out as one line of unbounded width, from right to left as the
 // window lays out Hebrew.
 void LayOutRightToLeft(QTextLayout& aLayout);
+
+// Whether a file path quoted in aText keeps its order when the text is laid
+// out from right to left, as the program's boxes in Hebrew lay it out: its
+// folders, separators and name follow each other from left to right (a
+// Hebrew name runs from right to left within its own place).
+bool PathReadsLeftToRight(const QString& aText, const QString& aPath);
