@@ -42,19 +42,23 @@ quint64 littleEndian(const QByteArray& aBytes, qsizetype anOffset, int aSize)
 // libzip reads an archive's whole directory into memory: an end record (or
 // anything in the archive's last bytes that looks like one, which libzip
 // may take) that claims too many parts or too large a directory is refused
-// before libzip reads it. aReadAt gives the bytes at an offset, fewer at
-// the end.
+// before libzip reads it. Where a zip64 locator comes right before an end
+// record, libzip takes the count and size of the zip64 end record it points
+// to, whatever the end record says, so those are the ones checked. aReadAt
+// gives the bytes at an offset, fewer at the end.
 void checkDirectory(const std::function<QByteArray(qint64, qint64)>& aReadAt, qint64 aSize, const QString& aName)
 {
-    constexpr qsizetype kEndRecord = 22, kLocator = 20, kZip64Record = 56;
-    const qint64 tailSize = std::min<qint64>(aSize, 65'535 + kEndRecord);
+    constexpr qsizetype kEndRecord = 22, kLocator = 20, kZip64Record = 56, kLongestComment = 65'535;
+    // The bytes libzip searches: the longest comment, the end record and a
+    // locator before it.
+    const qint64 tailSize = std::min<qint64>(aSize, kLongestComment + kEndRecord + kLocator);
     const QByteArray tail = aReadAt(aSize - tailSize, tailSize);
     for (qsizetype at = tail.lastIndexOf("PK\5\6"); at >= 0; at = at > 0 ? tail.lastIndexOf("PK\5\6", at - 1) : -1) {
         if (at + kEndRecord > tail.size())
             continue;
         quint64 parts = littleEndian(tail, at + 10, 2);
         quint64 bytes = littleEndian(tail, at + 12, 4);
-        if ((parts == 0xFFFF || bytes == 0xFFFF'FFFF) && at >= kLocator && tail.mid(at - kLocator, 4) == "PK\6\7") {
+        if (at >= kLocator && tail.mid(at - kLocator, 4) == "PK\6\7") {
             const QByteArray record = aReadAt(qint64(littleEndian(tail, at - kLocator + 8, 8)), kZip64Record);
             if (record.size() == kZip64Record && record.startsWith("PK\6\6")) {
                 parts = littleEndian(record, 32, 8);

@@ -88,6 +88,9 @@ QString integerText(qint64 aValue, int aPrecision)
 // An amount of money in the user's currency form, with thousands separators.
 QString currencyText(double aValue, int aDecimals)
 {
+    // Infinities and NaN are no amount: they read as in the other conversions.
+    if (!std::isfinite(aValue))
+        return TZorvMathUtils::FloatToStrF(aValue, TFloatFormat::ffNumber, kFloatPrecision, 0);
     const TFormatSettings& settings = TFormatSettings::User();
     const QString amount = TZorvMathUtils::FloatToStrF(std::fabs(aValue), TFloatFormat::ffNumber, kFloatPrecision,
                                                        aDecimals >= 0 ? aDecimals : settings.CurrencyDecimals);

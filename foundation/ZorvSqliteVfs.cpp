@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <vector>
@@ -249,9 +250,14 @@ int inPlaceOpen(sqlite3_vfs*, const char* aName, sqlite3_file* aFile, int aFlags
     return result;
 }
 
-int inPlaceDelete(sqlite3_vfs*, const char*, int)
+// Nothing is deleted. A log beside a database of no pages belongs to a
+// database since gone: SQLite deletes it and reads the database as empty.
+// Here the log stays and the read goes on as SQLite's would; deleting any
+// other file fails.
+int inPlaceDelete(sqlite3_vfs*, const char* aName, int)
 {
-    return SQLITE_IOERR_DELETE;
+    constexpr std::string_view kLogSuffix = "-wal";
+    return aName && std::string_view(aName).ends_with(kLogSuffix) ? SQLITE_OK : SQLITE_IOERR_DELETE;
 }
 
 int inPlaceAccess(sqlite3_vfs*, const char* aName, int aFlags, int* aResult)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -299,35 +300,49 @@ QString TZorvStringUtils::StripHtmlTags(const QString& s)
 }
 
 // One pass gives what the replacements in turn ("&" first, then line ends) give.
+namespace {
+
+// What HtmlEncode writes for c, where c does not stay as it is.
+std::optional<QLatin1StringView> htmlReplacement(QChar c, bool aConvertLFs)
+{
+    switch (c.unicode()) {
+    case u'&': return QLatin1StringView("&amp;");
+    case u'<': return QLatin1StringView("&lt;");
+    case u'>': return QLatin1StringView("&gt;");
+    case u'"': return QLatin1StringView("&quot;");
+    case u'\'': return QLatin1StringView("&#39;");
+    case u'\r': return aConvertLFs ? std::optional(QLatin1StringView("")) : std::nullopt;
+    case u'\n': return aConvertLFs ? std::optional(QLatin1StringView("<br />\n")) : std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
 QString TZorvStringUtils::HtmlEncode(const QString& s, bool aConvertLFs)
 {
     // Most texts need no change: they are shared, not copied.
-    const auto changes = [aConvertLFs](QChar c) {
-        return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'' ||
-               (aConvertLFs && (c == u'\r' || c == u'\n'));
-    };
-    if (std::none_of(s.begin(), s.end(), changes))
+    if (std::none_of(s.begin(), s.end(), [aConvertLFs](QChar c) { return htmlReplacement(c, aConvertLFs).has_value(); }))
         return s;
     QString html;
     html.reserve(s.size() + s.size() / 8);
     for (QChar c : s) {
-        switch (c.unicode()) {
-        case u'&': html += QLatin1StringView("&amp;"); break;
-        case u'<': html += QLatin1StringView("&lt;"); break;
-        case u'>': html += QLatin1StringView("&gt;"); break;
-        case u'"': html += QLatin1StringView("&quot;"); break;
-        case u'\'': html += QLatin1StringView("&#39;"); break;
-        case u'\r':
-            if (!aConvertLFs)
-                html += c;
-            break;
-        case u'\n':
-            html += aConvertLFs ? QLatin1StringView("<br />\n") : QLatin1StringView("\n");
-            break;
-        default: html += c;
-        }
+        if (const auto replacement = htmlReplacement(c, aConvertLFs))
+            html += *replacement;
+        else
+            html += c;
     }
     return html;
+}
+
+qsizetype TZorvStringUtils::HtmlEncodedSize(const QString& s, bool aConvertLFs)
+{
+    qsizetype size = s.size();
+    for (QChar c : s) {
+        if (const auto replacement = htmlReplacement(c, aConvertLFs))
+            size += replacement->size() - 1;
+    }
+    return size;
 }
 
 QString TZorvStringUtils::HtmlDecode(const QString& s)

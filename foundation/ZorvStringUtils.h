@@ -43,6 +43,8 @@ public:
     // HTML and escaping.
     static QString StripHtmlTags(const QString& s);
     static QString HtmlEncode(const QString& s, bool aConvertLFs);
+    // The size of HtmlEncode's text, without making it.
+    static qsizetype HtmlEncodedSize(const QString& s, bool aConvertLFs);
     static QString HtmlDecode(const QString& s);
     // The text through the first "</html>" and one character more, and the rest.
     static QString HtmlPart(const QString& s);

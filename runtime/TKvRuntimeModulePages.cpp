@@ -160,10 +160,12 @@ QString TKvRuntimeModule::ExpandTag(const QString& aTag)
         return QString();
     const TTagText found = FindTagText(aTag);
     // The text is counted before it is taken, so that one large text cannot
-    // carry the page past the bound.
-    if (found.text.size() > kMaxExpandedText - fExpandedText)
+    // carry the page past the bound; a variable's as the page shows it.
+    const qsizetype size =
+        found.fromVariable ? TZorvStringUtils::HtmlEncodedSize(found.text, false) : found.text.size();
+    if (size > kMaxExpandedText - fExpandedText)
         return QString();
-    fExpandedText += found.text.size();
+    fExpandedText += size;
     if (found.fromVariable)
         return TZorvStringUtils::HtmlEncode(found.text, false);
     const TExpansionScope scope(*this);

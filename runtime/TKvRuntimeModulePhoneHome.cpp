@@ -276,7 +276,8 @@ QString TKvRuntimeModule::GetPhoneHomeData(bool ignoreMissingData)
         if (value.isEmpty())
             continue;
         data << header;
-        data << QStringLiteral("id=") + fSession->ReadString(section, QStringLiteral("id"), QString());
+        data << QStringLiteral("id=") +
+                    TZorvMemIniFile::EncodedValue(fSession->ReadString(section, QStringLiteral("id"), QString()));
         data << QStringLiteral("value=") + TZorvMemIniFile::EncodedValue(value);
     }
     return data.join(QStringLiteral("\r\n"));

@@ -280,6 +280,38 @@ TEST(SqliteDataSets, ReadingBesideAWritersLogTouchesNoFile)
     }
 }
 
+// An empty file beside the log a writer left (the writer's database deleted
+// and an empty file made in its place) holds no table: SQLite itself reads
+// it as an empty database, and deletes the log. Here it reads as empty too,
+// beside the log alone or with its shared-memory file, and every file stays
+// as it was.
+TEST(SqliteDataSets, AnEmptyFileBesideALeftoverLogReadsAsEmptyAndTouchesNoFile)
+{
+    for (const bool sharedMemoryKept : {false, true}) {
+        SCOPED_TRACE(sharedMemoryKept ? "log and shared-memory file" : "log alone");
+        TTempDir dir;
+        const QString path = dir.File("data.db");
+        Sqlite3(path, "PRAGMA journal_mode=WAL;");
+        RunTool("sqlite3", {path}, "PRAGMA wal_autocheckpoint=0; CREATE TABLE towns (name TEXT);"
+                                   "INSERT INTO towns VALUES ('Aberville');\n.shell kill -9 $PPID\n");
+        ASSERT_TRUE(QFile(path).resize(0));
+        if (!sharedMemoryKept)
+            QFile::remove(path + "-shm");
+        ASSERT_EQ(filesIn(dir.Path()), sharedMemoryKept ? "data.db|data.db-shm|data.db-wal" : "data.db|data.db-wal");
+        const QString before = folderState(dir.Path());
+
+        auto connection = TDbConnection::OpenReadOnly(dbtSqlite, path);
+        auto tables = connection->NewQuery();
+        tables->SetSQL("select count(*) from sqlite_master");
+        tables->Open();
+        EXPECT_EQ(tables->Fields(0).AsLargeInt(), 0);
+        EXPECT_THROW(connection->NewTable("towns")->Open(), EDataSetError);
+        EXPECT_EQ(folderState(dir.Path()), before);
+
+        EXPECT_EQ(Sqlite3(path, "SELECT count(*) FROM sqlite_master;").trimmed(), "0") << "as SQLite reads it";
+    }
+}
+
 // A writer killed in the middle of a change in the rollback-journal mode,
 // after some of its changed pages reached the file, leaves a hot journal:
 // reading the file as it stands would give half-changed rows, and undoing

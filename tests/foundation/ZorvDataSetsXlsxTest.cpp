@@ -136,6 +136,31 @@ TEST_F(XlsxWorkbooks, DamagedArchivesAreRefusedWithTheReason)
     EXPECT_THROW(TDbConnection::OpenReadOnly(TDbType::dbtExcel, text.fileName()), EDataSetError);
 }
 
+// libzip takes a directory's count and size from its zip64 end record
+// wherever the record's locator comes before the end record, whatever the
+// end record claims: the bound on the directory holds for what libzip takes.
+// Each workbook's end record claims one part in 100 bytes.
+TEST_F(XlsxWorkbooks, TheDirectoryBoundHoldsForTheCountsLibzipTakes)
+{
+    ExpectSheets(Write("zip64", "few.xlsx", 1'000));
+    const std::pair<qint64, const char*> cases[] = {
+        {70'000, "its directory lists more than 65,535 parts"},
+        {45'000, "its directory is larger than 4 MB"},
+    };
+    for (const auto& [parts, reason] : cases) {
+        SCOPED_TRACE(parts);
+        Write("zip64", "many.xlsx", parts);
+        try {
+            TDbConnection::OpenReadOnly(TDbType::dbtExcel, path)->NewTable(QStringLiteral("Parts"))->Open();
+            ADD_FAILURE() << "the workbook was read";
+        } catch (const EDataSetError& e) {
+            EXPECT_TRUE(e.Message().contains(reason) && e.Message().contains("many.xlsx") &&
+                        e.Message().contains("cannot be read as an Excel workbook"))
+                << e.Message().toStdString();
+        }
+    }
+}
+
 // The name of the first field of the table aName of aBook: the sheet it
 // found, where each sheet names its field after itself.
 QString firstFieldOf(TDbConnection& aBook, const QString& aName)

@@ -1,5 +1,6 @@
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvFormat.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/UserLocale.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,26 @@ TEST_P(ZorvFormatFloat, MoneyTakesTheUserCurrencyForm)
     EXPECT_EQ(TZorvFormat::Format(QStringLiteral("%m"), {1234.5}), inUserLocale("$1~234"));
     EXPECT_EQ(TZorvFormat::Format(QStringLiteral("%m"), {-1234.5}), inUserLocale("($1~234)"));
     EXPECT_EQ(TZorvFormat::Format(QStringLiteral("%.2m"), {-1234.5}), inUserLocale("($1~234#50)"));
+}
+
+// Infinities and NaN read as every floating-point conversion writes them,
+// the sign of a negative infinity kept, in no currency form.
+TEST_P(ZorvFormatFloat, NonFiniteValuesKeepTheirSignInEveryConversion)
+{
+    TFormatSettings settings = TFormatSettings::User();
+    settings.CurrencyString = QStringLiteral("$");
+    settings.CurrencyFormat = 0;
+    settings.NegCurrFormat = 0;
+    TFormatSettings::SetUser(settings);
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const char* type : {"e", "f", "g", "n", "m"}) {
+        const QString format = u'%' + QString::fromLatin1(type);
+        EXPECT_EQ(TZorvFormat::Format(format, {infinity}), QStringLiteral("INF")) << type;
+        EXPECT_EQ(TZorvFormat::Format(format, {-infinity}), QStringLiteral("-INF")) << type;
+        EXPECT_EQ(TZorvFormat::Format(format, {nan}), QStringLiteral("NAN")) << type;
+    }
+    EXPECT_EQ(TZorvFormat::Format(QStringLiteral("[%6.2m|%-5m]"), {-infinity, nan}), QStringLiteral("[  -INF|NAN  ]"));
 }
 
 INSTANTIATE_USER_LOCALES(ZorvFormatFloat);

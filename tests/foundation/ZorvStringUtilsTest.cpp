@@ -186,8 +186,10 @@ TEST(ZorvStringUtilsHtml, HtmlEncodeEscapesAmpersandFirst)
         {"a\r\nb", false, "a\r\nb"},
         {"", true, ""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(U::HtmlEncode(q(c.text), c.convertLFs), q(c.html)) << c.text;
+        EXPECT_EQ(U::HtmlEncodedSize(q(c.text), c.convertLFs), q(c.html).size()) << c.text;
+    }
 }
 
 TEST(ZorvStringUtilsHtml, HtmlDecodeReplacesAmpersandLast)

@@ -34,10 +34,15 @@ ever held whole, each taking an optional SIZE:
   (default 65,535) whose names take up to 60 bytes each.
 - styles: a sheet "Styles" of one field "name", whose workbook has SIZE
   cell styles (default 5,000,000).
+- zip64: the parts workbook of SIZE parts (default 70,000), ending in a zip64
+  end record that gives the directory's true count and size, its locator,
+  and an end record that claims one part in a directory of 100 bytes.
 """
 
 import datetime
 import json
+import os
+import struct
 import sys
 import zipfile
 
@@ -321,6 +326,26 @@ def case_styles(path, size=5000000):
     return {"Styles": table(["name"], ["text"], [])}
 
 
+def case_zip64(path, size=70000):
+    sheets = case_parts(path, size)
+    with open(path, "r+b") as f:
+        f.seek(-22, os.SEEK_END)
+        count, directory_size, directory_offset = struct.unpack("<10xHII2x", f.read(22))
+        # zipfile writes zip64 records of its own past 65,535 parts.
+        f.seek(-22 - 20, os.SEEK_END)
+        if f.read(4) == b"PK\x06\x07":
+            f.seek(-22 - 20 - 56, os.SEEK_END)
+            count, directory_size, directory_offset = struct.unpack("<32xQQQ", f.read(56))
+        end = directory_offset + directory_size
+        f.seek(end)
+        f.truncate()
+        f.write(struct.pack("<4sQHHIIQQQQ", b"PK\x06\x06", 44, 45, 45, 0, 0, count, count, directory_size,
+                            directory_offset))
+        f.write(struct.pack("<4sIQI", b"PK\x06\x07", 0, end, 1))
+        f.write(struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, 1, 1, 100, directory_offset, 0))
+    return sheets
+
+
 def main():
     system_python.rerun()
     case, path = sys.argv[1], sys.argv[2]
@@ -328,7 +353,7 @@ def main():
     sheets = globals()["case_" + case](path, *sizes)
     order = {"kinds": ["towns", "Every kind"], "gaps": ["gaps"], "date1904": ["mac"],
              "shared": ["Shared", "Second"], "names": SHEET_NAMES, "long_text": ["Shared", "Inline"],
-             "unused_strings": ["Strings"]}.get(case, [])
+             "unused_strings": ["Strings"], "zip64": ["Parts"]}.get(case, [])
     json.dump({"sheets": sheets, "order": order}, sys.stdout, ensure_ascii=False)
 
 

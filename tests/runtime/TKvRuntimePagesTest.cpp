@@ -120,6 +120,12 @@ TEST_F(RuntimePages, TheCharacterBoundHoldsForThePagesTotalOfTagText)
     module->SetSessionVariableAsString(QStringLiteral("big"), QString(9 * 1024 * 1024, u'x'));
     // Sizes and flags only: a failure must not print pages of megabytes.
     EXPECT_EQ(module->ParsePage(QStringLiteral("[<$big />]")).size(), 2) << "one text past the bound";
+    // A variable counts as the page shows it, HTML-encoded: six characters
+    // for each quotation mark.
+    module->SetSessionVariableAsString(QStringLiteral("quotes"), QString(bound - 1, u'"'));
+    EXPECT_EQ(module->ParsePage(QStringLiteral("[<$quotes />]")).size(), 2) << "encoded past the bound";
+    module->SetSessionVariableAsString(QStringLiteral("quotes"), QString(bound / 6, u'"'));
+    EXPECT_EQ(module->ParsePage(QStringLiteral("[<$quotes />]")).size(), bound / 6 * 6 + 2) << "encoded within it";
 
     const qsizetype third = bound / 3 + 1;
     module->SetSessionVariableAsString(QStringLiteral("third"), QString(third, u'y'));

@@ -276,6 +276,30 @@ TEST_F(RuntimeSession, ASessionSavedToAFileLoadsBackAndAnotherProjectsOnlyWhenAl
     EXPECT_EQ(module->GetSessionVariableAsString(QStringLiteral("_note")), QStringLiteral("ünïcode"));
 }
 
+// A session file loaded from elsewhere may hold anything: a topic's id whose
+// encoded form holds line breaks goes into the session data sent in that
+// form, and an outside reader (configparser) finds no section it made.
+TEST_F(RuntimeSession, ALoadedFilesEncodedLineBreaksStayEncodedInTheDataSent)
+{
+    TTempDir dir;
+    const QString file = dir.File(QStringLiteral("hostile.ini"));
+    const QString hostileId = QStringLiteral("\x1B" "7\\r\\n[evil]\\r\\nvalue=9");
+    TZorvFileUtils::SaveFileAtomically(
+        file, (QStringLiteral("[.]\r\nproject_guid={6B1E2C7A-3F4D-4E8B-9A21-5C0D7E9F1B36}\r\n[ghost]\r\nid=") +
+               hostileId + QStringLiteral("\r\nvalue=1\r\n"))
+                  .toUtf8());
+    module->LoadSessionFromFile(file);
+    ASSERT_TRUE(messages.isEmpty());
+
+    const QString sent = dir.File(QStringLiteral("sent.ini"));
+    TZorvFileUtils::SaveFileAtomically(sent, (module->GetPhoneHomeData(true) + QStringLiteral("\r\n")).toUtf8());
+    const TOracleResult read = RunOracle(QStringLiteral("ini_read.py"), {sent});
+    ASSERT_EQ(read.exitCode, 0) << read.errors.toStdString();
+    const QStringList lines = read.output.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\["))), QStringList({"[.]", "[ghost]"}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("id=") + hostileId));
+}
+
 TEST_F(RuntimeSession, SkipsAreFoundAndReset)
 {
     EXPECT_FALSE(module->HasSkips());
