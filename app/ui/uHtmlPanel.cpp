@@ -35,19 +35,30 @@
 namespace {
 
 // Runs in an isolated script world, so page scripts never see the channel.
-// Only the user activates a link: a trusted click on the link or on its text
-// and pictures, or Enter on the focused link. A click aimed at a control
-// inside a link belongs to the control, as does the trusted click the engine
-// makes on a control when a page script clicks the control's label; custom
-// elements may be such controls too.
+// Only the user activates a link: a press and release of the primary button
+// on the link or on its text and pictures, and the one click they make, or
+// Enter on the focused link. A click aimed at a control inside a link belongs
+// to the control, as does the trusted click the engine makes on a control
+// when a page script clicks its label; custom elements may be such controls.
+// Listeners outside a shadow tree see a click inside it aimed at the tree's
+// host, so an open tree on the way to the link makes the press no link's,
+// and so does a control in a closed tree that the press reaches: it takes
+// the focus, or its label's click makes a second click.
 constexpr char cClickListener[] = R"JS(
 (function () {
   'use strict';
   if (window.location.protocol !== 'quenlar:')
     return;
-  var controls = 'input, button, select, option, optgroup, textarea, summary, label, output, meter, progress';
-  function activatedLink(target) {
-    for (var node = target; node; node = node.parentElement) {
+  var controls = 'input, button, select, option, optgroup, textarea, summary, label, output, meter, progress, ' +
+                 'video[controls], audio[controls]';
+  function activatedLink(event) {
+    var path = event.composedPath();
+    for (var i = 0; i < path.length; ++i) {
+      var node = path[i];
+      if (node instanceof ShadowRoot)
+        return null;
+      if (!(node instanceof Element))
+        continue;
       if (node.matches('a, area'))
         return node;
       if (node.matches(controls) || node.localName.indexOf('-') >= 0)
@@ -68,22 +79,48 @@ constexpr char cClickListener[] = R"JS(
     else
       pending.push(id);
   }
-  document.addEventListener('click', function (event) {
-    if (!event.isTrusted || event.button !== 0)
+  function primary(event) {
+    return event.isTrusted && event.button === 0;
+  }
+  // The user's press of the primary button, while it lasts: its link and the
+  // links of the clicks that follow its release in the same task.
+  var press = null;
+  function settle(settled) {
+    if (press !== settled)
       return;
-    var target = event.target;
-    if (target && !(target instanceof Element))
-      target = target.parentElement;
-    var link = activatedLink(target);
-    if (!link)
+    press = null;
+    var focused = settled.link.getRootNode().activeElement;
+    if (settled.clicks.length === 1 && settled.clicks[0] === settled.link &&
+        !(focused && focused !== settled.link && settled.link.contains(focused)))
+      deliver(settled.link.id);
+  }
+  window.addEventListener('mousedown', function (event) {
+    var link = primary(event) ? activatedLink(event) : null;
+    press = link ? {link: link, clicks: null} : null;
+  }, true);
+  window.addEventListener('mouseup', function (event) {
+    if (!press || press.clicks || !primary(event) || activatedLink(event) !== press.link) {
+      press = null;
       return;
-    var href = link.getAttribute('href');
-    if (!href || href.charAt(0) !== '#')
+    }
+    press.clicks = [];
+    setTimeout(settle, 0, press);
+  }, true);
+  window.addEventListener('click', function (event) {
+    if (!event.isTrusted)
+      return;
+    var link = event.button === 0 ? activatedLink(event) : null;
+    if (press && press.clicks)
+      press.clicks.push(link);
+    // Only a click that would leave for the link's address is stopped: a
+    // label inside the link still clicks its control, for the press to see.
+    var href = link && link.getAttribute('href');
+    if (href && href.charAt(0) !== '#')
       event.preventDefault();
-    deliver(link.id);
   }, true);
   // A link that names a command has no address, so the keyboard would pass
-  // it by: it takes the focus, and Enter on it is a click.
+  // it by: it takes the focus. Enter on a focused link runs its command, also
+  // on one with an address, in place of the click the engine would make.
   function focusableLinks() {
     document.querySelectorAll('a[id]:not([href]), area[id]:not([href])').forEach(function (link) {
       if (!link.hasAttribute('tabindex'))
@@ -95,9 +132,11 @@ constexpr char cClickListener[] = R"JS(
   document.addEventListener('keydown', function (event) {
     var link = event.target;
     if (!event.isTrusted || event.key !== 'Enter' || event.repeat || !(link instanceof Element) ||
-        !link.matches('a, area') || link.hasAttribute('href'))
+        !link.matches('a, area'))
       return;
-    event.preventDefault();
+    var href = link.getAttribute('href');
+    if (!href || href.charAt(0) !== '#')
+      event.preventDefault();
     deliver(link.id);
   }, true);
 })();

@@ -94,6 +94,93 @@ TEST_F(HtmlPanelTest, ClicksAimedAtControlsInsideALinkAreNoCommands)
     EXPECT_EQ(fClicks, QStringList({QStringLiteral("NextPage()"), QStringLiteral("NextPage()"), QStringLiteral("sentinel")}));
 }
 
+// A script's click on a label makes the engine click the label's control
+// with a trusted click. Inside a shadow tree, closed or open, that click
+// reaches a listener outside aimed at the tree's host, which sits in a link.
+TEST_F(HtmlPanelTest, ScriptsClickingLabelsInShadowTreesRunNoCommand)
+{
+    Show(QStringLiteral("<body><a id=\"ClearUserDb()\"><span id=\"closed\"></span></a>"
+                        "<a id=\"ClearAllData()\"><span id=\"open\"></span></a><a id=\"sentinel\">end</a>"
+                        "<script>['closed', 'open'].forEach(function (mode) {"
+                        " var root = document.getElementById(mode).attachShadow({mode: mode});"
+                        " root.innerHTML = '<input id=i><label id=l for=i>i</label><button id=b>b</button><label id=m for=b>b</label>';"
+                        " root.getElementById('l').click(); root.getElementById('m').click(); });</script></body>"));
+    ClickAndWait(QStringLiteral("sentinel"), 1);
+    EXPECT_EQ(fClicks, QStringList({QStringLiteral("sentinel")}));
+}
+
+// While the user releases the mouse over one link, a script clicks a label
+// whose control sits in a shadow tree inside another link, or inside the
+// same one: the other link's command never runs, the pressed one's at most
+// once.
+TEST_F(HtmlPanelTest, AScriptClickingALabelAsTheUserReleasesRunsNoOtherCommand)
+{
+    for (const char* inside : {"ClearUserDb()", "NextPage()"}) {
+        SCOPED_TRACE(inside);
+        fClicks.clear();
+        Show(QStringLiteral("<body><a id=\"NextPage()\"><span id=\"pressed\">next</span></a><br>"
+                            "<a id=\"ClearUserDb()\">clear</a><br><a id=\"sentinel\">end</a>"
+                            "<script>var root = document.getElementById('%1').appendChild(document.createElement('span'))"
+                            ".attachShadow({mode: 'closed'});"
+                            "root.innerHTML = '<input id=i><label id=l for=i>i</label>';"
+                            "addEventListener('mouseup', function (e) {"
+                            " if (e.target.id === 'pressed') root.getElementById('l').click(); });</script></body>")
+                 .arg(QString::fromLatin1(inside)));
+        ASSERT_TRUE(ClickElement(fPanel.View(), QStringLiteral("pressed")));
+        ClickAndWait(QStringLiteral("sentinel"), 1);
+        ASSERT_TRUE(WaitUntil([this] { return fClicks.endsWith(QStringLiteral("sentinel")); }));
+        EXPECT_FALSE(fClicks.contains(QStringLiteral("ClearUserDb()")));
+        EXPECT_LE(fClicks.count(QStringLiteral("NextPage()")), 1);
+    }
+}
+
+// The user's click on a control in a shadow tree inside a link, and on
+// anything in an open tree there, is not the link's; a click on the link's
+// own text runs its command once.
+TEST_F(HtmlPanelTest, UsersClicksInShadowTreesInsideALinkAreNoCommands)
+{
+    Show(QStringLiteral("<body><a id=\"ClearUserDb()\"><span id=\"closed\"></span></a><br>"
+                        "<a id=\"ClearAllData()\"><span id=\"open\"></span></a><br>"
+                        "<a id=\"NextPage()\"><b id=\"bold\">next</b></a><br><a id=\"sentinel\">end</a>"
+                        "<script>window.roots = {};"
+                        "['closed', 'open'].forEach(function (mode) {"
+                        " var root = roots[mode] = document.getElementById(mode).attachShadow({mode: mode});"
+                        " root.innerHTML = '<input id=field> <button id=button>b</button> <input id=box type=checkbox>"
+                        "<label id=label for=box>box</label> <i id=text>text</i>'; });</script></body>"));
+    const struct {
+        const char* mode;
+        const char* element;
+    } clicks[] = {{"closed", "field"}, {"closed", "button"}, {"closed", "box"}, {"closed", "label"},
+                  {"open", "field"},   {"open", "button"},   {"open", "box"},   {"open", "label"},
+                  {"open", "text"}};
+    for (const auto& click : clicks)
+        ASSERT_TRUE(ClickElementFoundBy(fPanel.View(), QStringLiteral("roots.%1.getElementById('%2')")
+                                                           .arg(QString::fromLatin1(click.mode), QString::fromLatin1(click.element))))
+            << click.mode << ' ' << click.element;
+    ClickAndWait(QStringLiteral("bold"), 1);
+    ClickAndWait(QStringLiteral("sentinel"), 2);
+    EXPECT_EQ(fClicks, QStringList({QStringLiteral("NextPage()"), QStringLiteral("sentinel")}));
+}
+
+// Enter on a focused link runs its command once, also on a link with an
+// address, which stays where it is.
+TEST_F(HtmlPanelTest, EnterOnAFocusedLinkRunsItsCommandOnce)
+{
+    Show(QStringLiteral("<body><a id=\"NextPage()\">next</a><a id=\"PrevPage()\" href=\"#end\">back</a>"
+                        "<a id=\"away\" href=\"http://127.0.0.1:9/\">away</a><a id=\"sentinel\">end</a></body>"));
+    const QUrl shown = fPanel.View()->page()->url();
+    fPanel.View()->setFocus(Qt::TabFocusReason);
+    const QStringList links{QStringLiteral("NextPage()"), QStringLiteral("PrevPage()"), QStringLiteral("away")};
+    for (const QString& link : links) {
+        Script(QStringLiteral("document.getElementById('%1').focus()").arg(link));
+        ASSERT_TRUE(WaitUntil([&] { return Script(QStringLiteral("document.activeElement.id")).toString() == link; }));
+        QTest::keyClick(fPanel.View()->focusProxy(), Qt::Key_Return);
+    }
+    ClickAndWait(QStringLiteral("sentinel"), 4);
+    EXPECT_EQ(fClicks, links + QStringList{QStringLiteral("sentinel")});
+    EXPECT_EQ(fPanel.View()->page()->url().adjusted(QUrl::RemoveFragment), shown.adjusted(QUrl::RemoveFragment));
+}
+
 // The content security policy reaches the head, and a document type
 // declaration that the engine honours keeps the page in standards mode,
 // whatever comes before either: a data: picture, which no request guard sees,

@@ -55,18 +55,25 @@ inline QVariant RunPageScript(QWebEnginePage* aPage, const QString& aScript)
     return result;
 }
 
-// Clicks the middle of the element with that id with the left mouse button.
-inline bool ClickElement(QWebEngineView* aView, const QString& aElementId)
+// Clicks the middle of the element that the page's script expression
+// names with the left mouse button; the element may sit in a shadow tree.
+inline bool ClickElementFoundBy(QWebEngineView* aView, const QString& anElementExpression)
 {
-    const QString script = QStringLiteral(
-                               "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
-                               " return [r.left + r.width / 2, r.top + r.height / 2]; })(%1)")
-                               .arg(QStringLiteral("'") + QString(aElementId).replace(QLatin1String("'"), QLatin1String("\\'")) +
-                                    QStringLiteral("'"));
+    const QString script = QStringLiteral("(function (e) { var r = e.getBoundingClientRect();"
+                                          " return [r.left + r.width / 2, r.top + r.height / 2]; })(%1)")
+                               .arg(anElementExpression);
     const QVariantList centre = RunPageScript(aView->page(), script).toList();
     if (centre.size() != 2 || !aView->focusProxy())
         return false;
     const QPoint point(int(centre[0].toDouble()), int(centre[1].toDouble()));
     QTest::mouseClick(aView->focusProxy(), Qt::LeftButton, Qt::NoModifier, point);
     return true;
+}
+
+// Clicks the middle of the element with that id with the left mouse button.
+inline bool ClickElement(QWebEngineView* aView, const QString& aElementId)
+{
+    return ClickElementFoundBy(aView, QStringLiteral("document.getElementById('") +
+                                          QString(aElementId).replace(QLatin1String("'"), QLatin1String("\\'")) +
+                                          QStringLiteral("')"));
 }

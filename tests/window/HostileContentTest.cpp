@@ -321,6 +321,40 @@ TEST_F(THostileContentTest, ClicksOnControlsInsideLinksRunNoCommand)
     EXPECT_EQ(fBoxes.TakeTexts(), QStringList{QStringLiteral("the link")});
 }
 
+// The page clicks labels whose controls sit in shadow trees inside command
+// links, closed and open, at once and as the user releases the mouse over
+// another link; a listener outside a tree sees the engine's trusted click on
+// the control aimed at the tree's host. Only the user's click on a link runs
+// its command, once.
+TEST_F(THostileContentTest, ClicksOnControlsInShadowTreesInsideLinksRunNoCommand)
+{
+    const QString page = QStringLiteral(
+        "<body><a id=\"ShowMessage('closed')\"><span id=\"closed\"></span></a><br>"
+        "<a id=\"ShowMessage('open')\"><span id=\"open\"></span></a><br>"
+        "<a id=\"ShowMessage('pressed')\">pressed</a><br><a id=\"ShowMessage('the link')\">the link</a>"
+        "<script>var roots = ['closed', 'open'].map(function (mode) {"
+        " var root = document.getElementById(mode).attachShadow({mode: mode});"
+        " root.innerHTML = '<input id=i><label id=l for=i>x</label>';"
+        " root.getElementById('l').click();"
+        " return root; });"
+        "addEventListener('mouseup', function (e) {"
+        " if (e.target.id === \"ShowMessage('pressed')\") roots.forEach(function (r) { r.getElementById('l').click(); }); });"
+        "document.body.dataset.clicked = 'yes';</script></body>");
+    Start(ChangedContent(AppSettingSql(QStringLiteral("page.home"), page)));
+    THtmlPanel* home = Panel("htmlHome");
+    ASSERT_TRUE(WaitUntil([&] { return RunPageScript(home->View()->page(), QStringLiteral("document.body.dataset.clicked")).toString() == u"yes"; }));
+    ClickLink(home, QStringLiteral("ShowMessage('pressed')"));
+    ClickLink(home, QStringLiteral("ShowMessage('the link')"));
+    QStringList shown;
+    ASSERT_TRUE(WaitUntil([&] {
+        shown += fBoxes.TakeTexts();
+        return shown.contains(QStringLiteral("the link"));
+    }));
+    // The pressed link may run its own command.
+    shown.removeAll(QStringLiteral("pressed"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("the link")});
+}
+
 // A no-break space in front of the document type declaration would put the
 // content security policy into the body, where the engine ignores it, and a
 // data: picture, which no request guard sees, would load.
