@@ -75,8 +75,9 @@ TEST_F(TKvUserDbTest, AWriteTheDiskRefusesGoesOnInMemory)
 TEST_F(TKvUserDbTest, AWriteTheDatabaseRefusesFailsAndTheFileStaysInUse)
 {
     TKvUserDb db(FileName());
-    db.ApplySchema(kUserDbSchema, QStringLiteral("CREATE TRIGGER IF NOT EXISTS no_colours BEFORE INSERT ON settings "
-                                                 "WHEN NEW.id = 'colour' BEGIN SELECT RAISE(ABORT, 'no colours'); END;"));
+    db.ApplySchema(kUserDbSchema,
+                   QStringLiteral("CREATE TRIGGER IF NOT EXISTS no_colours BEFORE INSERT ON settings "
+                                  "WHEN NEW.id = 'colour' BEGIN SELECT RAISE(ABORT, 'no colours'); END;"));
     int notices = 0;
     db.OnWriteFailed([&notices] { ++notices; });
     EXPECT_THROW(db.SetSetting(QStringLiteral("colour"), QStringLiteral("blue")), ESqliteError);
