@@ -109,13 +109,15 @@ void TKvUserDb::ApplySchema(const QString& aSchema, const QString& anExtraSchema
 {
     try {
         CheckLayout();
-        fDb->ExecuteScript(aSchema);
-        fDb->ExecuteScript(anExtraSchema);
+        Write([&] {
+            fDb->ExecuteScript(aSchema);
+            fDb->ExecuteScript(anExtraSchema);
+        });
     } catch (const ESqliteError& e) {
         if (e.NotADatabase())
             throw EKvUserDbError(fFileName);
         // A schema that a new database takes fails on this one because of its tables.
-        if (RunsOnNewDatabase(aSchema, anExtraSchema))
+        if (e.SqlError() && RunsOnNewDatabase(aSchema, anExtraSchema))
             throw EKvUserDbError(fFileName, EKvUserDbError::TReason::OtherLayout);
         throw;
     }
@@ -125,10 +127,12 @@ void TKvUserDb::ApplySchema(const QString& aSchema, const QString& anExtraSchema
                 QStringLiteral("The user database \"%1\" has no table \"%2\" after its schema ran").arg(FileName(), table));
     }
     try {
-        PrepareStatements();
-    } catch (const ESqliteError&) {
+        fStatements.emplace(TStatements::PreparedOn(*fDb));
+    } catch (const ESqliteError& e) {
         // The schema made tables without a column the program uses.
-        throw EKvUserDbError(fFileName, EKvUserDbError::TReason::OtherLayout);
+        if (e.SqlError())
+            throw EKvUserDbError(fFileName, EKvUserDbError::TReason::OtherLayout);
+        throw;
     }
 }
 
@@ -169,15 +173,17 @@ bool TKvUserDb::RunsOnNewDatabase(const QString& aSchema, const QString& anExtra
     }
 }
 
-void TKvUserDb::PrepareStatements()
+TKvUserDb::TStatements TKvUserDb::TStatements::PreparedOn(const TSqliteDatabase& aDb)
 {
-    fLog.emplace(fDb->Prepare(QStringLiteral("INSERT INTO eventlog (eventWhen, event, message) VALUES (?1, ?2, ?3);")));
-    fFindSetting.emplace(
-        fDb->Prepare(QStringLiteral("SELECT rowid, setting FROM settings WHERE id = ?1 COLLATE BINARY LIMIT 1;")));
-    fUpdateSetting.emplace(fDb->Prepare(QStringLiteral("UPDATE settings SET setting = ?2 WHERE rowid = ?1;")));
-    fInsertSetting.emplace(fDb->Prepare(QStringLiteral("INSERT INTO settings (id, setting) VALUES (?1, ?2);")));
+    return {aDb.Prepare(QStringLiteral("INSERT INTO eventlog (eventWhen, event, message) VALUES (?1, ?2, ?3);")),
+            aDb.Prepare(QStringLiteral("SELECT rowid, setting FROM settings WHERE id = ?1 COLLATE BINARY LIMIT 1;")),
+            aDb.Prepare(QStringLiteral("UPDATE settings SET setting = ?2 WHERE rowid = ?1;")),
+            aDb.Prepare(QStringLiteral("INSERT INTO settings (id, setting) VALUES (?1, ?2);"))};
 }
 
+// Only a file that refuses to be written (or turns out damaged) is left for
+// memory; another writer is waited for, and what the database itself
+// refuses (a constraint, a trigger) fails as it is, with the file in use.
 void TKvUserDb::Write(const std::function<void()>& aWrite)
 {
     if (fState == TState::Saved) {
@@ -185,6 +191,8 @@ void TKvUserDb::Write(const std::function<void()>& aWrite)
             aWrite();
             return;
         } catch (const ESqliteError& e) {
+            if (!e.CannotWrite() && !e.NotADatabase())
+                throw;
             GoOnInMemory(e);
         }
     }
@@ -192,16 +200,17 @@ void TKvUserDb::Write(const std::function<void()>& aWrite)
 }
 
 // The file keeps what was committed to it; the copy in memory starts from
-// that and takes every change from now on.
+// that and takes every change from now on. It is made whole before it
+// replaces the file, so that a failure leaves the database on the file.
 void TKvUserDb::GoOnInMemory(const ESqliteError& aFailure)
 {
-    const QByteArray image = fDb->Image();
-    fLog.reset();
-    fFindSetting.reset();
-    fUpdateSetting.reset();
-    fInsertSetting.reset();
-    fDb = std::make_unique<TSqliteDatabase>(fFileName, image);
-    PrepareStatements();
+    auto memory = std::make_unique<TSqliteDatabase>(fFileName, fDb->Image());
+    std::optional<TStatements> statements;
+    if (fStatements)
+        statements.emplace(TStatements::PreparedOn(*memory));
+    // The statements on the file go before the file's connection closes.
+    fStatements = std::move(statements);
+    fDb = std::move(memory);
     fState = aFailure.DiskFull() ? TState::DiskFull : TState::WriteFailed;
     if (fOnWriteFailed)
         fOnWriteFailed();
@@ -211,22 +220,24 @@ void TKvUserDb::Log(const QString& anEvent, const QString& aMessage)
 {
     const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     Write([&] {
-        fLog->Reset();
-        fLog->Bind(1, when);
-        fLog->Bind(2, anEvent);
-        fLog->Bind(3, aMessage);
-        while (fLog->Step()) {
+        TSqliteStatement& log = fStatements->log;
+        log.Reset();
+        log.Bind(1, when);
+        log.Bind(2, anEvent);
+        log.Bind(3, aMessage);
+        while (log.Step()) {
         }
-        fLog->Reset();
+        log.Reset();
     });
 }
 
 QString TKvUserDb::Setting(const QString& anId)
 {
-    fFindSetting->Reset();
-    fFindSetting->Bind(1, anId);
-    const QString setting = fFindSetting->Step() ? fFindSetting->ColumnText(1) : QString();
-    fFindSetting->Reset();
+    TSqliteStatement& find = fStatements->findSetting;
+    find.Reset();
+    find.Bind(1, anId);
+    const QString setting = find.Step() ? find.ColumnText(1) : QString();
+    find.Reset();
     return setting;
 }
 
@@ -234,12 +245,12 @@ void TKvUserDb::SetSetting(const QString& anId, const QString& aValue)
 {
     Write([&] {
         TSqliteTransaction transaction(*fDb);
-        fFindSetting->Reset();
-        fFindSetting->Bind(1, anId);
-        const std::optional<qint64> row =
-            fFindSetting->Step() ? std::optional<qint64>(fFindSetting->ColumnInt64(0)) : std::nullopt;
-        fFindSetting->Reset();
-        TSqliteStatement& write = row ? *fUpdateSetting : *fInsertSetting;
+        TSqliteStatement& find = fStatements->findSetting;
+        find.Reset();
+        find.Bind(1, anId);
+        const std::optional<qint64> row = find.Step() ? std::optional<qint64>(find.ColumnInt64(0)) : std::nullopt;
+        find.Reset();
+        TSqliteStatement& write = row ? fStatements->updateSetting : fStatements->insertSetting;
         write.Reset();
         if (row)
             write.Bind(1, *row);

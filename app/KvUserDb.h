@@ -13,10 +13,13 @@
 // MoveAside then keeps it beside its place under another name, so that a new
 // one can be made. A file that cannot be written, or made, leaves the
 // database in memory: everything works, and nothing is kept when the program
-// ends (State tells which). So does a write that fails later on (a full
-// disk, a file removed): the database goes on in memory from what the file
-// held, the file keeps what was saved before, and the notice given to
-// OnWriteFailed is called once.
+// ends (State tells which). So does a write that the file refuses later on
+// (a full disk, a file removed, a failing disk), also while the schema
+// runs: the database goes on in memory from what the file held, the file
+// keeps what was saved before, and the notice given to OnWriteFailed is
+// called once. A write waits for another program that writes the file at
+// that moment (for a few seconds); one that the database itself refuses (a
+// constraint, a trigger) raises its ESqliteError, and the file stays in use.
 
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvSqlite.h"
@@ -77,7 +80,8 @@ public:
     // Runs the schema text; then the tables settings and eventlog must exist
     // (EKvContentError otherwise). Tables without the columns the program
     // uses, a database that holds tables but neither of these (another
-    // program's), and one on which the schema fails that a new database
+    // program's), and one on which the schema fails with an SQL error (a
+    // table or column that is there or is missing) that a new database
     // takes raise EKvUserDbError; the first two are found before the schema
     // changes anything.
     void ApplySchema(const QString& aSchema, const QString& anExtraSchema);
@@ -100,18 +104,25 @@ private:
     void CheckLayout();
     bool HasColumns(const QString& aTable, const QStringList& aColumns) const;
     bool RunsOnNewDatabase(const QString& aSchema, const QString& anExtraSchema) const;
-    void PrepareStatements();
-    // Runs aWrite; when it fails on the file, goes on in memory and runs it
+    // Runs aWrite; when the file refuses it, goes on in memory and runs it
     // there.
     void Write(const std::function<void()>& aWrite);
     void GoOnInMemory(const ESqliteError& aFailure);
+
+    // The statements of the log and the settings, on one connection.
+    struct TStatements {
+        static TStatements PreparedOn(const TSqliteDatabase& aDb);
+
+        TSqliteStatement log;
+        TSqliteStatement findSetting;
+        TSqliteStatement updateSetting;
+        TSqliteStatement insertSetting;
+    };
 
     QString fFileName;
     TState fState = TState::Saved;
     std::function<void()> fOnWriteFailed;
     std::unique_ptr<TSqliteDatabase> fDb;
-    std::optional<TSqliteStatement> fLog;
-    std::optional<TSqliteStatement> fFindSetting;
-    std::optional<TSqliteStatement> fUpdateSetting;
-    std::optional<TSqliteStatement> fInsertSetting;
+    // Once the schema has run.
+    std::optional<TStatements> fStatements;
 };

@@ -54,6 +54,17 @@ bool ESqliteError::DiskFull() const
     return (fResultCode & 0xff) == SQLITE_FULL;
 }
 
+bool ESqliteError::CannotWrite() const
+{
+    const int primary = fResultCode & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
+}
+
+bool ESqliteError::SqlError() const
+{
+    return (fResultCode & 0xff) == SQLITE_ERROR;
+}
+
 TSqliteStatement::TSqliteStatement(TSqliteStatement&& aOther) noexcept
     : fDb(aOther.fDb), fStatement(std::exchange(aOther.fStatement, nullptr))
 {
@@ -332,7 +343,7 @@ qint64 TSqliteDatabase::LastInsertRowId() const
 
 void TSqliteDatabase::BeginTransaction()
 {
-    Check(sqlite3_exec(fDb, "BEGIN", nullptr, nullptr, nullptr));
+    Check(sqlite3_exec(fDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
 }
 
 void TSqliteDatabase::Commit()

@@ -27,6 +27,12 @@ public:
     bool NeedsRecovery() const;
     // The disk (or SQLite's own limit on the file's size) is full.
     bool DiskFull() const;
+    // The file cannot be written: its disk is full or fails, it cannot be
+    // opened, or it may only be read (also once it was moved or removed).
+    bool CannotWrite() const;
+    // The SQL itself failed: a table or column that is not there, one that
+    // is there already, a collation it does not know, a syntax error.
+    bool SqlError() const;
 
 private:
     int fResultCode;
@@ -132,7 +138,10 @@ private:
     sqlite3* fDb = nullptr;
 };
 
-// Rolls back unless committed, so an exception never leaves half a change.
+// A write transaction: it takes the write lock when it begins, waiting for
+// another writer as long as the connection waits (a transaction that read
+// first would be refused that lock at once). Rolls back unless committed,
+// so an exception never leaves half a change.
 class TSqliteTransaction {
 public:
     explicit TSqliteTransaction(TSqliteDatabase& aDb);

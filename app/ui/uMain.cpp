@@ -173,8 +173,15 @@ std::unique_ptr<DKalvorinApp> TformMain::OpenApplication(const QString& aContent
 // Messages before the application is open speak the language the user chose last.
 void TformMain::DeferToOpenCopy(const QString& aContentFileName)
 {
-    if (fInstance->AskFirstToShow())
+    switch (fInstance->AskFirstToShow()) {
+    case TSingleInstance::TAnswer::Shown:
         throw EAlreadyOpen(QStringLiteral("The program is open already."));
+    case TSingleInstance::TAnswer::LockTaken:
+        // The copy that was open has closed: this start is the one that is open now.
+        return;
+    case TSingleInstance::TAnswer::NoAnswer:
+        break;
+    }
     ApplyStartLanguage(aContentFileName);
     const QString message = Caption(QStringLiteral("TformMain.msgAlreadyOpen"),
                                     QStringLiteral("The program is open already, but its window does not answer. Close "
@@ -334,7 +341,10 @@ void TformMain::ReportFailure(const QString& aLogMessage, const TMessageText& aT
 
 void TformMain::RequestIdle()
 {
-    fIdle->Request();
+    // While the window is being made, the first idle moment it asks for at
+    // its end does the work.
+    if (fIdle)
+        fIdle->Request();
 }
 
 void TformMain::DoAppIdle()

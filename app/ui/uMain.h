@@ -186,7 +186,9 @@ private:
     void RegisterCaptions();
 
     std::unique_ptr<DKalvorinApp> OpenApplication(const QString& aContentFileName);
-    // Asks the copy already open to show itself; tells the user when it does not answer.
+    // Asks the copy already open to show itself; tells the user when it does
+    // not answer. Returns when that copy has closed meanwhile, and this start
+    // holds the lock.
     void DeferToOpenCopy(const QString& aContentFileName);
     // Asks the user whether to start on a new user database instead, and
     // opens the application on it: in memory when the file cannot be moved
@@ -280,7 +282,7 @@ private:
     int fPreviousActiveMainTab = -1;
     QString cDevice = QStringLiteral("desktop");
     const QString cPlatform = QStringLiteral("win");
-    TIdleWork* fIdle;
+    TIdleWork* fIdle = nullptr;
     QTimer* fSizeSave;
     TCaptionTranslator fCaptions;
     std::unique_ptr<QTranslator> fQtTranslator;

@@ -9,6 +9,7 @@
 #include "app/ui/uDocViewer.h"
 #include "app/ui/uDocumentLibrary.h"
 #include "app/ui/uExternalWebView.h"
+#include "app/ui/uSingleInstance.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/SmallDisk.h"
@@ -21,12 +22,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <iterator>
+#include <memory>
+#include <semaphore>
+#include <utility>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -77,19 +85,20 @@ protected:
     }
 };
 
-// The program itself (bin/quenlar, on the demo content beside it), started
-// as a process with the given environment, as the given user; killed when
-// the object goes unless it ended.
+// The program itself (bin/quenlar, or aProgram, on the demo content beside
+// it), started as a process with the given environment, as the given user;
+// killed when the object goes unless it ended.
 class TProgram {
 public:
-    TProgram(const QProcessEnvironment& anEnvironment, const TOtherUser* aUser = nullptr)
+    TProgram(const QProcessEnvironment& anEnvironment, const TOtherUser* aUser = nullptr,
+             const QString& aProgram = QStringLiteral(QUENLAR_PROGRAM))
     {
         fProcess.setProcessEnvironment(anEnvironment);
         fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (aUser)
-            aUser->Start(fProcess, QStringLiteral(QUENLAR_PROGRAM));
+            aUser->Start(fProcess, aProgram);
         else
-            fProcess.start(QStringLiteral(QUENLAR_PROGRAM));
+            fProcess.start(aProgram);
         EXPECT_TRUE(fProcess.waitForStarted()) << fProcess.errorString().toStdString();
     }
     ~TProgram() { Crash(); }
@@ -151,6 +160,14 @@ QStringList LogEvents(const QString& aUserDb)
     if (!QFile::exists(aUserDb))
         return {};
     return Sqlite3(aUserDb, QStringLiteral("SELECT event || '|' || message FROM eventlog;")).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The file a name leads to now (a file removed and made again under that
+// name is another file); 0 when there is none.
+ino_t FileAt(const QString& aPath)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(aPath).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 // No SQLite words reach the user.
@@ -475,6 +492,122 @@ TEST_F(TUserFilesTest, ASecondStartBringsTheFirstWindowForwardAndACrashedCopyBlo
     events = LogEvents(userDb);
     EXPECT_EQ(events.count(QStringLiteral("app|started")), 2) << events.join(u' ').toStdString();
     EXPECT_EQ(events.count(QStringLiteral("app|shown for a second start")), 2) << events.join(u' ').toStdString();
+}
+
+// The user's data folder is removed while a copy runs: that copy goes on in
+// memory, and the next start makes a new database with a lock of its own,
+// and listens. Closing the first copy leaves the lock and the socket of the
+// copy that is open alone, so that one more start still finds that copy.
+TEST_F(TUserFilesTest, ACopyThatLostItsLockLeavesTheLockOfTheOpenCopyWhenItCloses)
+{
+    // The program under the name of this one, which names the user's folders:
+    // the copy in this process and the program meet on one database.
+    TTempDir bin;
+    const QString program = bin.File(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const std::pair<QString, QString> links[] = {
+        {QStringLiteral(QUENLAR_PROGRAM), program},
+        {QStringLiteral(QUENLAR_DEMO_CONTENT), bin.File(QStringLiteral("kvapp.dat"))}};
+    for (const auto& [from, to] : links) {
+        const bool linked = ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        ASSERT_TRUE(linked || QFile::copy(from, to)) << to.toStdString();
+    }
+    const QProcessEnvironment environment =
+        ProgramEnvironment(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    const QString userDb = DKalvorinApp::UserDbFileName();
+    const QString lock = userDb + QStringLiteral(".lock");
+    const QString socket = TSingleInstance::ServerName(userDb);
+
+    Start();
+    const ino_t firstSocket = FileAt(socket);
+    ASSERT_NE(firstSocket, 0u) << "the first copy listens";
+    ASSERT_TRUE(QDir(UserFolder()).removeRecursively());
+    TProgram second(environment, nullptr, program);
+    ASSERT_TRUE(WaitUntil([&] {
+        return LogEvents(userDb).contains(QStringLiteral("app|started")) && FileAt(socket) != 0 &&
+               FileAt(socket) != firstSocket;
+    })) << "the second start holds a lock of its own and listens";
+    const ino_t secondLock = FileAt(lock);
+    const ino_t secondSocket = FileAt(socket);
+    Quit();
+    fBoxes.TakeTexts();
+
+    EXPECT_EQ(FileAt(lock), secondLock) << "the lock of the open copy stays";
+    ASSERT_EQ(FileAt(socket), secondSocket) << "and so does its socket";
+    {
+        TProgram third(environment, nullptr, program);
+        EXPECT_EQ(third.ExitCode(), 0) << "the open copy answers";
+    }
+    EXPECT_TRUE(second.Running());
+    const QStringList events = LogEvents(userDb);
+    EXPECT_EQ(events.count(QStringLiteral("app|started")), 1) << events.join(u' ').toStdString();
+    EXPECT_EQ(events.count(QStringLiteral("app|shown for a second start")), 1) << events.join(u' ').toStdString();
+}
+
+// A start just as the open copy closes: that copy still takes the request
+// but no longer answers it, and lets go of its lock a moment later. The
+// start takes the lock then, and goes on as the copy that is open, without
+// a word.
+TEST_F(TUserFilesTest, AStartWhileTheOpenCopyClosesGoesOnOnceItsLockIsFree)
+{
+    const QString userDb = DKalvorinApp::UserDbFileName();
+    ASSERT_TRUE(QDir().mkpath(UserFolder()));
+    QLockFile closingLock(userDb + QStringLiteral(".lock"));
+    ASSERT_TRUE(closingLock.tryLock());
+    const QString socket = TSingleInstance::ServerName(userDb);
+    std::binary_semaphore listening(0);
+    std::unique_ptr<QThread> closing(QThread::create([&] {
+        {
+            QLocalServer server;
+            server.setSocketOptions(QLocalServer::UserAccessOption);
+            QLocalServer::removeServer(socket);
+            const bool listens = server.listen(socket);
+            listening.release();
+            if (listens && server.waitForNewConnection(cWebTimeoutMs)) {
+                QLocalSocket* request = server.nextPendingConnection();
+                request->waitForReadyRead(cWebTimeoutMs);
+                request->abort();
+            }
+        }
+        QThread::msleep(300);
+        closingLock.unlock();
+    }));
+    closing->start();
+    listening.acquire();
+
+    TformMain& window = Start();
+    ASSERT_TRUE(closing->wait());
+    EXPECT_TRUE(fBoxes.TakeTexts().isEmpty());
+    EXPECT_EQ(window.App().UserDbState(), TKvUserDb::TState::Saved);
+    EXPECT_TRUE(QFile::exists(userDb + QStringLiteral(".lock"))) << "this copy holds the lock now";
+    QLocalSocket probe;
+    probe.connectToServer(socket);
+    EXPECT_TRUE(probe.waitForConnected(1000)) << "and listens for the next start";
+    Quit();
+}
+
+// A write that fails while the window is being made (on a first start, the
+// font size it sets): the user is told once the window is up, and the
+// session goes on in memory.
+TEST_F(TUserFilesTest, AWriteThatFailsWhileTheWindowIsMadeIsToldOnceItIsUp)
+{
+    // SQLite's own limit on the file's size, which the font size's row
+    // overruns: a temporary trigger of the program's connection alone.
+    const QString content = ChangedContent(QStringLiteral(
+        "UPDATE appsettings SET appsetting = coalesce(appsetting, '') || "
+        "' CREATE TABLE IF NOT EXISTS filler (bytes BLOB); PRAGMA max_page_count = 1;"
+        " CREATE TEMP TRIGGER IF NOT EXISTS fill AFTER INSERT ON main.settings"
+        " WHEN NEW.id = ''font_size_factor'' BEGIN INSERT INTO filler VALUES (zeroblob(100000)); END;'"
+        " WHERE id = 'schema.userdb.extra';"));
+    TformMain& window = Start(content);
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+    const QStringList texts = fBoxes.TakeTexts();
+    ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts[0].contains(DKalvorinApp::UserDbFileName())) << texts[0].toStdString();
+    ExpectNoSqliteText(texts[0]);
+    EXPECT_EQ(window.App().UserDbState(), TKvUserDb::TState::DiskFull);
+    EXPECT_EQ(window.App().GetUserSetting(QStringLiteral("font_size_factor")), QStringLiteral("1.0"));
+    EXPECT_TRUE(LateTexts().isEmpty()) << "said once";
+    Quit();
 }
 
 // A copy that is open but does not answer (it hangs, or cannot bring its

@@ -1,0 +1,167 @@
+// The user database's own answers to failures: which ones leave the file
+// (the disk refuses the write) and go on in memory, which ones wait (another
+// writer), and which ones are the content's or another program's doing and
+// fail as they are, with the file still in use.
+
+#include "app/KvUserDb.h"
+#include "tests/app/AppTest.h"
+#include "tests/support/ExternalTools.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
+namespace {
+
+// A text that takes many pages of the file.
+const QString kLongText(100000, u'x');
+
+// Another connection to the file holds its write lock from the moment the
+// object is made until aHoldMs later.
+class TOtherWriter {
+public:
+    TOtherWriter(const QString& aFileName, int aHoldMs)
+        : fThread([this, aFileName, aHoldMs] {
+              TSqliteDatabase other(aFileName, TSqliteDatabase::TOpenMode::CreateUtf16);
+              other.ExecuteScript(QStringLiteral("BEGIN IMMEDIATE;"));
+              fLocked.release();
+              std::this_thread::sleep_for(std::chrono::milliseconds(aHoldMs));
+              other.ExecuteScript(QStringLiteral("COMMIT;"));
+          })
+    {
+        fLocked.acquire();
+    }
+    ~TOtherWriter() { fThread.join(); }
+    TOtherWriter(const TOtherWriter&) = delete;
+    TOtherWriter& operator=(const TOtherWriter&) = delete;
+
+private:
+    std::binary_semaphore fLocked{0};
+    std::thread fThread;
+};
+
+class TKvUserDbTest : public ::testing::Test {
+protected:
+    QString FileName() const { return fDir.File(QStringLiteral("data/user.db")); }
+    // The file as the sqlite3 command line reads it.
+    QString InFile(const QString& aSql) const { return Sqlite3(FileName(), aSql).trimmed(); }
+
+    TTempDir fDir;
+};
+
+// The file's disk is full: the write goes on in memory, which is told once,
+// and the file keeps what it held.
+TEST_F(TKvUserDbTest, AWriteTheDiskRefusesGoesOnInMemory)
+{
+    TKvUserDb db(FileName());
+    // SQLite's own limit on the file's size: it is full at the size it has.
+    db.ApplySchema(kUserDbSchema, QStringLiteral("PRAGMA max_page_count = 1;"));
+    db.SetSetting(QStringLiteral("colour"), QStringLiteral("blue"));
+    int notices = 0;
+    db.OnWriteFailed([&notices] { ++notices; });
+    db.SetSetting(QStringLiteral("notes"), kLongText);
+    EXPECT_EQ(db.State(), TKvUserDb::TState::DiskFull);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(db.Setting(QStringLiteral("notes")), kLongText);
+    EXPECT_EQ(InFile(QStringLiteral("SELECT group_concat(id) FROM settings;")), QStringLiteral("colour"));
+}
+
+// A write that the database itself refuses (here a trigger of the content's
+// schema) fails as it is; the file stays in use, and no notice comes.
+TEST_F(TKvUserDbTest, AWriteTheDatabaseRefusesFailsAndTheFileStaysInUse)
+{
+    TKvUserDb db(FileName());
+    db.ApplySchema(kUserDbSchema,
+                   QStringLiteral("CREATE TRIGGER IF NOT EXISTS no_colours BEFORE INSERT ON settings "
+                                  "WHEN NEW.id = 'colour' BEGIN SELECT RAISE(ABORT, 'no colours'); END;"));
+    int notices = 0;
+    db.OnWriteFailed([&notices] { ++notices; });
+    EXPECT_THROW(db.SetSetting(QStringLiteral("colour"), QStringLiteral("blue")), ESqliteError);
+    EXPECT_EQ(db.State(), TKvUserDb::TState::Saved);
+    EXPECT_EQ(notices, 0);
+    db.SetSetting(QStringLiteral("size"), QStringLiteral("large"));
+    EXPECT_EQ(InFile(QStringLiteral("SELECT id || '=' || setting FROM settings;")), QStringLiteral("size=large"));
+}
+
+// Another connection writing at that moment: a change waits for it and
+// then goes to the file, also one that reads before it writes.
+TEST_F(TKvUserDbTest, AWriteWaitsForAnotherWriter)
+{
+    TKvUserDb db(FileName());
+    db.ApplySchema(kUserDbSchema, {});
+    db.SetSetting(QStringLiteral("colour"), QStringLiteral("blue"));
+    {
+        TOtherWriter other(FileName(), 300);
+        db.SetSetting(QStringLiteral("colour"), QStringLiteral("green"));
+    }
+    {
+        TOtherWriter other(FileName(), 300);
+        db.Log(QStringLiteral("app"), QStringLiteral("waited"));
+    }
+    EXPECT_EQ(db.State(), TKvUserDb::TState::Saved);
+    EXPECT_EQ(InFile(QStringLiteral("SELECT setting FROM settings WHERE id = 'colour';")), QStringLiteral("green"));
+    EXPECT_EQ(InFile(QStringLiteral("SELECT message FROM eventlog;")), QStringLiteral("waited"));
+}
+
+// A schema that fails on the file for a reason of its own (rows that break
+// its own constraint the second time) is no sign of another program's
+// tables: the file is not offered to be put aside.
+TEST_F(TKvUserDbTest, ASchemaThatFailsForAnotherReasonThanTheTablesIsNoOtherLayout)
+{
+    const QString extra = QStringLiteral("CREATE TABLE IF NOT EXISTS answers (topic TEXT UNIQUE);"
+                                         "INSERT INTO answers VALUES ('first');");
+    TKvUserDb(FileName()).ApplySchema(kUserDbSchema, extra);
+    TKvUserDb again(FileName());
+    try {
+        again.ApplySchema(kUserDbSchema, extra);
+        FAIL() << "applied";
+    } catch (const EKvUserDbError& e) {
+        FAIL() << e.Message().toStdString();
+    } catch (const ESqliteError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("UNIQUE"))) << e.Message().toStdString();
+    }
+}
+
+// The disk fills up between opening the file and making its tables: the
+// tables are made in memory, and the session goes on there.
+TEST_F(TKvUserDbTest, ASchemaOnAFullDiskGoesOnInMemory)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(FileName()).absolutePath()));
+    TSmallDisk disk(QFileInfo(FileName()).absolutePath(), 256);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this test mounts a small file system, which only root may";
+    TKvUserDb db(FileName());
+    ASSERT_EQ(db.State(), TKvUserDb::TState::Saved);
+    disk.Fill();
+    db.ApplySchema(kUserDbSchema, QStringLiteral("CREATE TABLE IF NOT EXISTS answers (topic TEXT);"));
+    EXPECT_EQ(db.State(), TKvUserDb::TState::DiskFull);
+    db.SetSetting(QStringLiteral("colour"), QStringLiteral("blue"));
+    EXPECT_EQ(db.Setting(QStringLiteral("colour")), QStringLiteral("blue"));
+    disk.Free();
+    EXPECT_EQ(InFile(QStringLiteral("SELECT count(*) FROM sqlite_master;")), QStringLiteral("0"));
+}
+
+// Going on in memory fails too (here the copy of the file has lost a table
+// to another program): the write fails, and the database stays on the file,
+// whole, for the next call.
+TEST_F(TKvUserDbTest, WhenGoingOnInMemoryFailsTheDatabaseStaysAsItWas)
+{
+    TKvUserDb db(FileName());
+    db.ApplySchema(kUserDbSchema, {});
+    db.SetSetting(QStringLiteral("colour"), QStringLiteral("blue"));
+    InFile(QStringLiteral("ALTER TABLE settings RENAME TO other_settings;"));
+    ASSERT_TRUE(QDir(QFileInfo(FileName()).absolutePath()).removeRecursively());
+    int notices = 0;
+    db.OnWriteFailed([&notices] { ++notices; });
+    EXPECT_THROW(db.Log(QStringLiteral("app"), QStringLiteral("lost")), ESqliteError);
+    EXPECT_EQ(db.State(), TKvUserDb::TState::Saved);
+    EXPECT_EQ(notices, 0);
+    EXPECT_THROW(db.Setting(QStringLiteral("colour")), ESqliteError) << "the file's own answer, not a crash";
+    EXPECT_THROW(db.Log(QStringLiteral("app"), QStringLiteral("lost again")), ESqliteError);
+}
+
+}  // namespace
