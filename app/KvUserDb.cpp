@@ -40,8 +40,14 @@ EKvUserDbError::EKvUserDbError(const QString& aFileName, TReason aReason)
 {
 }
 
-TKvUserDb::TKvUserDb(const QString& aFileName) : fFileName(createdFolderFor(aFileName))
+TKvUserDb::TKvUserDb(const QString& aFileName, TUserDbPlace aPlace)
+    : fFileName(aPlace == TUserDbPlace::File ? createdFolderFor(aFileName) : aFileName)
 {
+    if (aPlace == TUserDbPlace::Memory) {
+        fState = TState::NotCreated;
+        fDb = std::make_unique<TSqliteDatabase>(fFileName, QByteArray());
+        return;
+    }
     try {
         OpenFile();
         if (fState != TState::Saved)

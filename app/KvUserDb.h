@@ -47,6 +47,11 @@ private:
     TReason fReason;
 };
 
+// Where the user's settings live: in the user database's file, or in memory
+// alone, empty at start and never written, as when the file cannot be made
+// (for a file the program can neither use nor move aside).
+enum class TUserDbPlace { File, Memory };
+
 class TKvUserDb {
 public:
     enum class TState {
@@ -64,8 +69,9 @@ public:
         WriteFailed
     };
 
-    // Creates the folder with its parents and opens or creates the file.
-    explicit TKvUserDb(const QString& aFileName);
+    // Creates the folder with its parents and opens or creates the file; in
+    // memory, leaves both as they are and starts empty (NotCreated).
+    explicit TKvUserDb(const QString& aFileName, TUserDbPlace aPlace = TUserDbPlace::File);
 
     const QString& FileName() const { return fFileName; }
     TState State() const { return fState; }

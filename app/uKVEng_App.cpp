@@ -18,16 +18,12 @@ namespace {
 const QString kHorizontalMenu = QStringLiteral("html_language_menu_horizontal");
 const QString kVerticalMenu = QStringLiteral("html_language_menu_vertical");
 
-// A name under which no file can ever be made, since /dev/null is no folder:
-// the user database starts empty in memory, as one whose file cannot be made.
-const QString kNoUserDbFile = QStringLiteral("/dev/null/user.db");
-
 }  // namespace
 
 DKalvorinApp::DKalvorinApp(const QString& aContentFileName, TUserDbPlace aUserDbPlace)
 {
     fAppDb = std::make_unique<TKvContentDb>(aContentFileName);
-    fUserDb = std::make_unique<TKvUserDb>(aUserDbPlace == TUserDbPlace::File ? UserDbFileName() : kNoUserDbFile);
+    fUserDb = std::make_unique<TKvUserDb>(UserDbFileName(), aUserDbPlace);
     fUserDb->ApplySchema(GetAppSetting(QStringLiteral("schema.userdb")),
                          GetAppSetting(QStringLiteral("schema.userdb.extra")));
     Log(QStringLiteral("app"), QStringLiteral("started"));

@@ -54,11 +54,6 @@ class DKnowledgeBase;
 
 using TKvAnalyses = std::map<QString, std::unique_ptr<DKalvorinAnalysis>>;
 
-// Where the user's settings live: in the user database's file, or in memory
-// alone, empty at start and never written, as when the file cannot be made
-// (for a file the program can neither use nor move aside).
-enum class TUserDbPlace { File, Memory };
-
 class DKalvorinApp : private TKvTemplateSource {
 public:
     // Opens both databases, applies the user-database schema, logs the start,
