@@ -181,6 +181,18 @@ protected:
         ASSERT_TRUE(fUdp.bind(QHostAddress::LocalHost));
     }
 
+    // Starts on aPage as the home page, which ends its script by setting
+    // data-clicked="yes" on its body, and waits until that script has run.
+    THtmlPanel* StartOnClickingHome(const QString& aPage)
+    {
+        Start(ChangedContent(AppSettingSql(QStringLiteral("page.home"), aPage)));
+        THtmlPanel* home = Panel("htmlHome");
+        EXPECT_TRUE(WaitUntil([&] {
+            return RunPageScript(home->View()->page(), QStringLiteral("document.body.dataset.clicked")).toString() == u"yes";
+        }));
+        return home;
+    }
+
     // A page that runs every attempt. A web document (aOwnFiles) also uses
     // its own style sheet, picture, script and frame; a panel's page shows
     // one of the program's pictures.
@@ -311,9 +323,7 @@ TEST_F(THostileContentTest, ClicksOnControlsInsideLinksRunNoCommand)
         "<a id=\"ShowMessage('summary')\"><details><summary id=\"summary\">summary</summary>more</details></a>"
         "<script>['inputLabel', 'buttonLabel', 'selectLabel'].forEach(function (id) { document.getElementById(id).click(); });"
         "document.body.dataset.clicked = 'yes';</script></body>");
-    Start(ChangedContent(AppSettingSql(QStringLiteral("page.home"), page)));
-    THtmlPanel* home = Panel("htmlHome");
-    ASSERT_TRUE(WaitUntil([&] { return RunPageScript(home->View()->page(), QStringLiteral("document.body.dataset.clicked")).toString() == u"yes"; }));
+    THtmlPanel* home = StartOnClickingHome(page);
     for (const char* control : {"input", "button", "summary"})
         ASSERT_TRUE(ClickElement(home->View(), QString::fromLatin1(control))) << control;
     ClickLink(home, QStringLiteral("ShowMessage('the link')"));
@@ -340,9 +350,7 @@ TEST_F(THostileContentTest, ClicksOnControlsInShadowTreesInsideLinksRunNoCommand
         "addEventListener('mouseup', function (e) {"
         " if (e.target.id === \"ShowMessage('pressed')\") roots.forEach(function (r) { r.getElementById('l').click(); }); });"
         "document.body.dataset.clicked = 'yes';</script></body>");
-    Start(ChangedContent(AppSettingSql(QStringLiteral("page.home"), page)));
-    THtmlPanel* home = Panel("htmlHome");
-    ASSERT_TRUE(WaitUntil([&] { return RunPageScript(home->View()->page(), QStringLiteral("document.body.dataset.clicked")).toString() == u"yes"; }));
+    THtmlPanel* home = StartOnClickingHome(page);
     ClickLink(home, QStringLiteral("ShowMessage('pressed')"));
     ClickLink(home, QStringLiteral("ShowMessage('the link')"));
     QStringList shown;
