@@ -174,7 +174,10 @@ TEST_F(HtmlPanelTest, EnterOnAFocusedLinkRunsItsCommandOnce)
     for (const QString& link : links) {
         Script(QStringLiteral("document.getElementById('%1').focus()").arg(link));
         ASSERT_TRUE(WaitUntil([&] { return Script(QStringLiteral("document.activeElement.id")).toString() == link; }));
+        const qsizetype before = fClicks.size();
         QTest::keyClick(fPanel.View()->focusProxy(), Qt::Key_Return);
+        // The key reaches the page after a while; the next focus must not overtake it.
+        ASSERT_TRUE(WaitUntil([&] { return fClicks.size() > before; })) << link.toStdString();
     }
     ClickAndWait(QStringLiteral("sentinel"), 4);
     EXPECT_EQ(fClicks, links + QStringList{QStringLiteral("sentinel")});
