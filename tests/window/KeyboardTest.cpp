@@ -129,12 +129,13 @@ protected:
         return caption;
     }
 
-    // Presses Tab, or Shift+Tab, and waits until the focus has moved.
+    // Presses Tab, or Shift+Tab, and waits until the focus has moved; a
+    // page's renderer takes the key in its own time on a busy machine.
     bool Tab(bool aBackwards = false)
     {
         const QString before = FocusStop();
         PressKey(Qt::Key_Tab, aBackwards ? Qt::ShiftModifier : Qt::NoModifier);
-        return WaitUntil([&] { return FocusStop() != before; }, 10000);
+        return WaitUntil([&] { return FocusStop() != before; });
     }
 
     // Tabs on until aStop has the focus; false after a full round.
