@@ -444,7 +444,10 @@ QString TZorvMemIniFile::EncodedValue(const QString& aValue)
 
 QString TZorvMemIniFile::EncodedSectionName(const QString& aName)
 {
-    const bool plain = !aName.startsWith(kEncodedMark) && std::none_of(aName.cbegin(), aName.cend(), isLineBreak);
+    // "[]" is too short a line for normal reading, which skips it: the
+    // empty name is written as the mark alone.
+    const bool plain = !aName.isEmpty() && !aName.startsWith(kEncodedMark) &&
+                       std::none_of(aName.cbegin(), aName.cend(), isLineBreak);
     return plain ? aName : encoded(aName);
 }
 

@@ -286,6 +286,36 @@ TEST(ZorvIniFilesEncoding, ASectionNameWithALineBreakKeepsItsOneSection)
     EXPECT_EQ(again.ReadString(QStringLiteral("b"), QStringLiteral("k"), QString()), QStringLiteral("w"));
 }
 
+// A header of the mark alone names the empty section; "[]", which normal
+// reading skips as too short, would lose it and its lines on the next load.
+TEST(ZorvIniFilesEncoding, TheEmptySectionNameIsWrittenAsTheMarkAloneAndComesBack)
+{
+    TTempDir dir;
+    const QStringList sections{QString(), QStringLiteral("a"), QStringLiteral("b")};
+    for (const bool hungry : {false, true}) {
+        SCOPED_TRACE(hungry);
+        const QString path = dir.File(QStringLiteral("empty.ini"));
+        TZorvMemIniFile ini(path, TZorvIniEncoding::Utf8);
+        ini.SetHungryRead(hungry);
+        ini.SetAsString(QStringLiteral("[a]\nx=1\n[\x1B]\nk=v\n[b]\ny=2\n"));
+        ASSERT_EQ(sectionNames(ini), sections);
+        EXPECT_EQ(ini.AsString(), QStringLiteral("[\x1B]\r\nk=v\r\n[a]\r\nx=1\r\n[b]\r\ny=2\r\n"));
+        ini.UpdateFile();
+        for (const bool hungryAgain : {false, true}) {
+            TZorvMemIniFile again;
+            again.SetHungryRead(hungryAgain);
+            again.SetAsString(ini.AsString());
+            EXPECT_EQ(sectionNames(again), sections) << hungryAgain;
+            EXPECT_EQ(again.ReadString(QString(), QStringLiteral("k"), QString()), QStringLiteral("v")) << hungryAgain;
+        }
+        EXPECT_EQ(oracleRead(path), QStringList({"utf-8", "crlf", QStringLiteral("[\x1B]"), "k=v", "[a]", "x=1", "[b]",
+                                                 "y=2"}));
+    }
+    TZorvMemIniFile written;
+    written.WriteString(QString(), QStringLiteral("k"), QStringLiteral("v"));
+    EXPECT_EQ(written.AsString(), QStringLiteral("[\x1B]\r\nk=v\r\n"));
+}
+
 TEST(ZorvIniFilesEncoding, ConfigParserSeesTheSectionsWrittenAndTheEncodedValue)
 {
     TTempDir dir;
