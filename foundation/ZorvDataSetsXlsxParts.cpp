@@ -1,5 +1,7 @@
 #include "foundation/ZorvDataSetsXlsxParts.h"
 
+#include "foundation/ZorvMessageText.h"
+
 #include <QFile>
 #include <QLocale>
 #include <cstring>
@@ -173,7 +175,8 @@ qint64 TZipArchive::ClaimedSize(const QString& aPart) const
 
 void TZipArchive::Fail(const QString& aPart, const QString& aReason) const
 {
-    throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 %3").arg(fName, aPart, aReason));
+    throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 %3")
+                            .arg(fName, ZorvMessageText::Clipped(aPart), aReason));
 }
 
 TPartReader::TPartReader(const TZipArchive& anArchive, const QString& aPart) : fArchive(anArchive), fPart(aPart)
@@ -205,7 +208,7 @@ TPartReader::~TPartReader()
 void TPartReader::Fail(const QString& aReason) const
 {
     throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 %3 (line %4)")
-                            .arg(fArchive.Name(), fPart, aReason)
+                            .arg(fArchive.Name(), ZorvMessageText::Clipped(fPart), aReason)
                             .arg(fCurrent.line));
 }
 

@@ -91,6 +91,18 @@ protected:
         }
     }
 
+    // The message that refuses the table aSheet of the workbook written
+    // last, or the workbook; empty when the table was read.
+    QString Refusal(const QString& aSheet)
+    {
+        try {
+            TDbConnection::OpenReadOnly(TDbType::dbtExcel, path)->NewTable(aSheet)->Open();
+            return {};
+        } catch (const EDataSetError& e) {
+            return e.Message();
+        }
+    }
+
     TTempDir dir;
     QString path;
 };
@@ -253,6 +265,37 @@ TEST_F(XlsxWorkbooks, TextsAndPartsStayWithinTheirBounds)
             EXPECT_FALSE(table->Active());
         }
         EXPECT_EQ(Sha256(path), before);
+    }
+}
+
+// A message quotes a text it refuses up to 64 characters, however long the
+// text: a cell of a million characters, or a table name.
+TEST_F(XlsxWorkbooks, MessagesQuoteOnlyTheBeginningOfALongText)
+{
+    ExpectSheets(Write("long_cells", "long.xlsx"));
+    const QString digits = QString(64, u'1') + QChar(0x2026);
+    const QString letters = QString(64, u'x') + QChar(0x2026);
+    const std::pair<const char*, QString> refused[] = {
+        {"Number", "holds a number that cannot be read: \"" + digits + '"'},
+        {"Date", "holds a date that cannot be read: \"" + letters + '"'},
+        {"Type", "holds a cell of the unknown type \"" + letters + '"'},
+        {"Reference", "holds a cell reference that cannot be read: \"" + letters + '"'},
+    };
+    for (const auto& [sheet, reason] : refused) {
+        const QString refusal = Refusal(QString::fromLatin1(sheet));
+        EXPECT_TRUE(refusal.contains(reason) && refusal.size() < 300)
+            << sheet << ": " << refusal.left(300).toStdString();
+    }
+    EXPECT_EQ(Refusal(QString(1'000'000, u'x')), "No worksheet \"" + letters + "\" in the workbook");
+
+    auto book = TDbConnection::OpenReadOnly(TDbType::dbtExcel, path);
+    auto text = book->NewTable(QStringLiteral("Text"));
+    text->Open();
+    try {
+        text->Fields(0).AsFloat();
+        ADD_FAILURE() << "a text was read as a number";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), '"' + letters + "\" is not a valid floating point value");
     }
 }
 

@@ -350,6 +350,26 @@ TEST(ZorvIniFilesEncoding, ReadingUndoesOnlyWhatTheWriterDoes)
     }
 }
 
+// A message quotes a text it refuses up to 64 characters, however long.
+TEST(ZorvIniFilesEncoding, MessagesQuoteOnlyTheBeginningOfALongText)
+{
+    const QString clipped = QString(64, u'x') + QChar(0x2026);
+    TZorvMemIniFile ini;
+    try {
+        ini.WriteString(QStringLiteral("s"), u'[' + QString(1'000'000, u'x'), QStringLiteral("v"));
+        ADD_FAILURE() << "the key was taken";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.Message(), "\"[" + QString(63, u'x') + QChar(0x2026) + "\" cannot be a key of an ini text");
+    }
+    ini.SetAsString("[s]\r\nk=" + QString(1'000'000, u'x') + "\r\n");
+    try {
+        ini.ReadBool(QStringLiteral("s"), QStringLiteral("k"), false);
+        ADD_FAILURE() << "the value was read as a boolean";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.Message(), "'" + clipped + "' is not a valid boolean value");
+    }
+}
+
 TEST(ZorvIniFilesEncoding, AKeyTheTextCannotHoldIsRefused)
 {
     for (const char* key : {"", "a=b", "a\nb", "a\rb", "[x", " lead", "\tx"}) {

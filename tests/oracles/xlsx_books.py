@@ -37,6 +37,11 @@ ever held whole, each taking an optional SIZE:
 - zip64: the parts workbook of SIZE parts (default 70,000), ending in a zip64
   end record that gives the directory's true count and size, its locator,
   and an end record that claims one part in a directory of 100 bytes.
+- long_cells: a sheet "Text", a field "text" over one row holding SIZE
+  letters "x" (default 1,000,000), and after it the sheets "Number", "Date",
+  "Type" and "Reference", each with one field "name" over one row whose
+  cell cannot be read: a number of SIZE digits, a date of SIZE letters, a
+  type and a cell reference of SIZE letters; no table is expected of them.
 """
 
 import datetime
@@ -346,6 +351,19 @@ def case_zip64(path, size=70000):
     return sheets
 
 
+def case_long_cells(path, size=1000000):
+    letters = "x" * size
+    cells = {"Number": '<c r="A2"><v>%s</v></c>' % ("1" * size),
+             "Date": '<c r="A2" t="d"><v>%s</v></c>' % letters,
+             "Type": '<c r="A2" t="%s"><v>1</v></c>' % letters,
+             "Reference": '<c r="%s"><v>1</v></c>' % letters}
+    sheets = [(name, worksheet(ONE_NAME + ['<row r="2">%s</row>' % cell])) for name, cell in cells.items()]
+    text = ['<row r="1"><c r="A1" t="inlineStr"><is><t>text</t></is></c></row>',
+            '<row r="2"><c r="A2" t="inlineStr"><is><t>%s</t></is></c></row>' % letters]
+    write_parts(path, [("Text", worksheet(text))] + sheets)
+    return {"Text": table(["text"], ["text"], [[letters]])}
+
+
 def main():
     system_python.rerun()
     case, path = sys.argv[1], sys.argv[2]
@@ -353,7 +371,7 @@ def main():
     sheets = globals()["case_" + case](path, *sizes)
     order = {"kinds": ["towns", "Every kind"], "gaps": ["gaps"], "date1904": ["mac"],
              "shared": ["Shared", "Second"], "names": SHEET_NAMES, "long_text": ["Shared", "Inline"],
-             "unused_strings": ["Strings"], "zip64": ["Parts"]}.get(case, [])
+             "unused_strings": ["Strings"], "zip64": ["Parts"]}.get(case, list(sheets))
     json.dump({"sheets": sheets, "order": order}, sys.stdout, ensure_ascii=False)
 
 
