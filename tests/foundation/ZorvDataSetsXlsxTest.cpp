@@ -268,6 +268,37 @@ TEST_F(XlsxWorkbooks, TextsAndPartsStayWithinTheirBounds)
     }
 }
 
+// Expat holds every open element, and every different name to the end of
+// a part: each part the reader parses is read up to the depth no writer
+// passes and refused one level deeper, and a part that uses more names than
+// fit the parser's bound is refused.
+TEST_F(XlsxWorkbooks, NestingAndNamesStayWithinTheParsersBounds)
+{
+    ExpectSheets(Write("deep_all", "deep.xlsx", 256));
+    const std::pair<const char*, const char*> parts[] = {
+        {"package_rels", "_rels/.rels"},
+        {"workbook", "xl/workbook.xml"},
+        {"workbook_rels", "xl/_rels/workbook.xml.rels"},
+        {"styles", "xl/styles.xml"},
+        {"strings", "xl/sharedStrings.xml"},
+        {"sheet", "xl/worksheets/sheet1.xml"},
+    };
+    for (const auto& [part, partName] : parts) {
+        SCOPED_TRACE(part);
+        Write(QStringLiteral("deep_") + part, "deeper.xlsx", 257);
+        const QString refusal = Refusal(QStringLiteral("Deep"));
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 nests elements "
+                                                      "more than 256 deep (line 1)")
+                                           .arg(path, partName)))
+            << refusal.toStdString();
+    }
+    Write("many_names", "names.xlsx", 400'000);
+    EXPECT_EQ(Refusal(QStringLiteral("Names")),
+              QStringLiteral("\"%1\" cannot be read as an Excel workbook: xl/worksheets/sheet1.xml takes the XML "
+                             "parser more than 16 MB (line 1)")
+                  .arg(path));
+}
+
 // A message quotes a text it refuses up to 64 characters, however long the
 // text: a cell of a million characters, or a table name.
 TEST_F(XlsxWorkbooks, MessagesQuoteOnlyTheBeginningOfALongText)
