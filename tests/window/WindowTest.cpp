@@ -140,16 +140,29 @@ QWidget* TMainWindowTest::KeyboardFocus()
     return QApplication::focusWidget();
 }
 
+QWidget* TMainWindowTest::KeyTarget()
+{
+    // A key sent while the page loads goes to a document on its way out and
+    // is lost: the page that has the focus takes keys once it has loaded.
+    for (QWidget* widget = KeyboardFocus(); widget; widget = widget->parentWidget()) {
+        if (auto* panel = qobject_cast<THtmlPanel*>(widget)) {
+            EXPECT_TRUE(WaitUntil([panel] { return panel->IsLoaded(); })) << panel->objectName().toStdString();
+            break;
+        }
+    }
+    return KeyboardFocus();
+}
+
 void TMainWindowTest::PressKey(Qt::Key aKey, Qt::KeyboardModifiers aModifiers)
 {
-    QWidget* focus = KeyboardFocus();
+    QWidget* focus = KeyTarget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, aKey, aModifiers);
 }
 
 void TMainWindowTest::TypeText(const QString& aText)
 {
-    QWidget* focus = KeyboardFocus();
+    QWidget* focus = KeyTarget();
     ASSERT_NE(focus, nullptr);
     for (const QChar character : aText)
         QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(character), Qt::NoModifier);

@@ -80,6 +80,9 @@ protected:
     void ClickItem(QAbstractItemView* aList, int aRow);
     // The widget that has the keyboard focus of the active window.
     QWidget* KeyboardFocus();
+    // That widget once it can take keys: the page of a panel that holds it
+    // has loaded.
+    QWidget* KeyTarget();
     // Types a text of any script into the widget that has the keyboard focus.
     void TypeText(const QString& aText);
     // Sends a key to the widget that has the keyboard focus.
