@@ -77,10 +77,12 @@ protected:
             QStringLiteral("UPDATE appsettings SET appsetting = '%1' WHERE id = 'dklang.default';").arg(QLatin1String(aCode)));
     }
 
-    // Waits a moment for boxes that should not come.
+    // The texts of the boxes shown until the window has settled; the window
+    // tells of its user database at an idle moment, so a box that should not
+    // come has come by then.
     QStringList LateTexts()
     {
-        QTest::qWait(300);
+        EXPECT_TRUE(WaitUntilSettled());
         return fBoxes.TakeTexts();
     }
 };

@@ -1,6 +1,7 @@
 #include "tests/window/WindowTest.h"
 
 #include "app/KvMessageBox.h"
+#include "app/ui/uIdleWork.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvLocalization.h"
 #include "tests/support/ExternalTools.h"
@@ -114,6 +115,21 @@ void TMainWindowTest::ClickLink(THtmlPanel* aPanel, const QString& anId)
 bool TMainWindowTest::WaitForPage(THtmlPanel* aPanel, const QString& aText)
 {
     return WaitUntil([&] { return aPanel->IsLoaded() && aPanel->Html().contains(aText); });
+}
+
+bool TMainWindowTest::WaitUntilSettled()
+{
+    return WaitUntil([&] {
+        if (QApplication::activeModalWidget() || fBoxes.DialogsPending() > 0)
+            return false;
+        const QList<THtmlPanel*> panels = fWindow->findChildren<THtmlPanel*>();
+        const QObjectList children = fWindow->children();
+        return std::all_of(panels.begin(), panels.end(), [](THtmlPanel* aPanel) { return aPanel->IsLoaded(); }) &&
+               std::none_of(children.begin(), children.end(), [](QObject* aChild) {
+                   const auto* idle = dynamic_cast<const TIdleWork*>(aChild);
+                   return idle && idle->Requested();
+               });
+    });
 }
 
 void TMainWindowTest::ClickTab(QTabWidget* aTabs, QWidget* aTab)
