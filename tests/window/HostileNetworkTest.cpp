@@ -394,7 +394,7 @@ private:
         QUdpSocket().writeDatagram("canary", QHostAddress(QStringLiteral("10.99.0.1")), 9);
         QTcpSocket tcp;
         tcp.connectToHost(QHostAddress(QStringLiteral("10.99.0.2")), 9);
-        tcp.waitForConnected(2000);
+        tcp.waitForConnected(cWebTimeoutMs);
     }
 
     static void Log(const QString& aLine)

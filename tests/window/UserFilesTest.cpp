@@ -101,7 +101,7 @@ public:
             aUser->Start(fProcess, aProgram);
         else
             fProcess.start(aProgram);
-        EXPECT_TRUE(fProcess.waitForStarted()) << fProcess.errorString().toStdString();
+        EXPECT_TRUE(fProcess.waitForStarted(cWebTimeoutMs)) << fProcess.errorString().toStdString();
     }
     ~TProgram() { Crash(); }
     TProgram(const TProgram&) = delete;
@@ -122,7 +122,7 @@ public:
         if (fProcess.state() == QProcess::NotRunning)
             return;
         fProcess.kill();
-        fProcess.waitForFinished();
+        fProcess.waitForFinished(cWebTimeoutMs);
     }
 
 private:
@@ -150,7 +150,7 @@ bool Listening(const QString& aRuntimeFolder)
     for (const QString& name : QDir(aRuntimeFolder).entryList({QStringLiteral("quenlar-*")}, QDir::System)) {
         QLocalSocket probe;
         probe.connectToServer(aRuntimeFolder + u'/' + name);
-        if (probe.waitForConnected(1000))
+        if (probe.waitForConnected(cWebTimeoutMs))
             return true;
     }
     return false;
@@ -583,7 +583,7 @@ TEST_F(TUserFilesTest, AStartWhileTheOpenCopyClosesGoesOnOnceItsLockIsFree)
     EXPECT_TRUE(QFile::exists(userDb + QStringLiteral(".lock"))) << "this copy holds the lock now";
     QLocalSocket probe;
     probe.connectToServer(socket);
-    EXPECT_TRUE(probe.waitForConnected(1000)) << "and listens for the next start";
+    EXPECT_TRUE(probe.waitForConnected(cWebTimeoutMs)) << "and listens for the next start";
     Quit();
 }
 
