@@ -4,6 +4,7 @@
 #include "tests/support/Oracle.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QApplication>
 #include <QFile>
@@ -49,14 +50,24 @@ bool SamePageSize(const QSizeF& a, const QSizeF& b)
     return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
 }
 
-// Answers a modal dialog of that kind as soon as it shows.
+// Answers the next modal dialog of that kind as soon as it shows, however
+// long it takes to come.
 template <class TDialog>
 void AnswerDialog(const std::function<void(TDialog&)>& aAnswer)
 {
-    QTimer::singleShot(0, [aAnswer] {
-        if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget()))
-            aAnswer(*dialog);
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, aAnswer] {
+        auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        aAnswer(*dialog);
     });
+    // A dialog that never comes is the test's failure; the poll ends with it.
+    QTimer::singleShot(cWebTimeoutMs, poll, &QObject::deleteLater);
+    poll->start();
 }
 
 void AnswerSaveDialog(const std::function<void(QFileDialog&)>& aAnswer)
