@@ -156,10 +156,12 @@ bool Listening(const QString& aRuntimeFolder)
     return false;
 }
 
-// The events of the program's event log, as "event|message".
+// The events of the program's event log, as "event|message"; none before
+// the program has made its database and the log in it (the file comes first).
 QStringList LogEvents(const QString& aUserDb)
 {
-    if (!QFile::exists(aUserDb))
+    if (!QFile::exists(aUserDb) ||
+        Sqlite3(aUserDb, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'eventlog';")).trimmed() != u"1")
         return {};
     return Sqlite3(aUserDb, QStringLiteral("SELECT event || '|' || message FROM eventlog;")).split(u'\n', Qt::SkipEmptyParts);
 }
