@@ -103,12 +103,15 @@ void TMainWindowTest::ClickLink(THtmlPanel* aPanel, const QString& anId)
 {
     ASSERT_TRUE(aPanel->WaitForLoad(cWebTimeoutMs));
     const QString quoted = QStringLiteral("'") + QString(anId).replace(QLatin1String("'"), QLatin1String("\\'")) + u'\'';
-    ASSERT_TRUE(RunPageScript(aPanel->View()->page(),
-                              QStringLiteral("(function (e) { if (!e) return false; e.scrollIntoView({block: 'center'});"
-                                             " return true; })(document.getElementById(%1))")
-                                  .arg(quoted))
-                    .toBool())
-        << "no link " << anId.toStdString();
+    // On a loaded machine a script has found no such link just after the
+    // panel counted its page as loaded, and found it a moment later.
+    ASSERT_TRUE(WaitUntil([&] {
+        return RunPageScript(aPanel->View()->page(),
+                             QStringLiteral("(function (e) { if (!e) return false; e.scrollIntoView({block: 'center'});"
+                                            " return true; })(document.getElementById(%1))")
+                                 .arg(quoted))
+            .toBool();
+    })) << "no link " << anId.toStdString();
     ASSERT_TRUE(ClickElement(aPanel->View(), anId)) << anId.toStdString();
 }
 
@@ -159,10 +162,12 @@ QWidget* TMainWindowTest::KeyboardFocus()
 QWidget* TMainWindowTest::KeyTarget()
 {
     // A key sent while the page loads goes to a document on its way out and
-    // is lost: the page that has the focus takes keys once it has loaded.
+    // is lost: the page that has the focus takes keys once it has loaded and
+    // the engine loads nothing more for it.
     for (QWidget* widget = KeyboardFocus(); widget; widget = widget->parentWidget()) {
         if (auto* panel = qobject_cast<THtmlPanel*>(widget)) {
-            EXPECT_TRUE(WaitUntil([panel] { return panel->IsLoaded(); })) << panel->objectName().toStdString();
+            EXPECT_TRUE(WaitUntil([panel] { return panel->IsLoaded() && !panel->View()->page()->isLoading(); }))
+                << panel->objectName().toStdString();
             break;
         }
     }
