@@ -161,13 +161,16 @@ QWidget* TMainWindowTest::KeyboardFocus()
 
 QWidget* TMainWindowTest::KeyTarget()
 {
-    // A key sent while the page loads goes to a document on its way out and
-    // is lost: the page that has the focus takes keys once it has loaded and
-    // the engine loads nothing more for it.
+    // A key sent while the page loads goes to a document on its way out, and
+    // one sent before the engine has given the page the focus goes nowhere:
+    // the page takes keys once it has loaded, the engine loads nothing more
+    // for it, and the page has the focus.
     for (QWidget* widget = KeyboardFocus(); widget; widget = widget->parentWidget()) {
         if (auto* panel = qobject_cast<THtmlPanel*>(widget)) {
-            EXPECT_TRUE(WaitUntil([panel] { return panel->IsLoaded() && !panel->View()->page()->isLoading(); }))
-                << panel->objectName().toStdString();
+            QWebEnginePage* page = panel->View()->page();
+            EXPECT_TRUE(WaitUntil([panel, page] {
+                return panel->IsLoaded() && !page->isLoading() && RunPageScript(page, QStringLiteral("document.hasFocus()")).toBool();
+            })) << panel->objectName().toStdString();
             break;
         }
     }
