@@ -4,7 +4,7 @@
 // The field completes names from a file model of its own, which would read
 // the files it lists to tell their type (see TFileIconsByName); it lists
 // them by name alone here. Its browse button opens TSaveFileDialog, which
-// does the same.
+// takes a name with quotation marks as the one name it is.
 
 #include <QPrintDialog>
 

@@ -1,7 +1,8 @@
 // The file name fields of the print dialog ("Output file", and "File name"
 // in the dialog of its browse button) and of the save dialog of Save as PDF
 // ("File name"), used from the keyboard as a user does: a folder typed into
-// them is listed without waiting on the files in it.
+// them is listed without waiting on the files in it, and a name with
+// quotation marks names the one file written.
 
 #include "tests/support/OracleServer.h"
 #include "tests/window/WindowTest.h"
@@ -13,8 +14,12 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QSet>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -51,38 +56,57 @@ protected:
             aType(*field);
             PressIn(aDialog, aKey);
         };
-        ActionWithDialog(QString::fromLatin1(aCase.command), [&](QWidget& aDialog) {
-            if (!aCase.browsed) {
-                use(aDialog);
-                return;
-            }
-            // The dialogs' answerer is busy with this one: the browse
-            // button's dialog gets a watch of its own.
-            QTimer browseDialog;
-            browseDialog.setInterval(20);
-            QObject::connect(&browseDialog, &QTimer::timeout, [&] {
-                QWidget* modal = QApplication::activeModalWidget();
-                if (modal && modal != &aDialog && modal->isVisible()) {
-                    browseDialog.stop();
-                    use(*modal);
-                }
-            });
-            browseDialog.start();
-            QTest::mouseClick(aDialog.findChild<QAbstractButton*>(QStringLiteral("fileBrowser")), Qt::LeftButton);
-            ASSERT_FALSE(browseDialog.isActive()) << "the browse button opened no dialog";
-            PressIn(aDialog, aKey);
+        const auto openDialog = [&] {
+            QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+            ClickLink(Panel("htmlAnalysisMenu"), QString::fromLatin1(aCase.command));
+        };
+        if (!aCase.browsed) {
+            WithNextDialog(nullptr, openDialog, use);
+            return;
+        }
+        WithNextDialog(nullptr, openDialog, [&](QWidget& aPrintDialog) {
+            const auto browse = [&aPrintDialog] {
+                QTest::mouseClick(aPrintDialog.findChild<QAbstractButton*>(QStringLiteral("fileBrowser")), Qt::LeftButton);
+            };
+            WithNextDialog(&aPrintDialog, browse, use);
+            PressIn(aPrintDialog, aKey);
         });
+    }
+
+    // Calls aUse with the dialog that aOpen opens above aBelow (a message
+    // box aside), from a timer of its own, so that the boxes the dialogs
+    // show meanwhile are answered; waits until the dialog has closed.
+    static void WithNextDialog(QWidget* aBelow, const std::function<void()>& aOpen,
+                               const std::function<void(QWidget&)>& aUse)
+    {
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != aBelow && modal->isVisible() && !qobject_cast<QMessageBox*>(modal)) {
+                watch.stop();
+                aUse(*modal);
+            }
+        });
+        watch.start();
+        aOpen();
+        ASSERT_TRUE(WaitUntil([&] { return !watch.isActive() && QApplication::activeModalWidget() == aBelow; }))
+            << "no dialog opened, or it stayed open";
     }
 
     // Presses a key on the widget that has the dialog's focus: the
     // offscreen platform may leave no window active after a completer's
     // popup or a dialog the dialog opened closes, where a user's dialog
-    // stays active. The key closes the dialog.
+    // stays active. The key closes the dialog; one that stays open is
+    // cancelled, so that the test goes on.
     static void PressIn(QWidget& aDialog, Qt::Key aKey)
     {
         QWidget* focus = aDialog.focusWidget();
         QTest::keyClick(focus ? focus : &aDialog, aKey);
-        EXPECT_FALSE(aDialog.isVisible()) << "closed by the key " << aKey;
+        if (aDialog.isVisible()) {
+            ADD_FAILURE() << "the key " << QKeySequence(aKey).toString().toStdString() << " left the dialog open";
+            QMetaObject::invokeMethod(&aDialog, "reject");
+        }
     }
 
     // Types a text into the field, a key at a time.
@@ -107,6 +131,18 @@ protected:
             }
         }
     }
+
+    // Every file in the test's folder and in the home folder.
+    QSet<QString> Files() const
+    {
+        QSet<QString> files;
+        for (const QString& folder : {fFiles.Path(), fFolders.Folder("HOME")}) {
+            QDirIterator found(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (found.hasNext())
+                files << found.next();
+        }
+        return files;
+    }
 };
 
 // Listing a folder reads no file in it: a file whose reading blocks, as
@@ -129,6 +165,29 @@ TEST_F(TFileDialogsTest, AFolderOfFilesThatBlockAReaderIsListedAndTheWindowAnswe
         EXPECT_EQ(QString::fromUtf8(QJsonDocument(blockingFiles.Records()).toJson(QJsonDocument::Compact)),
                   QStringLiteral("[]"))
             << "a listed file was opened";
+    }
+    Quit();
+}
+
+// Qt's dialogs read quoted words as a list of names; a name typed here is
+// the name of the one file written, quotation marks and all.
+TEST_F(TFileDialogsTest, ANameWithQuotationMarksNamesTheFileWritten)
+{
+    Start();
+    RunEnergyCheck();
+    const QString folder = fFiles.File(QStringLiteral("Docs \"quoted\" ü"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const TFileNameField& c : cFileNameFields) {
+        SCOPED_TRACE(c.file);
+        const QString file = QDir(folder).filePath(QStringLiteral("%1 \"x\" ü.pdf").arg(QLatin1String(c.file)));
+        const QSet<QString> before = Files();
+        fBoxes.TakeTexts();
+        UseFileNameField(c, [&file](QLineEdit& aField) { Type(aField, file); }, Qt::Key_Return);
+        EXPECT_EQ(QStringList((Files() - before).values()), QStringList{file}) << "the files written";
+        EXPECT_TRUE(PdfFacts(file)[QStringLiteral("text")].toString().contains(QStringLiteral("How the result is made")));
+        // Saving as PDF says where the file is; printing says nothing.
+        for (const QString& said : fBoxes.TakeTexts())
+            EXPECT_TRUE(said.contains(QDir::toNativeSeparators(file))) << said.toStdString();
     }
     Quit();
 }
