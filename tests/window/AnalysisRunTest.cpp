@@ -10,7 +10,6 @@
 #include "app/ui/uChoiceList.h"
 #include "app/uKVEng_Analysis.h"
 #include "engine/core/DChoiceItem.h"
-#include "tests/support/Oracle.h"
 #include "tests/window/WindowTest.h"
 
 #include <QApplication>
@@ -20,7 +19,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,16 +99,6 @@ protected:
         ASSERT_TRUE(WaitForPage(Panel("htmlHome"), QStringLiteral("RunAnalysis(")));
     }
 
-    // Clicks a command of the actions page, answering the dialog it opens
-    // with aAnswer.
-    void ActionWithDialog(const QString& aCommand, std::function<void(QWidget&)> aAnswer)
-    {
-        QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
-        fBoxes.AnswerDialog(std::move(aAnswer));
-        ClickLink(Panel("htmlAnalysisMenu"), aCommand);
-        ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && !QApplication::activeModalWidget(); }));
-    }
-
     // Prints the results from the actions page into the file aFile, as the
     // print dialog's printer that writes a PDF file.
     void PrintResultsToFile(const QString& aFile)
@@ -171,13 +159,6 @@ protected:
         return words;
     }
 };
-
-QJsonObject PdfFacts(const QString& aFile)
-{
-    const TOracleResult result = RunOracle(QStringLiteral("pdf_facts.py"), {aFile});
-    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
-    return QJsonDocument::fromJson(result.output.toUtf8()).object();
-}
 
 TEST_F(TAnalysisRunTest, FromTheHomePageToTheResultsAsPdfAndBackAfterARestart)
 {
