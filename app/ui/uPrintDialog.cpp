@@ -6,8 +6,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 
 TPrintDialog::TPrintDialog(QPrinter* aPrinter, QWidget* aParent) : QPrintDialog(aPrinter, aParent)
 {
@@ -23,6 +26,25 @@ TPrintDialog::TPrintDialog(QPrinter* aPrinter, QWidget* aParent) : QPrintDialog(
         disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
         connect(browse, &QAbstractButton::clicked, this, [this, outputFile] { BrowseOutputFile(*outputFile); });
     }
+    // Print runs Qt's check of the fields, which opens the output file.
+    auto* buttons = findChild<QDialogButtonBox*>();
+    if (buttons && metaObject()->indexOfSlot("_q_checkFields()") >= 0) {
+        disconnect(buttons, SIGNAL(accepted()), this, SLOT(_q_checkFields()));
+        connect(buttons, &QDialogButtonBox::accepted, this, [this, outputFile] { CheckFields(*outputFile); });
+    }
+}
+
+void TPrintDialog::CheckFields(const QLineEdit& anOutputFile)
+{
+    const QFileInfo file(anOutputFile.text());
+    if (anOutputFile.isEnabled() && file.exists() && !file.isFile() && !file.isDir()) {
+        // In Qt's own words, as its check says of a file it cannot write.
+        QMessageBox::warning(this, windowTitle(),
+                             QPrintDialog::tr("File %1 is not writable.\nPlease choose a different file name.")
+                                 .arg(anOutputFile.text()));
+        return;
+    }
+    QMetaObject::invokeMethod(this, "_q_checkFields");
 }
 
 // As Qt's browse button does: the file chosen fills the field, and the
@@ -42,3 +64,4 @@ void TPrintDialog::BrowseOutputFile(QLineEdit& anOutputFile)
             printers->setCurrentIndex(toFile);
     }
 }
+

@@ -3,16 +3,16 @@
 
 Usage: blocking_files.py FOLDER
 
-Makes in FOLDER a named pipe "pipe", whose opening for reading waits for a
-writer, and a regular file "notes" without a type in its name, held under
+Makes in FOLDER a named pipe "pipe", whose opening waits for the other
+end (a reader for a writer, a writer for a reader), and a regular file "notes" without a type in its name, held under
 a write lease: any other process that opens it waits until the lease ends
 (the kernel ends it by itself after /proc/sys/fs/lease-break-time, 45 s by
 default). So a program that reads a listed file's contents to learn its
 type hangs, as it does on /proc/kmsg or a file of a hung network share.
 
 Prints "ready" on its first line and holds until its stdin closes (or 60 s
-pass). Then it lets go: the lease ends, and a reader waiting on the pipe
-gets its end. It prints what it saw as one JSON array: "notes opened" when
+pass). Then it lets go: the lease ends, and a reader or a writer waiting on the
+pipe gets its other end. It prints what it saw as one JSON array: "notes opened" when
 another process opened the file under the lease.
 """
 import fcntl
@@ -44,6 +44,7 @@ def main():
         os.close(os.open(pipe, os.O_WRONLY | os.O_NONBLOCK))
     except OSError:
         pass  # no reader waits
+    os.close(os.open(pipe, os.O_RDONLY | os.O_NONBLOCK))
     print(json.dumps(sorted(set(seen))), flush=True)
 
 

@@ -169,6 +169,42 @@ TEST_F(TFileDialogsTest, AFolderOfFilesThatBlockAReaderIsListedAndTheWindowAnswe
     Quit();
 }
 
+// Printing to a named pipe would wait for a reader for good: the pipe is
+// refused as a file that cannot be written, and the dialog stays open for
+// another name.
+TEST_F(TFileDialogsTest, APipeAsTheOutputFileIsRefusedWithoutWaiting)
+{
+    Start();
+    RunEnergyCheck();
+    const QString folder = fFiles.File(QStringLiteral("pipes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TOracleServer blockingFiles(QStringLiteral("blocking_files.py"), {folder});
+    ASSERT_EQ(blockingFiles.Greeting(), QStringList{QStringLiteral("ready")});
+    const QString pipe = QDir(folder).filePath(QStringLiteral("pipe"));
+    fBoxes.TakeTexts();
+    WithNextDialog(
+        nullptr,
+        [this] {
+            QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+            ClickLink(Panel("htmlAnalysisMenu"), QStringLiteral("PrintAnalysisResults()"));
+        },
+        [&](QWidget& aDialog) {
+            auto* field = aDialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(field, nullptr);
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Delete);
+            Type(*field, pipe);
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_TRUE(aDialog.isVisible());
+            const QStringList said = fBoxes.TakeTexts();
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said.first().contains(QStringLiteral("is not writable"))) << said.first().toStdString();
+            PressIn(aDialog, Qt::Key_Escape);
+        });
+    Quit();
+}
+
 // Qt's dialogs read quoted words as a list of names; a name typed here is
 // the name of the one file written, quotation marks and all.
 TEST_F(TFileDialogsTest, ANameWithQuotationMarksNamesTheFileWritten)
