@@ -163,6 +163,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* anEvent) override;
+    // The first show fits the window, its frame now known, to its screen.
+    void showEvent(QShowEvent* anEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
     // Tab and Shift+Tab go through the controls in reading order.
     bool focusNextPrevChild(bool aNext) override;
@@ -222,6 +224,9 @@ private:
     // Handlers (uMain.cpp)
     void tabsMainChange(int anIndex);
     void FormResize();
+    // Makes the window, frame and all, lie within the available area of its
+    // screen: smaller where it is larger, moved where it lies outside.
+    void FitToScreen();
     void SaveWindowSize();
     void EnableTab(QWidget* aTab, bool anEnabled);
     void browserTabMainExternalDidFinishLoad();
@@ -284,6 +289,7 @@ private:
     const QString cPlatform = QStringLiteral("win");
     TIdleWork* fIdle = nullptr;
     QTimer* fSizeSave;
+    bool fFittedToScreen = false;
     TCaptionTranslator fCaptions;
     std::unique_ptr<QTranslator> fQtTranslator;
 
