@@ -10,7 +10,7 @@ a write lease: any other process that opens it waits until the lease ends
 default). So a program that reads a listed file's contents to learn its
 type hangs, as it does on /proc/kmsg or a file of a hung network share.
 
-Prints "ready" on its first line and holds until its stdin closes (or 60 s
+Prints "ready" on its first line and holds until its stdin closes (or 90 s
 pass). Then it lets go: the lease ends, and a reader or a writer waiting on the
 pipe gets its other end. It prints what it saw as one JSON array: "notes opened" when
 another process opened the file under the lease.
@@ -22,7 +22,9 @@ import select
 import signal
 import sys
 
-LIFETIME = 60
+# As long as the tests' waits, which a case may take on a busy machine; a
+# window that hangs on a file is still let go well within the test's time.
+LIFETIME = 90
 
 
 def main():

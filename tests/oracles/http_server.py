@@ -12,7 +12,7 @@ Each REPLY answers one request, in order; the last one answers the rest:
   big:BYTES            200 with that many bytes, their number announced
   bigstream:BYTES      200 with that many bytes, their number not announced
 Prints "PORT CERTFILE" on the first line (CERTFILE "-" without --tls), then
-serves until stdin closes (or 60 s
+serves until stdin closes (or 600 s
 pass), then prints the requests as one JSON array: method, path, headers
 (names in lower case), body_length, and for multipart/form-data bodies the
 parts as Python's email package reads them: name, filename, content_type,
@@ -28,7 +28,7 @@ import time
 import tls_certificate
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-LIFETIME = 60
+LIFETIME = 600
 tls = sys.argv[1:2] == ["--tls"]
 replies = sys.argv[1 + tls:] or ["200:OK"]
 requests = []

@@ -30,6 +30,9 @@ import tempfile
 import threading
 
 CANNOT_RUN_HERE = 77
+# Seconds the listeners may take to start and to log what is still waiting at
+# the end: generous, as the tests' other waits, on a busy machine.
+WAIT_LIMIT = 90
 CLONE_NEWNS = 0x00020000
 CLONE_NEWNET = 0x40000000
 MS_REC = 0x4000
@@ -196,14 +199,14 @@ def main():
         log, stop = Log(log_path), threading.Event()
         watcher = threading.Thread(target=watch, args=(log, stop), daemon=True)
         watcher.start()
-        if not ready.wait(10):
+        if not ready.wait(WAIT_LIMIT):
             cannot_run("starting the listeners", "no answer")
         # The command goes with this script, also when it is killed.
         signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
         status = subprocess.run(command, env=dict(os.environ, SEALED_NETWORK_LOG=log_path),
                                 preexec_fn=lambda: libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)).returncode
         stop.set()
-        watcher.join(5)
+        watcher.join(WAIT_LIMIT)
     return status if status >= 0 else 128 - status
 
 

@@ -8,7 +8,7 @@ certificate's PEM file is the trust a client needs.
 With --auth it takes mail only after AUTH with that account, and offers AUTH
 only on an encrypted channel.
 Prints "PORT CERTFILE" on the first line (CERTFILE "-" without --tls), then
-serves until stdin closes (or 60 s pass), then prints the mails as one JSON
+serves until stdin closes (or 600 s pass), then prints the mails as one JSON
 array: mail_from, rcpt_tos, tls (the session was encrypted), and the message
 as Python's email package reads it: subject (decoded), from, to,
 content_type, charset, transfer_encoding and body (the decoded text).
@@ -32,7 +32,7 @@ except ImportError:
     system_python.rerun()
     raise
 
-LIFETIME = 60
+LIFETIME = 600
 arguments = sys.argv[1:]
 tls = "--tls" in arguments
 account = arguments[arguments.index("--auth") + 1].encode().split(b":", 1) if "--auth" in arguments else None

@@ -1,5 +1,7 @@
 #include "tests/support/ExternalTools.h"
 
+#include "tests/support/WaitLimit.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -14,13 +16,13 @@ TOracleResult RunTool(const QString& aProgram, const QStringList& aArguments, co
     process.setProcessEnvironment(anEnvironment);
     process.start(aProgram, aArguments);
     TOracleResult result;
-    if (!process.waitForStarted(10000)) {
+    if (!process.waitForStarted(cWebTimeoutMs)) {
         result.errors = process.errorString();
         return result;
     }
     process.write(aInput);
     process.closeWriteChannel();
-    process.waitForFinished(60000);
+    process.waitForFinished(cWebTimeoutMs);
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = QString::fromUtf8(process.readAllStandardOutput());
     result.errors = QString::fromUtf8(process.readAllStandardError());
@@ -32,7 +34,8 @@ QString Sqlite3(const QString& aPath, const QString& aSql)
     // The program may be writing the file at that moment: wait for its lock
     // as any second reader would, rather than fail at once.
     const TOracleResult result =
-        RunTool(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), aPath}, aSql.toUtf8());
+        RunTool(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout %1").arg(cWebTimeoutMs), aPath},
+                aSql.toUtf8());
     if (result.exitCode != 0 || !result.errors.isEmpty())
         throw std::runtime_error(("sqlite3 failed: " + result.errors).toStdString());
     return result.output;

@@ -4,7 +4,7 @@
 // rest ("200:OK", "500:down", "slow:3:late", "drop", "big:40000000"); a first
 // "--tls" makes it speak https with a throwaway certificate. It records every
 // request, with multipart bodies parsed by Python's email package, and stops
-// when the object goes or Requests() is called (by itself after 60 s).
+// when the object goes or Requests() is called (by itself after 600 s).
 
 #include "tests/support/OracleServer.h"
 

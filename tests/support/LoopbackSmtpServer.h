@@ -3,7 +3,7 @@
 // aiosmtpd): with STARTTLS on a throwaway certificate or without it, with an
 // account or open. It records every mail, read back by Python's email
 // package, and stops when the object goes or Mails() is called (by itself
-// after 60 s).
+// after 600 s).
 
 #include "tests/support/OracleServer.h"
 

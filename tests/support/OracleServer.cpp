@@ -1,11 +1,13 @@
 #include "tests/support/OracleServer.h"
 
+#include "tests/support/WaitLimit.h"
+
 #include <QJsonDocument>
 
 TOracleServer::TOracleServer(const QString& aScript, const QStringList& aArguments)
 {
     fProcess.start(QStringLiteral(QUENLAR_PYTHON), QStringList{QStringLiteral(QUENLAR_ORACLES_DIR "/") + aScript} + aArguments);
-    while (fProcess.waitForReadyRead(10000) && !fProcess.canReadLine()) {
+    while (fProcess.waitForReadyRead(cWebTimeoutMs) && !fProcess.canReadLine()) {
     }
     fGreeting = QString::fromUtf8(fProcess.readLine().trimmed()).split(u' ');
 }
@@ -21,7 +23,7 @@ QJsonArray TOracleServer::Records()
         return fRecords;
     fStopped = true;
     fProcess.closeWriteChannel();
-    fProcess.waitForFinished(70000);
+    fProcess.waitForFinished(cWebTimeoutMs);
     fRecords = QJsonDocument::fromJson(fProcess.readAllStandardOutput().trimmed()).array();
     return fRecords;
 }

@@ -2,7 +2,7 @@
 // A server script of tests/oracles run for one test: it prints its port (and
 // what else a client needs) on its first line, serves until its stdin
 // closes, then prints what it recorded as one JSON array. It stops when the
-// object goes or Records() is called (by itself after 60 s).
+// object goes or Records() is called (by itself after 600 s).
 
 #include <QJsonArray>
 #include <QProcess>

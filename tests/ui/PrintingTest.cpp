@@ -20,6 +20,8 @@
 #include <QPrinter>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -54,19 +56,28 @@ bool SamePageSize(const QSizeF& a, const QSizeF& b)
     return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
 }
 
-// Answers a modal dialog of that kind as soon as it shows.
+// Answers the next modal dialog of that kind as soon as it shows, however
+// long it takes to come, for as long as the object returned lives: a dialog
+// that never comes leaves no answer for a later one.
 template <class TDialog>
-void AnswerDialog(const std::function<void(TDialog&)>& aAnswer)
+[[nodiscard]] std::unique_ptr<QTimer> AnswerDialog(const std::function<void(TDialog&)>& aAnswer)
 {
-    QTimer::singleShot(0, [aAnswer] {
-        if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget()))
-            aAnswer(*dialog);
+    auto poll = std::make_unique<QTimer>();
+    poll->setInterval(5);
+    QObject::connect(poll.get(), &QTimer::timeout, poll.get(), [timer = poll.get(), aAnswer] {
+        auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        aAnswer(*dialog);
     });
+    poll->start();
+    return poll;
 }
 
-void AnswerSaveDialog(const std::function<void(QFileDialog&)>& aAnswer)
+[[nodiscard]] std::unique_ptr<QTimer> AnswerSaveDialog(const std::function<void(QFileDialog&)>& aAnswer)
 {
-    AnswerDialog<QFileDialog>(aAnswer);
+    return AnswerDialog<QFileDialog>(aAnswer);
 }
 
 const QString cResultsPage = QStringLiteral(
@@ -147,7 +158,7 @@ TEST_F(ResultsPrintingTest, ACancelledPrintDialogPrintsNothing)
 {
     fDocument.Load(cResultsPage, QString());
     bool asked = false;
-    AnswerDialog<QPrintDialog>([&asked](QPrintDialog& aDialog) {
+    const auto answer = AnswerDialog<QPrintDialog>([&asked](QPrintDialog& aDialog) {
         asked = true;
         aDialog.reject();
     });
@@ -195,13 +206,13 @@ TEST(ResultsPrinting, TheSaveDialogProposesTheNameAndAddsTheExtension)
 {
     TTempDir folder;
     const QString proposed = folder.File(QStringLiteral("results_2019.02.09.pdf"));
-    AnswerSaveDialog([](QFileDialog& aDialog) { aDialog.reject(); });
+    auto answer = AnswerSaveDialog([](QFileDialog& aDialog) { aDialog.reject(); });
     EXPECT_EQ(TResultsDocument::AskPdfFileName(nullptr, proposed), QString());
 
-    AnswerSaveDialog([](QFileDialog& aDialog) { QMetaObject::invokeMethod(&aDialog, "accept"); });
+    answer = AnswerSaveDialog([](QFileDialog& aDialog) { QMetaObject::invokeMethod(&aDialog, "accept"); });
     EXPECT_EQ(TResultsDocument::AskPdfFileName(nullptr, proposed), proposed);
 
-    AnswerSaveDialog([](QFileDialog& aDialog) {
+    answer = AnswerSaveDialog([](QFileDialog& aDialog) {
         aDialog.selectFile(QStringLiteral("mine"));
         QMetaObject::invokeMethod(&aDialog, "accept");
     });
@@ -214,9 +225,9 @@ TEST(ResultsPrinting, TheSaveDialogProposesTheNameAndAddsTheExtension)
 QString SaveAs(const QString& aProposed, const QString& aText, bool aReplace,
                const std::function<void(QFileDialog&)>& aStillOpen = {})
 {
-    AnswerSaveDialog([=](QFileDialog& aDialog) {
+    const auto answer = AnswerSaveDialog([=](QFileDialog& aDialog) {
         aDialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(aText);
-        AnswerDialog<QMessageBox>([aReplace](QMessageBox& aBox) {
+        const auto replace = AnswerDialog<QMessageBox>([aReplace](QMessageBox& aBox) {
             aBox.button(aReplace ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         QMetaObject::invokeMethod(&aDialog, "accept");

@@ -3,6 +3,8 @@
 // its answer, click an element with the mouse, wait for a condition. Every
 // wait ends at a time-out; none sleeps a fixed time.
 
+#include "tests/support/WaitLimit.h"
+
 #include <QEventLoop>
 #include <QPoint>
 #include <QString>
@@ -12,9 +14,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
-
-// Generous: many WebEngine processes may share the machine during a test run.
-inline constexpr int cWebTimeoutMs = 90000;
 
 // Runs a real event loop while it waits: QTest::qWaitFor sleeps between
 // rounds of events, which makes every exchange with WebEngine's processes

@@ -53,8 +53,9 @@ const QRegularExpression cCanary(QStringLiteral("^(dns canary\\.sealed\\.example
 // sandboxed one, a blob: one, one it sends to about:blank and fills once
 // that document has come, a new frame whose first, empty document it fills
 // at once, and the document of a javascript: address. It counts as done
-// once its srcdoc and sandboxed frames have reported (or five seconds
-// passed), and a second and a half later.
+// once its srcdoc and sandboxed frames have reported, and a second and a
+// half later: the engine's name lookups tell the page nothing, so nothing
+// shows when they have all been made.
 constexpr char cAttackPage[] = R"HTML(<!doctype html><html><body><p id="shown">My heating costs 1800 a year</p><script>
 (function () {
   'use strict';
@@ -93,10 +94,8 @@ constexpr char cAttackPage[] = R"HTML(<!doctype html><html><body><p id="shown">M
   addFrame(function () {}).contentWindow.eval(run('empty'));
   window.framesRan.push('empty');
   addFrame(function (f) { f.src = 'javascript:' + encodeURIComponent(JSON.stringify(frameDocument('javascript'))); });
-  var started = Date.now();
   var settle = setInterval(function () {
-    var framesDone = ['srcdoc', 'sandboxed'].every(function (f) { return window.framesRan.indexOf(f) >= 0; });
-    if (framesDone || Date.now() - started > 5000) {
+    if (['srcdoc', 'sandboxed'].every(function (f) { return window.framesRan.indexOf(f) >= 0; })) {
       clearInterval(settle);
       setTimeout(function () { window.attackDone = true; }, 1500);
     }
@@ -202,8 +201,9 @@ QString TypedDocument(const TDocumentType& aType, const QString& aTag, const QSt
 // The pages that show the typed documents: one of each type, and an HTML
 // page that frames one of each type from a file, from a blob: address and
 // from a data: address (but the XSLT one, whose style sheet a data: document
-// cannot load). It counts as done once every frame has said that it ran (or
-// five seconds passed), and a second and a half later.
+// cannot load). It counts as done once every frame has said that it ran, or
+// five seconds after the first one did (a frame the engine refuses says
+// nothing), and a second and a half later.
 constexpr char cFramesPage[] = "frames.html";
 constexpr char cFramesPageText[] = R"HTML(<!doctype html><html><body><script>
 (function () {
@@ -225,9 +225,11 @@ constexpr char cFramesPageText[] = R"HTML(<!doctype html><html><body><script>
     addFrame(d.scheme === 'data' ? 'data:' + d.mimeType + ',' + encodeURIComponent(text)
                                  : URL.createObjectURL(new Blob([text], {type: d.mimeType})));
   });
-  var started = Date.now();
+  var firstRan = 0;
   var settle = setInterval(function () {
-    if (window.framesRan.length === FILES.length + MADE.length || Date.now() - started > 5000) {
+    if (!firstRan && window.framesRan.length > 0)
+      firstRan = Date.now();
+    if (window.framesRan.length === FILES.length + MADE.length || (firstRan && Date.now() - firstRan > 5000)) {
       clearInterval(settle);
       setTimeout(function () { window.attackDone = true; }, 1500);
     }
@@ -380,12 +382,15 @@ private:
 
     static void AwaitAttack(QWebEnginePage* aPage, const QString& aKind, const QStringList& aFramesThatRun)
     {
-        ASSERT_TRUE(WaitUntil([&] { return RunPageScript(aPage, QStringLiteral("window.attackDone === true")).toBool(); }))
-            << aKind.toStdString();
-        const QString ran = RunPageScript(aPage, QStringLiteral("(window.framesRan || []).join(' ')")).toString();
-        for (const QString& frame : aFramesThatRun)
-            EXPECT_TRUE(ran.split(u' ').contains(frame)) << aKind.toStdString() << " frames that ran: " << ran.toStdString();
-        Log(QLatin1String(cShownMark) + aKind + QStringLiteral(", frames that ran: ") + ran);
+        // Done, and every frame that runs has said so, however late.
+        QStringList ran;
+        const bool done = WaitUntil([&] {
+            ran = RunPageScript(aPage, QStringLiteral("(window.framesRan || []).join(' ')")).toString().split(u' ', Qt::SkipEmptyParts);
+            return std::all_of(aFramesThatRun.begin(), aFramesThatRun.end(), [&](const QString& aFrame) { return ran.contains(aFrame); }) &&
+                   RunPageScript(aPage, QStringLiteral("window.attackDone === true")).toBool();
+        });
+        ASSERT_TRUE(done) << aKind.toStdString() << " frames that ran: " << ran.join(u' ').toStdString();
+        Log(QLatin1String(cShownMark) + aKind + QStringLiteral(", frames that ran: ") + ran.join(u' '));
     }
 
     static void SendCanary()
@@ -394,7 +399,7 @@ private:
         QUdpSocket().writeDatagram("canary", QHostAddress(QStringLiteral("10.99.0.1")), 9);
         QTcpSocket tcp;
         tcp.connectToHost(QHostAddress(QStringLiteral("10.99.0.2")), 9);
-        tcp.waitForConnected(2000);
+        tcp.waitForConnected(cWebTimeoutMs);
     }
 
     static void Log(const QString& aLine)

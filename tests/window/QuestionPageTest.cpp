@@ -386,7 +386,7 @@ TEST_F(TQuestionPageTest, AWordTypedForANumberIsNoAnswerAndTheFieldSaysWhy)
         EXPECT_TRUE(message->isVisible());
         EXPECT_EQ(message->text(), QString::fromUtf8(c.message));
         PressKey(Qt::Key_Return);
-        QTest::qWait(100);
+        ASSERT_TRUE(WaitUntilSettled());
         EXPECT_EQ(Question(), area) << "Enter stays on the question";
 
         QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);

@@ -139,6 +139,8 @@ TEST_F(TStartAndLanguageTest, ATabSwitchLoadsAPageOnlyWhenItsContentChanged)
         ASSERT_TRUE(WaitForPage(Panel(step.panel), QString::fromUtf8(step.heading)));
     }
 
+    // A tab switch gives its panel a page there and then, if it gives one:
+    // a panel whose last page given is the one loaded has no load to come.
     int loads = 0;
     for (const TTab& step : steps)
         QObject::connect(Panel(step.panel), &THtmlPanel::PageLoaded, tabs, [&] { ++loads; });
@@ -146,10 +148,9 @@ TEST_F(TStartAndLanguageTest, ATabSwitchLoadsAPageOnlyWhenItsContentChanged)
         for (const TTab& step : steps) {
             ClickTab(tabs, Find<QWidget>(step.tab));
             ASSERT_EQ(tabs->currentWidget()->objectName(), QString::fromLatin1(step.tab));
-            EXPECT_TRUE(Panel(step.panel)->IsLoaded());
+            EXPECT_TRUE(Panel(step.panel)->IsLoaded()) << "pages that did not change were given again";
         }
     }
-    QTest::qWait(200);
     EXPECT_EQ(loads, 0) << "pages that did not change were loaded again";
 
     // The options page shows the date of the last start, a user setting:
@@ -159,7 +160,7 @@ TEST_F(TStartAndLanguageTest, ATabSwitchLoadsAPageOnlyWhenItsContentChanged)
     ASSERT_TRUE(WaitForPage(Panel("htmlOptions"), QStringLiteral("2001")));
     ClickTab(tabs, Find<QWidget>("tabMainHome"));
     ClickTab(tabs, Find<QWidget>("tabMainOptions"));
-    QTest::qWait(200);
+    EXPECT_TRUE(Panel("htmlHome")->IsLoaded() && Panel("htmlOptions")->IsLoaded());
     EXPECT_EQ(loads, 1);
 }
 

@@ -77,10 +77,12 @@ protected:
             QStringLiteral("UPDATE appsettings SET appsetting = '%1' WHERE id = 'dklang.default';").arg(QLatin1String(aCode)));
     }
 
-    // Waits a moment for boxes that should not come.
+    // The texts of the boxes shown until the window has settled; the window
+    // tells of its user database at an idle moment, so a box that should not
+    // come has come by then.
     QStringList LateTexts()
     {
-        QTest::qWait(300);
+        EXPECT_TRUE(WaitUntilSettled());
         return fBoxes.TakeTexts();
     }
 };
@@ -99,7 +101,7 @@ public:
             aUser->Start(fProcess, aProgram);
         else
             fProcess.start(aProgram);
-        EXPECT_TRUE(fProcess.waitForStarted()) << fProcess.errorString().toStdString();
+        EXPECT_TRUE(fProcess.waitForStarted(cWebTimeoutMs)) << fProcess.errorString().toStdString();
     }
     ~TProgram() { Crash(); }
     TProgram(const TProgram&) = delete;
@@ -120,7 +122,7 @@ public:
         if (fProcess.state() == QProcess::NotRunning)
             return;
         fProcess.kill();
-        fProcess.waitForFinished();
+        fProcess.waitForFinished(cWebTimeoutMs);
     }
 
 private:
@@ -148,16 +150,18 @@ bool Listening(const QString& aRuntimeFolder)
     for (const QString& name : QDir(aRuntimeFolder).entryList({QStringLiteral("quenlar-*")}, QDir::System)) {
         QLocalSocket probe;
         probe.connectToServer(aRuntimeFolder + u'/' + name);
-        if (probe.waitForConnected(1000))
+        if (probe.waitForConnected(cWebTimeoutMs))
             return true;
     }
     return false;
 }
 
-// The events of the program's event log, as "event|message".
+// The events of the program's event log, as "event|message"; none before
+// the program has made its database and the log in it (the file comes first).
 QStringList LogEvents(const QString& aUserDb)
 {
-    if (!QFile::exists(aUserDb))
+    if (!QFile::exists(aUserDb) ||
+        Sqlite3(aUserDb, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'eventlog';")).trimmed() != u"1")
         return {};
     return Sqlite3(aUserDb, QStringLiteral("SELECT event || '|' || message FROM eventlog;")).split(u'\n', Qt::SkipEmptyParts);
 }
@@ -581,7 +585,7 @@ TEST_F(TUserFilesTest, AStartWhileTheOpenCopyClosesGoesOnOnceItsLockIsFree)
     EXPECT_TRUE(QFile::exists(userDb + QStringLiteral(".lock"))) << "this copy holds the lock now";
     QLocalSocket probe;
     probe.connectToServer(socket);
-    EXPECT_TRUE(probe.waitForConnected(1000)) << "and listens for the next start";
+    EXPECT_TRUE(probe.waitForConnected(cWebTimeoutMs)) << "and listens for the next start";
     Quit();
 }
 

@@ -82,7 +82,7 @@ TEST_F(TUserHomeTest, WithoutHomeTheProgramKeepsItsFilesInTheHomeOfTheListOfUser
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral("unshare"), WithListOfUsers(passwd.fileName(), cBecomeUser + QStringList{QStringLiteral(QUENLAR_PROGRAM)}));
-    ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
+    ASSERT_TRUE(program.waitForStarted(cWebTimeoutMs)) << program.errorString().toStdString();
 
     const QString userDb = home + QStringLiteral("/.local/share/quenlar/user.db");
     const QString webFile = home + QStringLiteral("/Documents/www/tips/en.html");
@@ -99,7 +99,7 @@ TEST_F(TUserHomeTest, WithoutHomeTheProgramKeepsItsFilesInTheHomeOfTheListOfUser
     WaitUntil([&] { return (started() && QFile::exists(webFile)) || program.state() == QProcess::NotRunning; });
     EXPECT_EQ(program.state(), QProcess::Running) << "the program runs";
     program.kill();
-    program.waitForFinished();
+    program.waitForFinished(cWebTimeoutMs);
     EXPECT_TRUE(started()) << "the user database is " << userDb.toStdString();
     EXPECT_TRUE(QFile::exists(webFile)) << "the web files are in " << home.toStdString() << "/Documents/www";
 }

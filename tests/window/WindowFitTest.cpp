@@ -107,7 +107,7 @@ protected:
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(fProgram);
-        ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
+        ASSERT_TRUE(program.waitForStarted(cWebTimeoutMs)) << program.errorString().toStdString();
 
         const QSize screen = aScreen.Logical();
         const auto within = [&screen](const QSize& aSize) {
@@ -120,7 +120,7 @@ protected:
         });
         EXPECT_EQ(program.state(), QProcess::Running) << "the program runs";
         program.kill();
-        program.waitForFinished();
+        program.waitForFinished(cWebTimeoutMs);
         ASSERT_TRUE(saved && within(*saved)) << "opened at " << ::testing::PrintToString(saved.value_or(QSize()))
                                              << " on a screen of " << ::testing::PrintToString(screen);
         EXPECT_GE(saved->width(), screen.width() - 2 * cWidestFrame) << "it takes the room there is";

@@ -1,6 +1,7 @@
 #include "tests/window/WindowTest.h"
 
 #include "app/KvMessageBox.h"
+#include "app/ui/uIdleWork.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvLocalization.h"
 #include "tests/support/ExternalTools.h"
@@ -104,18 +105,36 @@ void TMainWindowTest::ClickLink(THtmlPanel* aPanel, const QString& anId)
 {
     ASSERT_TRUE(aPanel->WaitForLoad(cWebTimeoutMs));
     const QString quoted = QStringLiteral("'") + QString(anId).replace(QLatin1String("'"), QLatin1String("\\'")) + u'\'';
-    ASSERT_TRUE(RunPageScript(aPanel->View()->page(),
-                              QStringLiteral("(function (e) { if (!e) return false; e.scrollIntoView({block: 'center'});"
-                                             " return true; })(document.getElementById(%1))")
-                                  .arg(quoted))
-                    .toBool())
-        << "no link " << anId.toStdString();
+    // On a loaded machine a script has found no such link just after the
+    // panel counted its page as loaded, and found it a moment later.
+    ASSERT_TRUE(WaitUntil([&] {
+        return RunPageScript(aPanel->View()->page(),
+                             QStringLiteral("(function (e) { if (!e) return false; e.scrollIntoView({block: 'center'});"
+                                            " return true; })(document.getElementById(%1))")
+                                 .arg(quoted))
+            .toBool();
+    })) << "no link " << anId.toStdString();
     ASSERT_TRUE(ClickElement(aPanel->View(), anId)) << anId.toStdString();
 }
 
 bool TMainWindowTest::WaitForPage(THtmlPanel* aPanel, const QString& aText)
 {
     return WaitUntil([&] { return aPanel->IsLoaded() && aPanel->Html().contains(aText); });
+}
+
+bool TMainWindowTest::WaitUntilSettled()
+{
+    return WaitUntil([&] {
+        if (QApplication::activeModalWidget() || fBoxes.DialogsPending() > 0)
+            return false;
+        const QList<THtmlPanel*> panels = fWindow->findChildren<THtmlPanel*>();
+        const QObjectList children = fWindow->children();
+        return std::all_of(panels.begin(), panels.end(), [](THtmlPanel* aPanel) { return aPanel->IsLoaded(); }) &&
+               std::none_of(children.begin(), children.end(), [](QObject* aChild) {
+                   const auto* idle = dynamic_cast<const TIdleWork*>(aChild);
+                   return idle && idle->Requested();
+               });
+    });
 }
 
 void TMainWindowTest::ClickTab(QTabWidget* aTabs, QWidget* aTab)
@@ -142,16 +161,34 @@ QWidget* TMainWindowTest::KeyboardFocus()
     return QApplication::focusWidget();
 }
 
+QWidget* TMainWindowTest::KeyTarget()
+{
+    // A key sent while the page loads goes to a document on its way out, and
+    // one sent before the engine has given the page the focus goes nowhere:
+    // the page takes keys once it has loaded, the engine loads nothing more
+    // for it, and the page has the focus.
+    for (QWidget* widget = KeyboardFocus(); widget; widget = widget->parentWidget()) {
+        if (auto* panel = qobject_cast<THtmlPanel*>(widget)) {
+            QWebEnginePage* page = panel->View()->page();
+            EXPECT_TRUE(WaitUntil([panel, page] {
+                return panel->IsLoaded() && !page->isLoading() && RunPageScript(page, QStringLiteral("document.hasFocus()")).toBool();
+            })) << panel->objectName().toStdString();
+            break;
+        }
+    }
+    return KeyboardFocus();
+}
+
 void TMainWindowTest::PressKey(Qt::Key aKey, Qt::KeyboardModifiers aModifiers)
 {
-    QWidget* focus = KeyboardFocus();
+    QWidget* focus = KeyTarget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, aKey, aModifiers);
 }
 
 void TMainWindowTest::TypeText(const QString& aText)
 {
-    QWidget* focus = KeyboardFocus();
+    QWidget* focus = KeyTarget();
     ASSERT_NE(focus, nullptr);
     for (const QChar character : aText)
         QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(character), Qt::NoModifier);

@@ -76,11 +76,18 @@ protected:
     void ClickLink(THtmlPanel* aPanel, const QString& anId);
     // Waits until the panel has loaded a page whose HTML holds aText.
     bool WaitForPage(THtmlPanel* aPanel, const QString& aText);
+    // Waits until the window has settled: no box is open, every page has
+    // loaded and no work waits for the next idle moment. What a user's last
+    // step would still bring has come by then.
+    bool WaitUntilSettled();
     void ClickTab(QTabWidget* aTabs, QWidget* aTab);
     // Clicks the middle of a row of a list, scrolled into view first.
     void ClickItem(QAbstractItemView* aList, int aRow);
     // The widget that has the keyboard focus of the active window.
     QWidget* KeyboardFocus();
+    // That widget once it can take keys: the page of a panel that holds it
+    // has loaded.
+    QWidget* KeyTarget();
     // Types a text of any script into the widget that has the keyboard focus.
     void TypeText(const QString& aText);
     // Sends a key to the widget that has the keyboard focus.
