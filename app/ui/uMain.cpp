@@ -140,6 +140,10 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
 TformMain::~TformMain()
 {
     disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
+    // An input method hands over the text it still composes in the answer
+    // field when the field loses the focus: that answer is taken now, while
+    // the field is heard, not while the window's widgets are freed.
+    editChoice->clearFocus();
     // The answer field reports leaving it, also while the window is torn down.
     disconnect(editChoice, nullptr, this, nullptr);
     if (formMain == this)

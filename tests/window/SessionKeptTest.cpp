@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -23,8 +24,40 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <cstdlib>
+#include <utility>
 
 namespace {
+
+// An input method as a desktop runs one for scripts typed by composing (a
+// Japanese one, say): what the user types shows in the field as a
+// composition, which the method hands over as text only when the field is
+// about to lose the focus (Qt asks it to at every change of the focus).
+class TComposingInputMethod : public QObject {
+public:
+    explicit TComposingInputMethod(QWidget* aField) : fField(aField) { aField->installEventFilter(this); }
+
+    void Compose(const QString& aText)
+    {
+        fComposed = aText;
+        QInputMethodEvent composing(aText, {});
+        QCoreApplication::sendEvent(fField, &composing);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* anEvent) override
+    {
+        if (anEvent->type() == QEvent::FocusAboutToChange && !fComposed.isEmpty()) {
+            QInputMethodEvent commit;
+            commit.setCommitString(std::exchange(fComposed, QString()));
+            QCoreApplication::sendEvent(fField, &commit);
+        }
+        return false;
+    }
+
+private:
+    QWidget* fField;
+    QString fComposed;
+};
 
 class TSessionKeptTest : public TMainWindowTest {
 protected:
@@ -185,6 +218,29 @@ TEST_F(TSessionKeptTest, DISABLED_ChangesTheAnswersUntilKilled)
     // that would write them.
     WaitUntil([] { return false; }, 2 * cWebTimeoutMs);
     std::_Exit(1);
+}
+
+// An answer an input method still composes when the program ends, on a
+// user data folder whose path holds blanks, quotation marks, ü and 日本: the
+// method hands it over as the field loses the focus, and it is saved. The
+// window is freed without a close before: so the program ends after a
+// signal, and so it ends after a close whose loss of the focus the window
+// system reports only later, after the main loop has ended.
+TEST_F(TSessionKeptTest, AnAnswerStillComposedWhenTheProgramEndsIsSaved)
+{
+    const QString folder = fFolders.Folder("XDG_DATA_HOME") + QString::fromUtf8("/my \"data\" ü 日本");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+    Start();
+    OpenFirstQuestion();
+    OpenQuestion(Topic(QStringLiteral("Heating system")));
+    auto* field = Find<QLineEdit>("editChoice");
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return KeyboardFocus() == field; }));
+    TComposingInputMethod inputMethod(field);
+    inputMethod.Compose(QStringLiteral("OIL BOILER"));
+    fWindow.reset();
+    EXPECT_EQ(Saved().value(QStringLiteral("Heating system")), QStringLiteral("answered oil boiler"));
 }
 
 // Each change of every answer at once, made right after an answer: what
