@@ -127,6 +127,8 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     fSessionSave->setSingleShot(true);
     fSessionSave->setInterval(cSessionSaveDelayMs);
     connect(fSessionSave, &QTimer::timeout, this, [this] { Guarded([this] { SaveSession(); }); });
+    // A logout asks to save before the session ends.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Guarded([this] { SaveSession(); }); });
     fIdle = new TIdleWork([this] { DoAppIdle(); }, this);
     fIdle->Request();
     // Actions follow the window's state whenever the event loop is about to wait.
