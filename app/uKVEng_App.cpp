@@ -62,8 +62,8 @@ QString DKalvorinApp::UserDbFileName()
 
 QStringList DKalvorinApp::WebFolderChoices()
 {
-    return {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/www"),
-            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/' +
+    return {TZorvPath::UserFolder(QStandardPaths::DocumentsLocation) + QStringLiteral("/www"),
+            TZorvPath::UserFolder(QStandardPaths::GenericCacheLocation) + u'/' +
                 QFileInfo(TZorvPath::AppExeName()).completeBaseName() + QStringLiteral("/www")};
 }
 

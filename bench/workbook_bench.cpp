@@ -27,10 +27,13 @@ struct TCase {
 
 // A 260 MB worksheet that deflates to a few hundred kilobytes; one shared
 // string of about 200 MB; five million shared strings of which the sheet
-// uses three; an honest sheet of four million values; and the largest
-// directory and the most cell styles a workbook may have.
-const QList<TCase> kDefaultCases{{"bomb", "260"},          {"long_text", "137000000"}, {"unused_strings", "4900000"},
-                                 {"large", "400000"},      {"parts", "38000"},         {"styles", "5000000"}};
+// uses three; an honest sheet of four million values; the largest
+// directory and the most cell styles a workbook may have; a worksheet of
+// 29 kB that nests four million elements; and one of 200 MB that names its
+// elements in twenty million ways.
+const QList<TCase> kDefaultCases{{"bomb", "260"},     {"long_text", "137000000"}, {"unused_strings", "4900000"},
+                                 {"large", "400000"}, {"parts", "38000"},         {"styles", "5000000"},
+                                 {"deep_sheet", "4000000"}, {"many_names", "20000000"}};
 
 qint64 heapBytesInUse()
 {

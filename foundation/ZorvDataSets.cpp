@@ -3,6 +3,7 @@
 #include "foundation/ZorvDataSetsBackEnds.h"
 #include "foundation/ZorvFieldText.h"
 #include "foundation/ZorvMathUtils.h"
+#include "foundation/ZorvMessageText.h"
 #include "foundation/ZorvSqlite.h"
 #include "foundation/ZorvTextCompare.h"
 
@@ -21,7 +22,8 @@ bool isDateTimeType(TFieldType aType)
 
 [[noreturn]] void notConvertible(const QVariant& aValue, const char* aKind)
 {
-    throw EConvertError(QStringLiteral("\"%1\" is not a valid %2").arg(aValue.toString(), QLatin1String(aKind)));
+    throw EConvertError(QStringLiteral("\"%1\" is not a valid %2")
+                            .arg(ZorvMessageText::Clipped(aValue.toString()), QLatin1String(aKind)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "foundation/ZorvApplicationAccess.h"
 #include "foundation/ZorvDataSetsBackEnds.h"
+#include "foundation/ZorvPath.h"
 #include "foundation/ZorvTextCompare.h"
 #include "foundation/ZorvTextEncoding.h"
 
@@ -50,7 +51,7 @@ constexpr double kTimeUnitsPerDay = 86400.0 * ISC_TIME_SECONDS_PRECISION;
 // folder, made on first use for the user alone.
 QString makeEngineFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/' +
+    const QString folder = TZorvPath::UserFolder(QStandardPaths::GenericCacheLocation) + u'/' +
                            QFileInfo(TZorvApplicationAccess::AppExeName()).completeBaseName() +
                            QStringLiteral("/firebird");
     QDir().mkpath(QFileInfo(folder).absolutePath());

@@ -12,6 +12,7 @@
 #include "foundation/ZorvDataSetsBackEnds.h"
 #include "foundation/ZorvDataSetsXlsxParts.h"
 #include "foundation/ZorvFieldText.h"
+#include "foundation/ZorvMessageText.h"
 
 #include <QDir>
 #include <QHash>
@@ -147,7 +148,8 @@ TSheetPlace findSheet(const TZipArchive& anArchive, const QString& aTableName)
             place.sharedStringsPart = aTarget;
     });
     if (place.sheetPart.isEmpty())
-        throw EDataSetError(QStringLiteral("No worksheet \"%1\" in the workbook").arg(aTableName));
+        throw EDataSetError(
+            QStringLiteral("No worksheet \"%1\" in the workbook").arg(ZorvMessageText::Clipped(aTableName)));
     return place;
 }
 
@@ -382,11 +384,12 @@ TXlsxSheet::TCellValue TXlsxSheet::ReadCell(TPartReader& xml, const std::string&
         const QString value = isText ? text : xml.BoundedText(bytes);
         TDateTime when = 0;
         if (!TZorvFieldText::TextToDateTime(value, when))
-            xml.Fail(QStringLiteral("holds a date that cannot be read: \"%1\"").arg(value));
+            xml.Fail(QStringLiteral("holds a date that cannot be read: \"%1\"").arg(ZorvMessageText::Clipped(value)));
         return {when, TKind::Date};
     }
     if (!aType.empty() && aType != "n" && aType != "s" && aType != "b")
-        xml.Fail(QStringLiteral("holds a cell of the unknown type \"%1\"").arg(QString::fromStdString(aType)));
+        xml.Fail(QStringLiteral("holds a cell of the unknown type \"%1\"")
+                     .arg(ZorvMessageText::Clipped(QString::fromStdString(aType))));
     if (isText)
         bytes = text.toStdString();
     const QByteArrayView value = QByteArrayView(bytes.data(), qsizetype(bytes.size())).trimmed();
@@ -404,7 +407,8 @@ TXlsxSheet::TCellValue TXlsxSheet::ReadCell(TPartReader& xml, const std::string&
     bool ok = false;
     const double number = value.toDouble(&ok);
     if (!ok || !std::isfinite(number))
-        xml.Fail(QStringLiteral("holds a number that cannot be read: \"%1\"").arg(QString::fromUtf8(bytes)));
+        xml.Fail(QStringLiteral("holds a number that cannot be read: \"%1\"")
+                     .arg(ZorvMessageText::Clipped(QString::fromUtf8(bytes))));
     const bool styled = aStyle >= 0 && std::size_t(aStyle) < aContext.styleShapes.size();
     switch (styled ? aContext.styleShapes[std::size_t(aStyle)] : TNumberShape::Number) {
     case TNumberShape::Date: return {serialToDateTime(number, aContext.date1904), TKind::Date};
@@ -432,7 +436,7 @@ void TXlsxSheet::ReadCells(const QString& aPart, TCellContext& aContext, TSheetB
                 ++column;
             } else if (!readCellReference(reference, row, column)) {
                 xml.Fail(QStringLiteral("holds a cell reference that cannot be read: \"%1\"")
-                             .arg(QString::fromUtf8(reference)));
+                             .arg(ZorvMessageText::Clipped(QString::fromUtf8(reference))));
             }
             if (column >= kMaxColumns)
                 xml.Fail(QStringLiteral("holds a cell beyond the last column"));

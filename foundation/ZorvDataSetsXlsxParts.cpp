@@ -1,7 +1,11 @@
 #include "foundation/ZorvDataSetsXlsxParts.h"
 
+#include "foundation/ZorvMessageText.h"
+
 #include <QFile>
 #include <QLocale>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <expat.h>
 #include <functional>
@@ -71,6 +75,85 @@ void checkDirectory(const std::function<QByteArray(qint64, qint64)>& aReadAt, qi
             refuseArchive(aName, QStringLiteral("its directory is larger than %1 MB").arg(kMaxDirectoryBytes >> 20));
     }
 }
+
+// Expat allocates through these, for the part whose reader called it
+// (tParserMemory); each block is headed by the memory it counts against and
+// its size, so that all one parser holds is counted.
+thread_local TParserMemory* tParserMemory = nullptr;
+
+struct TBlockHead {
+    TParserMemory* memory;
+    qint64 size;
+};
+constexpr std::size_t kBlockHeadBytes = alignof(std::max_align_t);
+static_assert(sizeof(TBlockHead) <= kBlockHeadBytes);
+
+TBlockHead* headOf(void* aBlock)
+{
+    return reinterpret_cast<TBlockHead*>(static_cast<char*>(aBlock) - kBlockHeadBytes);
+}
+
+bool mayGrow(TParserMemory& aMemory, qint64 aMore)
+{
+    if (aMore > kMaxParserBytes - aMemory.used)
+        aMemory.refused = true;
+    return !aMemory.refused;
+}
+
+void* headed(void* aBase, TParserMemory& aMemory, qint64 aSize)
+{
+    if (!aBase)
+        return nullptr;
+    *static_cast<TBlockHead*>(aBase) = {&aMemory, aSize};
+    return static_cast<char*>(aBase) + kBlockHeadBytes;
+}
+
+void* parserMalloc(std::size_t aSize)
+{
+    TParserMemory* memory = tParserMemory;
+    if (!memory || !mayGrow(*memory, qint64(aSize)))
+        return nullptr;
+    void* block = headed(std::malloc(kBlockHeadBytes + aSize), *memory, qint64(aSize));
+    if (block)
+        memory->used += qint64(aSize);
+    return block;
+}
+
+void* parserRealloc(void* aBlock, std::size_t aSize)
+{
+    if (!aBlock)
+        return parserMalloc(aSize);
+    const TBlockHead head = *headOf(aBlock);
+    if (!mayGrow(*head.memory, qint64(aSize) - head.size))
+        return nullptr;
+    void* block = headed(std::realloc(headOf(aBlock), kBlockHeadBytes + aSize), *head.memory, qint64(aSize));
+    if (block)
+        head.memory->used += qint64(aSize) - head.size;
+    return block;
+}
+
+void parserFree(void* aBlock)
+{
+    if (!aBlock)
+        return;
+    TBlockHead* head = headOf(aBlock);
+    head->memory->used -= head->size;
+    std::free(head);
+}
+
+const XML_Memory_Handling_Suite kParserMemorySuite{parserMalloc, parserRealloc, parserFree};
+
+// Expat's allocations while it lives are aMemory's.
+class TParserMemoryScope {
+public:
+    explicit TParserMemoryScope(TParserMemory& aMemory) : fOuter(tParserMemory) { tParserMemory = &aMemory; }
+    ~TParserMemoryScope() { tParserMemory = fOuter; }
+    TParserMemoryScope(const TParserMemoryScope&) = delete;
+    TParserMemoryScope& operator=(const TParserMemoryScope&) = delete;
+
+private:
+    TParserMemory* fOuter;
+};
 
 const char* localName(const char* aName)
 {
@@ -173,7 +256,8 @@ qint64 TZipArchive::ClaimedSize(const QString& aPart) const
 
 void TZipArchive::Fail(const QString& aPart, const QString& aReason) const
 {
-    throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 %3").arg(fName, aPart, aReason));
+    throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 %3")
+                            .arg(fName, ZorvMessageText::Clipped(aPart), aReason));
 }
 
 TPartReader::TPartReader(const TZipArchive& anArchive, const QString& aPart) : fArchive(anArchive), fPart(aPart)
@@ -184,7 +268,10 @@ TPartReader::TPartReader(const TZipArchive& anArchive, const QString& aPart) : f
     fFile = zip_fopen_index(anArchive.fArchive, zip_uint64_t(index), 0);
     if (!fFile)
         anArchive.Fail(aPart, QString::fromUtf8(zip_strerror(anArchive.fArchive)));
-    fParser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    {
+        const TParserMemoryScope scope(fParserMemory);
+        fParser = XML_ParserCreate_MM(nullptr, &kParserMemorySuite, &kNamespaceSeparator);
+    }
     if (!fParser) {
         zip_fclose(fFile);
         throw std::bad_alloc();
@@ -205,7 +292,7 @@ TPartReader::~TPartReader()
 void TPartReader::Fail(const QString& aReason) const
 {
     throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 %3 (line %4)")
-                            .arg(fArchive.Name(), fPart, aReason)
+                            .arg(fArchive.Name(), ZorvMessageText::Clipped(fPart), aReason)
                             .arg(fCurrent.line));
 }
 
@@ -213,6 +300,7 @@ void TPartReader::Fail(const QString& aReason) const
 // kQueuedEvents events, whichever is less.
 void TPartReader::Feed()
 {
+    const TParserMemoryScope scope(fParserMemory);
     XML_ParsingStatus status;
     XML_GetParsingStatus(fParser, &status);
     XML_Status result = XML_STATUS_OK;
@@ -228,6 +316,8 @@ void TPartReader::Feed()
             fArchive.Fail(fPart, QStringLiteral("is larger than %1 MB").arg(kMaxPartBytes >> 20));
         result = XML_Parse(fParser, chunk, int(read), read == 0);
     }
+    if (fParserMemory.refused && fAbortReason.isEmpty())
+        fAbortReason = QStringLiteral("takes the XML parser more than %1 MB").arg(kMaxParserBytes >> 20);
     // A handler that stopped the parse may have found it suspended, which
     // ends it without an error.
     if (result == XML_STATUS_ERROR || !fAbortReason.isEmpty()) {
@@ -302,6 +392,12 @@ void TPartReader::OnStart(void* aReader, const char* aName, const char** anAttri
 {
     auto* reader = static_cast<TPartReader*>(aReader);
     try {
+        // Expat holds every open element: a nesting no writer makes ends
+        // the parse at once.
+        if (++reader->fDepth > kMaxDepth) {
+            reader->Abort(QStringLiteral("nests elements more than %1 deep").arg(kMaxDepth));
+            return;
+        }
         const char* name = localName(aName);
         TEvent event{TKind::Start, reader->Keep(name, qsizetype(std::strlen(name))), reader->fAttributes.size(), 0, 0};
         for (const char** attribute = anAttributes; attribute[0]; attribute += 2) {
@@ -319,6 +415,7 @@ void TPartReader::OnStart(void* aReader, const char* aName, const char** anAttri
 void TPartReader::OnEnd(void* aReader, const char* aName)
 {
     auto* reader = static_cast<TPartReader*>(aReader);
+    --reader->fDepth;
     try {
         const char* name = localName(aName);
         reader->Push(TEvent{TKind::End, reader->Keep(name, qsizetype(std::strlen(name))), 0, 0, 0});

@@ -31,6 +31,12 @@ constexpr qint64 kMaxTextLength = 1'048'576;
 // The longest piece of markup (a tag with its attributes, a comment); text
 // between tags comes in pieces and is bounded by kMaxTextLength.
 constexpr qint64 kMaxMarkupBytes = qint64(1) << 20;
+// No writer nests a part's elements more than a few dozen deep; expat keeps
+// every open element.
+constexpr int kMaxDepth = 256;
+// All expat holds for one part: its buffers, the names of the open elements
+// and every different name the part used, which expat keeps to the end.
+constexpr qint64 kMaxParserBytes = qint64(16) << 20;
 // libzip holds an archive's whole directory: at most this many parts, and
 // this many bytes of directory.
 constexpr qint64 kMaxParts = 65'535;
@@ -67,9 +73,17 @@ private:
     QByteArray fBytes;
 };
 
+// The memory expat holds for one part, for TPartReader alone.
+struct TParserMemory {
+    qint64 used = 0;
+    // An allocation was refused for passing kMaxParserBytes.
+    bool refused = false;
+};
+
 // One XML part, read element by element. Names are local names (without
 // their namespace); a part that is no well-formed XML, or holds a document
-// type declaration, fails naming itself and the line.
+// type declaration, nests elements more than kMaxDepth deep or takes expat
+// more than kMaxParserBytes, fails naming itself and the line.
 class TPartReader {
 public:
     // Raises when the part is missing.
@@ -137,7 +151,10 @@ private:
     const TZipArchive& fArchive;
     QString fPart;
     zip_file* fFile = nullptr;
+    TParserMemory fParserMemory;
     XML_ParserStruct* fParser = nullptr;
+    // The elements expat has open.
+    int fDepth = 0;
     // The events expat ran ahead with and the bytes they hold, all let go
     // of (keeping their room) once every event is read.
     std::vector<TEvent> fEvents;

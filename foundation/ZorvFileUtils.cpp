@@ -158,7 +158,7 @@ QString TZorvFileUtils::CombinePath(const QString& aPart0, const QString& aPart1
 
 QString TZorvFileUtils::GetDesktopPath()
 {
-    return includeTrailingDelimiter(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    return includeTrailingDelimiter(TZorvPath::UserFolder(QStandardPaths::DesktopLocation));
 }
 
 // Programs installed beside the system's own go to /opt on Linux; there is
@@ -175,7 +175,7 @@ QString TZorvFileUtils::GetProgramFilesX86Path()
 
 QString TZorvFileUtils::GetLocalAppDataPath()
 {
-    return CombinePath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), fOrganizationName,
+    return CombinePath(TZorvPath::UserFolder(QStandardPaths::GenericDataLocation), fOrganizationName,
                        fAppName, true);
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/ZorvFileUtils.h"
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvMathUtils.h"
+#include "foundation/ZorvMessageText.h"
 #include "foundation/ZorvTextCompare.h"
 #include "foundation/ZorvTextEncoding.h"
 
@@ -115,7 +116,8 @@ qsizetype TZorvMemIniFileSection::IndexOfKeyForWrite(const QString& aKey) const
 void TZorvMemIniFileSection::SetKey(const QString& aKey, const QString& aValue)
 {
     if (!TZorvMemIniFile::IsPlainKey(aKey))
-        throw EConvertError(QStringLiteral("\"%1\" cannot be a key of an ini text").arg(aKey));
+        throw EConvertError(
+            QStringLiteral("\"%1\" cannot be a key of an ini text").arg(ZorvMessageText::Clipped(aKey)));
     const qsizetype index = IndexOfKeyForWrite(aKey);
     if (aValue.isEmpty()) {
         if (index >= 0)
@@ -391,7 +393,7 @@ bool TZorvMemIniFile::ReadBool(const QString& aSection, const QString& aKey, boo
     if (TZorvMathUtils::ZorvVal(text, value))
         return value != 0;
     // The platform's text-to-boolean conversion knows no further words.
-    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(ZorvMessageText::Clipped(text)));
 }
 
 double TZorvMemIniFile::ReadFloat(const QString& aSection, const QString& aKey, double aDefault) const
@@ -444,7 +446,10 @@ QString TZorvMemIniFile::EncodedValue(const QString& aValue)
 
 QString TZorvMemIniFile::EncodedSectionName(const QString& aName)
 {
-    const bool plain = !aName.startsWith(kEncodedMark) && std::none_of(aName.cbegin(), aName.cend(), isLineBreak);
+    // "[]" is too short a line for normal reading, which skips it: the
+    // empty name is written as the mark alone.
+    const bool plain = !aName.isEmpty() && !aName.startsWith(kEncodedMark) &&
+                       std::none_of(aName.cbegin(), aName.cend(), isLineBreak);
     return plain ? aName : encoded(aName);
 }
 

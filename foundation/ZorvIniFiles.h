@@ -17,7 +17,8 @@
 // (U+001B, a control character no one types) followed by the text with "\"
 // as "\\", CR as "\r", LF as "\n" and a trailing blank, control character
 // or "=" as "\u" and four hexadecimal digits; so is a text that begins with
-// ESC. Reading undoes exactly that: every other text, and so every file
+// ESC, and the empty section name, whose header "[]" normal reading skips as
+// too short. Reading undoes exactly that: every other text, and so every file
 // written before, reads as it always did. Keys are never encoded; a key the
 // text cannot hold is refused.
 

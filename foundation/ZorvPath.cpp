@@ -2,8 +2,10 @@
 
 #include "foundation/ZorvApplicationAccess.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <pwd.h>
+#include <unistd.h>
 
 QString TZorvPath::AppExeName()
 {
@@ -22,6 +24,23 @@ QString TZorvPath::GetAppFileDeploymentFolder()
 
 QString TZorvPath::GetUserAppDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/'
-           + QFileInfo(AppExeName()).completeBaseName();
+    return UserFolder(QStandardPaths::GenericDataLocation) + u'/' + QFileInfo(AppExeName()).completeBaseName();
+}
+
+void TZorvPath::SetUpUserHome()
+{
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return;
+    // The entry is the user's whose rights the program runs with.
+    const passwd* user = ::getpwuid(::geteuid());
+    if (user && user->pw_dir && *user->pw_dir)
+        qputenv("HOME", QByteArray(user->pw_dir));
+}
+
+// Qt joins a home of "/" (its stand-in for no home at all) with "/.local"
+// and the like; the cleaned path names the same folder.
+QString TZorvPath::UserFolder(QStandardPaths::StandardLocation aLocation)
+{
+    const QString folder = QStandardPaths::writableLocation(aLocation);
+    return folder.isEmpty() ? folder : QDir::cleanPath(folder);
 }

@@ -5,15 +5,65 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace {
 
 // The system's layer, under this one.
 sqlite3_vfs* gBase = nullptr;
+
+// Run as root, the unix layer gives a log, journal or shared-memory file it
+// opens the database file's owner (fchown), and an empty one the database
+// file's mode (fchmod): both change a file this layer only reads, its time
+// of last status change too. Its table of system calls is the whole
+// process's, the user's own databases' as well, so the stand-ins put there
+// pass every call on but those made while this layer opens a file it
+// reads, on the thread that opens it.
+thread_local bool tOpeningReadFile = false;
+sqlite3_syscall_ptr gFchown = nullptr;
+sqlite3_syscall_ptr gFchmod = nullptr;
+
+int fchownUnlessOpeningReadFile(int aFile, uid_t anOwner, gid_t aGroup)
+{
+    return tOpeningReadFile ? 0 : reinterpret_cast<int (*)(int, uid_t, gid_t)>(gFchown)(aFile, anOwner, aGroup);
+}
+
+int fchmodUnlessOpeningReadFile(int aFile, mode_t aMode)
+{
+    return tOpeningReadFile ? 0 : reinterpret_cast<int (*)(int, mode_t)>(gFchmod)(aFile, aMode);
+}
+
+// A call into the unix layer that may open a file this layer reads.
+class TOpeningReadFile {
+public:
+    TOpeningReadFile() : fWas(tOpeningReadFile) { tOpeningReadFile = true; }
+    ~TOpeningReadFile() { tOpeningReadFile = fWas; }
+    TOpeningReadFile(const TOpeningReadFile&) = delete;
+    TOpeningReadFile& operator=(const TOpeningReadFile&) = delete;
+
+private:
+    bool fWas;
+};
+
+// A base layer without these system calls is no unix layer, which alone
+// changes owners and modes.
+void standInForMetadataCalls()
+{
+    if (gBase->iVersion < 3 || !gBase->xGetSystemCall || !gBase->xSetSystemCall)
+        return;
+    const auto standIn = [](const char* aName, sqlite3_syscall_ptr& anOriginal, sqlite3_syscall_ptr aStandIn) {
+        anOriginal = gBase->xGetSystemCall(gBase, aName);
+        if (anOriginal)
+            gBase->xSetSystemCall(gBase, aName, aStandIn);
+    };
+    standIn("fchown", gFchown, reinterpret_cast<sqlite3_syscall_ptr>(fchownUnlessOpeningReadFile));
+    standIn("fchmod", gFchmod, reinterpret_cast<sqlite3_syscall_ptr>(fchmodUnlessOpeningReadFile));
+}
 
 // A file of this layer; the system's file follows it in the same block.
 struct TInPlaceFile {
@@ -133,6 +183,8 @@ int inPlaceShmMap(sqlite3_file* aFile, int aRegion, int aRegionSize, int anExten
 {
     TInPlaceFile* file = shimOf(aFile);
     if (!file->privateIndex) {
+        // The first map opens the writer's shared-memory file.
+        const TOpeningReadFile opening;
         sqlite3_file* real = realOf(aFile);
         return real->pMethods->xShmMap(real, aRegion, aRegionSize, anExtend, aMapping);
     }
@@ -244,6 +296,9 @@ int inPlaceOpen(sqlite3_vfs*, const char* aName, sqlite3_file* aFile, int aFlags
                 SQLITE_OPEN_READONLY;
     sqlite3_file* real = realOf(aFile);
     real->pMethods = nullptr;
+    std::optional<TOpeningReadFile> opening;
+    if (file->beside)
+        opening.emplace();
     const int result = gBase->xOpen(gBase, aName, real, flags, anOutFlags);
     if (real->pMethods)
         file->base.pMethods = &kInPlaceMethods;
@@ -318,6 +373,7 @@ int inPlaceCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* aTime)
 sqlite3_vfs* registerInPlaceVfs()
 {
     gBase = sqlite3_vfs_find(nullptr);
+    standInForMetadataCalls();
     static sqlite3_vfs vfs{
         2,
         kRealOffset + gBase->szOsFile,

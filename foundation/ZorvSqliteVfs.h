@@ -8,7 +8,12 @@
 // (read-only when the name asks for readonly_shm); and where there is no
 // shared-memory file, the log's index is kept in this connection's own
 // memory, as SQLite keeps it for a connection that holds the database
-// alone.
+// alone. No file's owner, mode or time of change moves, also for root, for
+// whom the system's layer would give a log, journal or shared-memory file
+// it opens the database's owner and mode: registering the layer puts
+// stand-ins for fchown and fchmod in the system's layer's table of system
+// calls, which the whole process shares, and they refuse only the calls
+// made while this layer opens a file it reads, on that thread.
 
 // The name to hand to sqlite3_open_v2; the layer is registered on the first
 // call.

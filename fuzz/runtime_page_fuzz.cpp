@@ -136,16 +136,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     const QStringList lines = input.split(u'\n');
     std::unique_ptr<TKvRuntimeModule> module = sampleModule();
     setUp(*module, lines.mid(1));
-    // Encoding may make a text six times as long; the expansion adds at
-    // most its bound, one tag text and the fragments of this small module.
-    const qsizetype bound = 6 * (TKvRuntimeModule::kMaxExpandedText + 2 * input.size() + 65536);
+    // Tag texts, variables as they are shown and what the fields gain all
+    // count against one bound: the expansion and the fields each add at most
+    // that to the page they are given, and a current page, which tags alone
+    // make, is never longer.
+    const qsizetype bound = TKvRuntimeModule::kMaxExpandedText;
     try {
         const QString page = module->ParsePage(lines.first());
-        if (page.size() > bound)
+        if (page.size() > lines.first().size() + bound)
             std::abort();
-        if (module->AdjustInputTagValues(page).size() > 2 * bound)
+        if (module->AdjustInputTagValues(page).size() > page.size() + bound)
             std::abort();
-        if (module->CurrentPage().size() > 2 * bound)
+        if (module->CurrentPage().size() > bound)
             std::abort();
     } catch (const EConvertError&) {
     }

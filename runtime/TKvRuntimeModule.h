@@ -244,10 +244,15 @@ public:
     const TZorvImageTagInfo* GetImageTag(const QString& aName) const;
     // The current section's page with its form fields set from the session
     // variables; a text saying there is no page without a current section.
+    // What the fields gain counts on from the tag texts that built the page,
+    // against kMaxExpandedText, so the page is never longer than that.
     QString CurrentPage();
     // Sets the text fields and check boxes named after session variables
     // (but not the "topic_" fields, built with their values) to the
-    // variables' values, HTML-encoded.
+    // variables' values, HTML-encoded. What the fields gain counts against
+    // kMaxExpandedText as tag text does: a variable whose value would carry
+    // the page past it stands for the empty text (an empty field, a box not
+    // ticked).
     QString AdjustInputTagValues(const QString& aPage);
     // The current section's content; empty without one.
     QString BuildSectionContent();
@@ -380,6 +385,7 @@ private:
         std::unique_ptr<DChoiceItem> value;
     };
     struct TTagText;
+    class TPageScope;
     class TExpansionScope;
 
     void Init();
@@ -414,6 +420,9 @@ private:
     QString ExpandText(const QString& aText);
     QString ExpandTag(const QString& aTag);
     TTagText FindTagText(const QString& aTag);
+    // Counts aSize characters more of the page being built; false, counting
+    // nothing, when they would carry it past kMaxExpandedText.
+    bool CountPageText(qsizetype aSize);
     // The fragment of a page function, step 3 of finding a tag's text.
     QString PageFunctionText(const QString& aTag);
     // AdjustInputTagValues; with aCommands, the hidden "_cmd" fields' names
@@ -506,7 +515,9 @@ private:
     // The planned next page.
     TKvRuntimeSection* nSection = nullptr;
     TKvRuntimeItem* nItem = nullptr;
-    // The depth, count and size of the tag expansion under way.
+    // The pages being built inside one another, and the depth, count and
+    // size of their tag expansion and fields.
+    int fPageDepth = 0;
     int fExpansionDepth = 0;
     int fExpansions = 0;
     qsizetype fExpandedText = 0;

@@ -10,6 +10,7 @@
 #include "foundation/ZorvTextCompare.h"
 #include "runtime/TKvRuntimeModule.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 
 namespace {
@@ -97,16 +98,30 @@ struct TKvRuntimeModule::TTagText {
     bool fromVariable = false;
 };
 
-// One level of expansion; the outermost starts the count and size afresh.
-class TKvRuntimeModule::TExpansionScope {
+// A page being built; the outermost starts the count of tags and of text
+// afresh, so that the tag texts of a page and the values its fields take
+// count against one bound.
+class TKvRuntimeModule::TPageScope {
 public:
-    explicit TExpansionScope(TKvRuntimeModule& aModule) : fModule(aModule)
+    explicit TPageScope(TKvRuntimeModule& aModule) : fModule(aModule)
     {
-        if (fModule.fExpansionDepth++ == 0) {
+        if (fModule.fPageDepth++ == 0) {
             fModule.fExpansions = 0;
             fModule.fExpandedText = 0;
         }
     }
+    ~TPageScope() { --fModule.fPageDepth; }
+    TPageScope(const TPageScope&) = delete;
+    TPageScope& operator=(const TPageScope&) = delete;
+
+private:
+    TKvRuntimeModule& fModule;
+};
+
+// One level of expansion.
+class TKvRuntimeModule::TExpansionScope {
+public:
+    explicit TExpansionScope(TKvRuntimeModule& aModule) : fModule(aModule) { ++fModule.fExpansionDepth; }
     ~TExpansionScope() { --fModule.fExpansionDepth; }
     TExpansionScope(const TExpansionScope&) = delete;
     TExpansionScope& operator=(const TExpansionScope&) = delete;
@@ -117,12 +132,14 @@ private:
 
 QString TKvRuntimeModule::ParsePage(const QString& aPage)
 {
+    const TPageScope page(*this);
     const TExpansionScope scope(*this);
     return ExpandText(aPage);
 }
 
 QString TKvRuntimeModule::ProcessPageTag(const QString& aTag)
 {
+    const TPageScope page(*this);
     const TExpansionScope scope(*this);
     return ExpandTag(aTag);
 }
@@ -163,13 +180,20 @@ QString TKvRuntimeModule::ExpandTag(const QString& aTag)
     // carry the page past the bound; a variable's as the page shows it.
     const qsizetype size =
         found.fromVariable ? TZorvStringUtils::HtmlEncodedSize(found.text, false) : found.text.size();
-    if (size > kMaxExpandedText - fExpandedText)
+    if (!CountPageText(size))
         return QString();
-    fExpandedText += size;
     if (found.fromVariable)
         return TZorvStringUtils::HtmlEncode(found.text, false);
     const TExpansionScope scope(*this);
     return ExpandText(found.text);
+}
+
+bool TKvRuntimeModule::CountPageText(qsizetype aSize)
+{
+    if (aSize > kMaxExpandedText - fExpandedText)
+        return false;
+    fExpandedText += aSize;
+    return true;
 }
 
 TKvRuntimeModule::TTagText TKvRuntimeModule::FindTagText(const QString& aTag)
@@ -215,6 +239,8 @@ QString TKvRuntimeModule::CurrentPage()
     fOfferedCommands.clear();
     if (!fCurrSection)
         return t::GetTranslation(QStringLiteral("strNoCurrentPageAvailable"));
+    // The fields count on from the tag texts that built the page.
+    const TPageScope scope(*this);
     std::vector<std::pair<QString, QString>> offered;
     QString page = AdjustInputs(fCurrSection->CurrentPage(), &offered);
     fOfferedCommands = std::move(offered);
@@ -235,6 +261,7 @@ bool TKvRuntimeModule::PageOffersCommand(const QString& aFieldName, const QStrin
 
 QString TKvRuntimeModule::AdjustInputTagValues(const QString& aPage)
 {
+    const TPageScope scope(*this);
     return AdjustInputs(aPage, nullptr);
 }
 
@@ -291,28 +318,40 @@ QString TKvRuntimeModule::AdjustInput(const QString& anElement, std::vector<std:
         !GetSessionVariableExists(name))
         return anElement;
 
+    // What a field gains counts against the page's bound as a tag's text
+    // does: a variable whose value would carry the page past it stands for
+    // the empty text, an empty field or a box not ticked.
     QString element = anElement;
     if (checkBox) {
+        static constexpr QStringView kChecked = u" CHECKED ";
         const TAttributeValue checked = checkedAttribute(lower);
         const bool mustBeChecked = GetSessionVariableAsBoolean(name);
         if (checked.start >= 0 && !mustBeChecked)
             element.remove(checked.start, checked.length);
-        else if (checked.start < 0 && mustBeChecked)
-            element.insert(nameEnd + 1, QStringLiteral(" CHECKED "));
+        else if (checked.start < 0 && mustBeChecked && CountPageText(kChecked.size()))
+            element.insert(nameEnd + 1, kChecked);
         return element;
     }
-    // Values are outside input: encoded, so that they stay the field's value.
-    const QString value = TZorvStringUtils::HtmlEncode(GetSessionVariableAsString(name), false);
-    const TAttributeValue old = attributeValue(lower, u" value=\"");
+    // Values are outside input: encoded, so that they stay the field's value,
+    // and counted before they are encoded. A field that shows its value
+    // already gains nothing.
+    static constexpr QStringView kValueOpen = u" value=\"";
+    static constexpr QStringView kValueClose = u"\" ";
+    const QString text = GetSessionVariableAsString(name);
+    const qsizetype size = TZorvStringUtils::HtmlEncodedSize(text, false);
+    const TAttributeValue old = attributeValue(lower, kValueOpen);
+    if (old.start >= 0 && old.length == size &&
+        QStringView(element).mid(old.start, old.length) == TZorvStringUtils::HtmlEncode(text, false))
+        return element;
+    const qsizetype gained = old.start >= 0 ? size : kValueOpen.size() + size + kValueClose.size();
+    const QString value = size > 0 && CountPageText(gained) ? TZorvStringUtils::HtmlEncode(text, false) : QString();
     if (old.start >= 0) {
-        if (QStringView(element).mid(old.start, old.length) != value)
-            element.replace(old.start, old.length, value);
+        element.replace(old.start, old.length, value);
         return element;
     }
     if (value.isEmpty())
         return element;
-    const QString attribute = QStringLiteral(" value=\"") + value + QStringLiteral("\" ");
     const qsizetype tail = element.endsWith(u"/>") ? 2 : element.endsWith(u'>') ? 1 : 0;
-    element.insert(element.size() - tail, attribute);
+    element.insert(element.size() - tail, QString(kValueOpen % value % kValueClose));
     return element;
 }

@@ -12,12 +12,15 @@
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvFormatSettings.h"
 #include "foundation/ZorvLocalization.h"
+#include "foundation/ZorvPath.h"
 
 #include <QApplication>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    // The user's folders, WebEngine's among them, are found through HOME.
+    TZorvPath::SetUpUserHome();
     TWebEngineStart webEngine(argc, argv);
     QApplication application(webEngine.Argc(), webEngine.Argv());
     const TProgramEnd programEnd;

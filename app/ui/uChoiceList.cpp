@@ -1,5 +1,7 @@
 #include "app/ui/uChoiceList.h"
 
+#include "app/ui/uFocusFrame.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,6 +56,7 @@ TChoiceList::TChoiceList(QWidget* aParent) : QListWidget(aParent)
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setItemDelegate(new TFocusFrameDelegate(this));
 }
 
 void TChoiceList::Clear()

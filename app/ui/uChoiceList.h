@@ -11,7 +11,8 @@
 // direction, also those without letters of a direction (numbers).
 //
 // An item is chosen (ItemChosen) by a click on it, or by Enter or Space on
-// the current item, which the arrow keys move. The second press of a double
+// the current item, which the arrow keys move; with the focus, the current
+// item shows it, a chosen one too. The second press of a double
 // click chooses nothing, and neither does a click whose press came before
 // the list was filled anew. A click on an information button, or Space on
 // it, is InfoClicked; the window's Tab order reaches the buttons after the

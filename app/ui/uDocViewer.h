@@ -6,7 +6,8 @@
 // - an RTF document, read-only;
 // - a web page, in the external kind of web view (no link commands, no
 //   program images), with back and forward through its history; a local
-//   page reads only the files of the folder it is given.
+//   page reads only the files of the folder it is given, and shows only
+//   its HTML files and pictures.
 // Done closes the viewer.
 
 #include <QByteArray>
@@ -30,8 +31,8 @@ public:
     TformDocViewer(QWidget* aOwner, const QString& aCaption, const QList<QImage>& aImages, int aImageIndex);
     // RTF mode; a document that is no RTF shows why instead.
     TformDocViewer(QWidget* aOwner, const QString& aCaption, const QByteArray& aRtfDocument);
-    // Web page mode: an http(s) page, or a local page inside aLocalFolder;
-    // any other address shows nothing.
+    // Web page mode: an http(s) page, or a local HTML page or picture
+    // inside aLocalFolder; any other address shows nothing.
     TformDocViewer(QWidget* aOwner, const QString& aCaption, const QUrl& aUrl, const QString& aLocalFolder);
 
     void SetDoneCaption(const QString& aCaption);

@@ -106,7 +106,7 @@ QUrl TDocumentLibrary::HtmlDocumentAddress(const QString& aWwwFolder, const std:
                              ? QUrl(name)
                              : QUrl::fromLocalFile(QDir::cleanPath(aWwwFolder + QLatin1Char('/') +
                                                                    QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))));
-    return TWebReach::OfPage(address, aWwwFolder).Allows(address) ? address : QUrl();
+    return TWebReach::OfPage(address, aWwwFolder).ShowsDocument(address) ? address : QUrl();
 }
 
 QString TDocumentLibrary::ShownTitle(const QString& aDisplayTitle)

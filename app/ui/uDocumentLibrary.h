@@ -36,7 +36,8 @@ public:
     // stored text names, or else its id, under the web files folder. A text
     // holding "://" is a full address: an http(s) one stays as it is, a
     // "file://" one only when it names a page inside the folder. A page that
-    // lies outside the folder, or another kind of address, gives an empty
+    // lies outside the folder, a local one that is no HTML file or picture
+    // (TWebReach::ShowsDocument), or another kind of address, gives an empty
     // address.
     static QUrl HtmlDocumentAddress(const QString& aWwwFolder, const std::optional<QString>& aStoredText,
                                     const QString& aId);

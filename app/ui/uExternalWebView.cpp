@@ -43,6 +43,8 @@ public:
     // do not look up the names of their links.
     void SetReach(const TWebReach& aReach, bool aLocal)
     {
+        fReach = aReach;
+        fLocal = aLocal;
         fInterceptor->SetReach(aReach);
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, aLocal);
         const QWebEngineScript prefetchOff = TDnsPrefetchOff::Script();
@@ -52,15 +54,21 @@ public:
     }
 
 protected:
+    // Sees every document the page and its frames go to, also one a page
+    // makes from a blob: or data: address, which the interceptor never sees.
     bool acceptNavigationRequest(const QUrl& aUrl, NavigationType aType, bool aIsMainFrame) override
     {
         if (aUrl.scheme() == QLatin1String(THtmlPanel::cSchemeName))
+            return false;
+        if (fLocal && !fReach.ShowsDocument(aUrl))
             return false;
         return QWebEnginePage::acceptNavigationRequest(aUrl, aType, aIsMainFrame);
     }
 
 private:
     TReachInterceptor* fInterceptor;
+    TWebReach fReach;
+    bool fLocal = false;
 };
 
 TExternalWebView::TExternalWebView(QWidget* aParent) : QWebEngineView(aParent), fPage(new TExternalPage(this))
@@ -73,7 +81,7 @@ TExternalWebView::TExternalWebView(QWidget* aParent) : QWebEngineView(aParent), 
 bool TExternalWebView::SetAddress(const QUrl& aUrl, const QString& aLocalFolder)
 {
     const TWebReach reach = TWebReach::OfPage(aUrl, aLocalFolder);
-    if (!reach.Allows(aUrl))
+    if (!reach.ShowsDocument(aUrl))
         return false;
     fPage->SetReach(reach, aUrl.isLocalFile());
     setUrl(aUrl);

@@ -11,7 +11,10 @@
 // inside the folder SetAddress names and reaches no network, not even by
 // DNS prefetch (TDnsPrefetchOff, with the limit it states); a remote page
 // reaches the network and no local file. Before its first address a view
-// reaches nothing.
+// reaches nothing. Where it goes from one document to another, in itself or
+// in a frame, a local page shows only HTML files and pictures of its folder
+// (TWebReach::ShowsDocument): no XML document, none from a blob: or data:
+// address.
 //
 // Home, Back and Forward move through its history; HistoryChanged tells when
 // what they can do may have changed.
@@ -28,9 +31,9 @@ class TExternalWebView : public QWebEngineView {
 public:
     explicit TExternalWebView(QWidget* aParent = nullptr);
 
-    // Shows an http(s) page, or a local file that lies inside aLocalFolder;
-    // any other address is refused and leaves the view as it was. False when
-    // refused.
+    // Shows an http(s) page, or a local HTML file or picture that lies inside
+    // aLocalFolder; any other address is refused and leaves the view as it
+    // was. False when refused.
     bool SetAddress(const QUrl& aUrl, const QString& aLocalFolder);
     bool CanGoBack() const;
     bool CanGoForward() const;

@@ -31,6 +31,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -110,9 +111,12 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     ConnectHandlers();
     RegisterCaptions();
     tabsMain->setCurrentWidget(tabMainHome);
-    resize(TMainContent::WindowSize(fApp->GetAppSetting(QStringLiteral("ui.defaults")), cDevice,
-                                     SavedSize(*fApp, QStringLiteral("main_width")),
-                                     SavedSize(*fApp, QStringLiteral("main_height")), size()));
+    // A size saved on a larger screen, or designed for one, is no larger
+    // than this screen; the frame is taken off once it is known (showEvent).
+    const QSize wanted = TMainContent::WindowSize(fApp->GetAppSetting(QStringLiteral("ui.defaults")), cDevice,
+                                                  SavedSize(*fApp, QStringLiteral("main_width")),
+                                                  SavedSize(*fApp, QStringLiteral("main_height")), size());
+    resize(wanted.boundedTo(screen()->availableGeometry().size()));
 
     htmlHome->BeginUpdate();
     htmlHome->SetCss(fApp->GetCSS());
@@ -644,6 +648,23 @@ void TformMain::resizeEvent(QResizeEvent* anEvent)
 {
     QMainWindow::resizeEvent(anEvent);
     fSizeSave->start();
+}
+
+void TformMain::showEvent(QShowEvent* anEvent)
+{
+    QMainWindow::showEvent(anEvent);
+    if (!std::exchange(fFittedToScreen, true))
+        FitToScreen();
+}
+
+void TformMain::FitToScreen()
+{
+    const QRect frame = frameGeometry();
+    const QRect fitted = TMainContent::FittedFrame(frame, screen()->availableGeometry());
+    if (fitted.size() != frame.size())
+        resize(size() - (frame.size() - fitted.size()));
+    if (fitted.topLeft() != frame.topLeft())
+        move(fitted.topLeft());
 }
 
 bool TformMain::eventFilter(QObject* aWatched, QEvent* anEvent)

@@ -177,6 +177,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* anEvent) override;
+    // The first show fits the window, its frame now known, to its screen.
+    void showEvent(QShowEvent* anEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
     // Tab and Shift+Tab go through the controls in reading order.
     bool focusNextPrevChild(bool aNext) override;
@@ -236,6 +238,9 @@ private:
     // Handlers (uMain.cpp)
     void tabsMainChange(int anIndex);
     void FormResize();
+    // Makes the window, frame and all, lie within the available area of its
+    // screen: smaller where it is larger, moved where it lies outside.
+    void FitToScreen();
     void SaveWindowSize();
     void EnableTab(QWidget* aTab, bool anEnabled);
     void browserTabMainExternalDidFinishLoad();
@@ -299,6 +304,7 @@ private:
     TIdleWork* fIdle = nullptr;
     QTimer* fSizeSave;
     QTimer* fSessionSave;
+    bool fFittedToScreen = false;
     TCaptionTranslator fCaptions;
     std::unique_ptr<QTranslator> fQtTranslator;
 

@@ -218,12 +218,16 @@ void TformMain::UpdateAnalysisNavigation()
     fNavigation->SetRows(NavigationRows(*analysis));
     // The list highlights the question the page shows, also when the
     // analysis was built anew and its questions sorted again (a language
-    // change orders them by their impact at that moment).
-    const QModelIndex shown = fNavigation->index(analysis->DataTopics().IndexOf(analysis->CurrentDataTopic()));
-    if (lvAnalysisNavigation->currentIndex() != shown) {
-        const QScopedValueRollback<bool> opening(fOpeningTopic, true);
-        lvAnalysisNavigation->setCurrentIndex(shown);
+    // change orders them by their impact at that moment); on the other
+    // pages, none.
+    const QScopedValueRollback<bool> opening(fOpeningTopic, true);
+    if (AnalysisPage() != cPageData) {
+        lvAnalysisNavigation->selectionModel()->clear();
+        return;
     }
+    const QModelIndex shown = fNavigation->index(analysis->DataTopics().IndexOf(analysis->CurrentDataTopic()));
+    if (lvAnalysisNavigation->currentIndex() != shown)
+        lvAnalysisNavigation->setCurrentIndex(shown);
 }
 
 void TformMain::ChangeAnalysisTopic(DSimpleVarNode* aTopic)

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 QSize TMainContent::WindowSize(const QString& anUiDefaults, const QString& aDevice, std::optional<qint32> aSavedWidth,
                                std::optional<qint32> aSavedHeight, const QSize& aCurrent)
@@ -21,6 +22,14 @@ QSize TMainContent::WindowSize(const QString& anUiDefaults, const QString& aDevi
     const qint32 height =
         aSavedHeight ? *aSavedHeight : ini.ReadInteger(aDevice, QStringLiteral("main_height"), aCurrent.height());
     return {width, height};
+}
+
+QRect TMainContent::FittedFrame(const QRect& aFrame, const QRect& anAvailable)
+{
+    QRect fitted(aFrame.topLeft(), aFrame.size().boundedTo(anAvailable.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), anAvailable.left(), anAvailable.right() - fitted.width() + 1));
+    fitted.moveTop(std::clamp(fitted.top(), anAvailable.top(), anAvailable.bottom() - fitted.height() + 1));
+    return fitted;
 }
 
 bool TMainContent::CssExcluded(const QString& anExcludedPages, const QString& aPageKey)

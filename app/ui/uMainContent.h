@@ -1,10 +1,12 @@
 #pragma once
 // TMainContent: the main window's decisions that need no window: its size
-// from the content's "ui.defaults" and the user's saved size, which content
-// pages keep their style sheet, the caption, the introduction list of the
-// analyses, the content's Boolean texts and the build date stamp.
+// from the content's "ui.defaults" and the user's saved size, its frame
+// fitted to the screen, which content pages keep their style sheet, the
+// caption, the introduction list of the analyses, the content's Boolean
+// texts and the build date stamp.
 
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <optional>
@@ -21,6 +23,9 @@ public:
     // and main_height of the device's section, else the current size.
     static QSize WindowSize(const QString& anUiDefaults, const QString& aDevice, std::optional<qint32> aSavedWidth,
                             std::optional<qint32> aSavedHeight, const QSize& aCurrent);
+    // A window's frame moved and made smaller as little as it takes to lie
+    // within the available area of its screen.
+    static QRect FittedFrame(const QRect& aFrame, const QRect& anAvailable);
 
     // Whether the page key is excluded from the new style sheet: the key
     // stands somewhere in "css.excluded_pages" taken in lower case (so the

@@ -11,6 +11,7 @@
 #include "app/ui/uPageImages.h"
 #include "app/ui/uResultsPrinting.h"
 #include "app/uKVEng_Analysis.h"
+#include "foundation/ZorvPath.h"
 
 #include <QApplication>
 #include <QDate>
@@ -54,7 +55,7 @@ void TformMain::PdfAnalysisResults()
         return;
     }
     const QString proposed = TResultsDocument::ProposedPdfName(analysis->ResultsFilename(), QDate::currentDate());
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = TZorvPath::UserFolder(QStandardPaths::DocumentsLocation);
     QString fileName;
     {
         const TIdleGuard guard;

@@ -1,12 +1,12 @@
 #include "app/ui/uResultsPrinting.h"
 
 #include "app/ui/uCaptions.h"
+#include "app/ui/uPrintDialog.h"
+#include "app/ui/uSaveFileDialog.h"
 #include "app/ui/uWebWait.h"
 #include "foundation/ZorvTextCompare.h"
 
-#include <QFileDialog>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -77,7 +77,7 @@ bool TResultsDocument::PrintWithDialog(QWidget* aParent, const QPageSize& aPageS
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(Layout(aPageSize));
-    QPrintDialog dialog(&printer, aParent);
+    TPrintDialog dialog(&printer, aParent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     Print(printer);
@@ -142,12 +142,11 @@ QString TResultsDocument::ProposedPdfName(const QString& aResultsFilename, const
 
 QString TResultsDocument::AskPdfFileName(QWidget* aParent, const QString& aProposedName)
 {
-    QFileDialog dialog(aParent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    TSaveFileDialog dialog(aParent);
     dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.selectFile(aProposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog.ChosenFile();
 }

@@ -1,7 +1,18 @@
 #include "app/ui/uWebReach.h"
 
+#include "foundation/ZorvTextCompare.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// The endings the engine types as HTML and as pictures by its own table.
+constexpr const char16_t* cDocumentEndings[] = {u"html", u"htm", u"png", u"gif", u"jpg", u"jpeg", u"webp"};
+
+}  // namespace
 
 TWebReach TWebReach::Folder(const QString& aFolder)
 {
@@ -37,6 +48,17 @@ bool TWebReach::Allows(const QUrl& aUrl) const
     }
     }
     return false;
+}
+
+bool TWebReach::ShowsDocument(const QUrl& aUrl) const
+{
+    if (!Allows(aUrl))
+        return false;
+    if (fKind != TKind::Folder)
+        return true;
+    const QString ending = QFileInfo(aUrl.toLocalFile()).suffix();
+    return std::any_of(std::begin(cDocumentEndings), std::end(cDocumentEndings),
+                       [&](const char16_t* anEnding) { return TZorvTextCompare::AsciiSame(ending, anEnding); });
 }
 
 bool TWebReach::IsInsideFolder(const QString& aPath) const

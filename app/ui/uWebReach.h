@@ -9,6 +9,15 @@
 // A path reaches into the folder after "." and ".." are resolved and
 // symbolic links are followed: those of the path itself where it exists,
 // else those of its nearest existing parent.
+//
+// A local page shows as a document (its own, a frame's, one its links lead
+// to) only an HTML file or a picture, known by the ending of its name alone:
+// the engine gives those endings their types itself, before the system's
+// list of types and without looking into the file. A document the engine
+// would read as XML (XHTML, SVG, the HTML an XSLT style sheet makes) switches
+// the lookup of its links' names back on before anything of the program
+// runs in it (see TDnsPrefetchOff); a document that a page makes itself
+// from a blob: or data: address may be one, and only the page knows.
 
 #include <QString>
 #include <QUrl>
@@ -24,6 +33,10 @@ public:
     static TWebReach OfPage(const QUrl& aPage, const QString& aLocalFolder);
 
     bool Allows(const QUrl& aUrl) const;
+    // Whether a page of this reach may show aUrl as a document: a remote
+    // page any address it reaches, a local page only an HTML file or a
+    // picture it reaches.
+    bool ShowsDocument(const QUrl& aUrl) const;
 
 private:
     enum class TKind { Nothing, Folder, Network };

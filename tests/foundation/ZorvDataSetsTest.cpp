@@ -8,13 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -205,23 +208,45 @@ TEST(SqliteDataSets, ReadingLeavesTheFolderAsItWasAndSeesEveryChange)
     }
 }
 
-// Every file in aFolder with its size, time of last change (to the
-// nanosecond) and bytes, a line each.
-QString folderState(const QString& aFolder)
+// Seconds and nanoseconds.
+QString timeOf(const timespec& aTime)
+{
+    return QStringLiteral("%1.%2").arg(aTime.tv_sec).arg(aTime.tv_nsec, 9, 10, QChar(u'0'));
+}
+
+// Every file in aFolder with its size, owner, mode, times of last change
+// of its bytes and of its status (to the nanosecond) and bytes, a line each.
+std::string folderState(const QString& aFolder)
 {
     QStringList state;
     for (const QString& name : QDir(aFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         const QString path = QDir(aFolder).filePath(name);
         struct stat info {};
         ::stat(QFile::encodeName(path).constData(), &info);
-        state << QStringLiteral("%1 %2 bytes, changed %3.%4, sha256 %5")
+        state << QStringLiteral("%1 %2 bytes, owner %3:%4, mode %5, changed %6, status changed %7, sha256 %8")
                      .arg(name)
                      .arg(info.st_size)
-                     .arg(info.st_mtim.tv_sec)
-                     .arg(info.st_mtim.tv_nsec, 9, 10, QChar(u'0'))
-                     .arg(QString::fromLatin1(Sha256(path).toHex()));
+                     .arg(info.st_uid)
+                     .arg(info.st_gid)
+                     .arg(info.st_mode, 0, 8)
+                     .arg(timeOf(info.st_mtim), timeOf(info.st_ctim), QString::fromLatin1(Sha256(path).toHex()));
     }
-    return state.join(u'\n');
+    return state.join(u'\n').toStdString();
+}
+
+// The files as a writer of another account leaves them: the database the
+// account 1000's, every file beside it 2000's and for its owner alone. We
+// read as root, whom SQLite's own layer would let give them the database's
+// owner and mode.
+void giveToOtherAccounts(const QString& aPath)
+{
+    const QFileInfo database(aPath);
+    for (const QString& name : database.dir().entryList(QDir::Files | QDir::Hidden)) {
+        const bool isDatabase = name == database.fileName();
+        const QByteArray file = QFile::encodeName(database.dir().filePath(name));
+        ASSERT_EQ(::chown(file.constData(), isDatabase ? 1000 : 2000, isDatabase ? 1000 : 2000), 0) << file.data();
+        ASSERT_EQ(::chmod(file.constData(), isDatabase ? 0644 : 0600), 0) << file.data();
+    }
 }
 
 // The names in the table towns of aPath, read through a table and a query.
@@ -241,20 +266,24 @@ QStringList townsOf(const QString& aPath)
 }
 
 // A database in the write-ahead-log mode beside a live writer (Python's
-// sqlite3 module, idle after a commit or in the middle of a transaction),
-// and one whose log was left without its shared-memory file: reading takes
-// in every committed row, no row that is not, and leaves every file in the
-// folder as it was, to the byte and to the nanosecond of its last change.
+// sqlite3 module, idle after a commit, after a checkpoint that emptied its
+// log, or in the middle of a transaction), and one whose log was left
+// without its shared-memory file, all of other accounts: reading takes in
+// every committed row, no row that is not, and leaves every file in the
+// folder as it was, to the byte, to its owner and mode and to the
+// nanosecond of its last change and of its last change of status.
 TEST(SqliteDataSets, ReadingBesideAWritersLogTouchesNoFile)
 {
     const struct {
         const char* what;
         const char* state;
+        bool checkpointed;
         bool sharedMemoryRemoved;
     } cases[] = {
-        {"writer idle after its commit", "idle", false},
-        {"writer in the middle of a transaction", "writing", false},
-        {"log without its shared-memory file", "idle", true},
+        {"writer idle after its commit", "idle", false, false},
+        {"writer idle after a checkpoint that emptied its log", "idle", true, false},
+        {"writer in the middle of a transaction", "writing", false, false},
+        {"log without its shared-memory file", "idle", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,6 +292,10 @@ TEST(SqliteDataSets, ReadingBesideAWritersLogTouchesNoFile)
         Sqlite3(path, "CREATE TABLE towns (name TEXT); INSERT INTO towns VALUES ('Aberville');");
         auto writer = std::make_unique<TOracleServer>("sqlite_writer.py", QStringList{path, c.state});
         ASSERT_EQ(writer->Greeting(), QStringList{"ready"});
+        if (c.checkpointed) {
+            Sqlite3(path, "PRAGMA wal_checkpoint(TRUNCATE);");
+            ASSERT_EQ(QFileInfo(path + "-wal").size(), 0);
+        }
         if (c.sharedMemoryRemoved) {
             // As a copy that left the shared-memory file behind.
             const QString copy = dir.File("copy.db");
@@ -274,7 +307,8 @@ TEST(SqliteDataSets, ReadingBesideAWritersLogTouchesNoFile)
             QFile::rename(copy + "-wal", path + "-wal");
             ASSERT_EQ(filesIn(dir.Path()), "data.db|data.db-wal");
         }
-        const QString before = folderState(dir.Path());
+        giveToOtherAccounts(path);
+        const std::string before = folderState(dir.Path());
         EXPECT_EQ(townsOf(path), QStringList({"Aberville", "Bexham"}));
         EXPECT_EQ(folderState(dir.Path()), before);
     }
@@ -283,8 +317,8 @@ TEST(SqliteDataSets, ReadingBesideAWritersLogTouchesNoFile)
 // An empty file beside the log a writer left (the writer's database deleted
 // and an empty file made in its place) holds no table: SQLite itself reads
 // it as an empty database, and deletes the log. Here it reads as empty too,
-// beside the log alone or with its shared-memory file, and every file stays
-// as it was.
+// beside the log alone or with its shared-memory file, and every file,
+// each of another account, stays as it was.
 TEST(SqliteDataSets, AnEmptyFileBesideALeftoverLogReadsAsEmptyAndTouchesNoFile)
 {
     for (const bool sharedMemoryKept : {false, true}) {
@@ -298,7 +332,8 @@ TEST(SqliteDataSets, AnEmptyFileBesideALeftoverLogReadsAsEmptyAndTouchesNoFile)
         if (!sharedMemoryKept)
             QFile::remove(path + "-shm");
         ASSERT_EQ(filesIn(dir.Path()), sharedMemoryKept ? "data.db|data.db-shm|data.db-wal" : "data.db|data.db-wal");
-        const QString before = folderState(dir.Path());
+        giveToOtherAccounts(path);
+        const std::string before = folderState(dir.Path());
 
         auto connection = TDbConnection::OpenReadOnly(dbtSqlite, path);
         auto tables = connection->NewQuery();
@@ -316,7 +351,7 @@ TEST(SqliteDataSets, AnEmptyFileBesideALeftoverLogReadsAsEmptyAndTouchesNoFile)
 // after some of its changed pages reached the file, leaves a hot journal:
 // reading the file as it stands would give half-changed rows, and undoing
 // the change would write it. The read is refused, saying what to do, and
-// the folder stays as it was.
+// the folder stays as it was, the journal another account's.
 TEST(SqliteDataSets, AJournalACrashedWriterLeftAsksForRecovery)
 {
     TTempDir dir;
@@ -326,7 +361,8 @@ TEST(SqliteDataSets, AJournalACrashedWriterLeftAsksForRecovery)
                   "INSERT INTO towns SELECT printf('town %d, whose name fills the pages', i) FROM n;");
     RunOracle("sqlite_writer.py", {path, "crash"});
     ASSERT_EQ(filesIn(dir.Path()), "data.db|data.db-journal");
-    const QString before = folderState(dir.Path());
+    giveToOtherAccounts(path);
+    const std::string before = folderState(dir.Path());
     try {
         townsOf(path);
         ADD_FAILURE() << "the file was read";

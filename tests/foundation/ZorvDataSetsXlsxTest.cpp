@@ -91,6 +91,18 @@ protected:
         }
     }
 
+    // The message that refuses the table aSheet of the workbook written
+    // last, or the workbook; empty when the table was read.
+    QString Refusal(const QString& aSheet)
+    {
+        try {
+            TDbConnection::OpenReadOnly(TDbType::dbtExcel, path)->NewTable(aSheet)->Open();
+            return {};
+        } catch (const EDataSetError& e) {
+            return e.Message();
+        }
+    }
+
     TTempDir dir;
     QString path;
 };
@@ -253,6 +265,68 @@ TEST_F(XlsxWorkbooks, TextsAndPartsStayWithinTheirBounds)
             EXPECT_FALSE(table->Active());
         }
         EXPECT_EQ(Sha256(path), before);
+    }
+}
+
+// Expat holds every open element, and every different name to the end of
+// a part: each part the reader parses is read up to the depth no writer
+// passes and refused one level deeper, and a part that uses more names than
+// fit the parser's bound is refused.
+TEST_F(XlsxWorkbooks, NestingAndNamesStayWithinTheParsersBounds)
+{
+    ExpectSheets(Write("deep_all", "deep.xlsx", 256));
+    const std::pair<const char*, const char*> parts[] = {
+        {"package_rels", "_rels/.rels"},
+        {"workbook", "xl/workbook.xml"},
+        {"workbook_rels", "xl/_rels/workbook.xml.rels"},
+        {"styles", "xl/styles.xml"},
+        {"strings", "xl/sharedStrings.xml"},
+        {"sheet", "xl/worksheets/sheet1.xml"},
+    };
+    for (const auto& [part, partName] : parts) {
+        SCOPED_TRACE(part);
+        Write(QStringLiteral("deep_") + part, "deeper.xlsx", 257);
+        const QString refusal = Refusal(QStringLiteral("Deep"));
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 nests elements "
+                                                      "more than 256 deep (line 1)")
+                                           .arg(path, partName)))
+            << refusal.toStdString();
+    }
+    Write("many_names", "names.xlsx", 400'000);
+    EXPECT_EQ(Refusal(QStringLiteral("Names")),
+              QStringLiteral("\"%1\" cannot be read as an Excel workbook: xl/worksheets/sheet1.xml takes the XML "
+                             "parser more than 16 MB (line 1)")
+                  .arg(path));
+}
+
+// A message quotes a text it refuses up to 64 characters, however long the
+// text: a cell of a million characters, or a table name.
+TEST_F(XlsxWorkbooks, MessagesQuoteOnlyTheBeginningOfALongText)
+{
+    ExpectSheets(Write("long_cells", "long.xlsx"));
+    const QString digits = QString(64, u'1') + QChar(0x2026);
+    const QString letters = QString(64, u'x') + QChar(0x2026);
+    const std::pair<const char*, QString> refused[] = {
+        {"Number", "holds a number that cannot be read: \"" + digits + '"'},
+        {"Date", "holds a date that cannot be read: \"" + letters + '"'},
+        {"Type", "holds a cell of the unknown type \"" + letters + '"'},
+        {"Reference", "holds a cell reference that cannot be read: \"" + letters + '"'},
+    };
+    for (const auto& [sheet, reason] : refused) {
+        const QString refusal = Refusal(QString::fromLatin1(sheet));
+        EXPECT_TRUE(refusal.contains(reason) && refusal.size() < 300)
+            << sheet << ": " << refusal.left(300).toStdString();
+    }
+    EXPECT_EQ(Refusal(QString(1'000'000, u'x')), "No worksheet \"" + letters + "\" in the workbook");
+
+    auto book = TDbConnection::OpenReadOnly(TDbType::dbtExcel, path);
+    auto text = book->NewTable(QStringLiteral("Text"));
+    text->Open();
+    try {
+        text->Fields(0).AsFloat();
+        ADD_FAILURE() << "a text was read as a number";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), '"' + letters + "\" is not a valid floating point value");
     }
 }
 

@@ -286,6 +286,36 @@ TEST(ZorvIniFilesEncoding, ASectionNameWithALineBreakKeepsItsOneSection)
     EXPECT_EQ(again.ReadString(QStringLiteral("b"), QStringLiteral("k"), QString()), QStringLiteral("w"));
 }
 
+// A header of the mark alone names the empty section; "[]", which normal
+// reading skips as too short, would lose it and its lines on the next load.
+TEST(ZorvIniFilesEncoding, TheEmptySectionNameIsWrittenAsTheMarkAloneAndComesBack)
+{
+    TTempDir dir;
+    const QStringList sections{QString(), QStringLiteral("a"), QStringLiteral("b")};
+    for (const bool hungry : {false, true}) {
+        SCOPED_TRACE(hungry);
+        const QString path = dir.File(QStringLiteral("empty.ini"));
+        TZorvMemIniFile ini(path, TZorvIniEncoding::Utf8);
+        ini.SetHungryRead(hungry);
+        ini.SetAsString(QStringLiteral("[a]\nx=1\n[\x1B]\nk=v\n[b]\ny=2\n"));
+        ASSERT_EQ(sectionNames(ini), sections);
+        EXPECT_EQ(ini.AsString(), QStringLiteral("[\x1B]\r\nk=v\r\n[a]\r\nx=1\r\n[b]\r\ny=2\r\n"));
+        ini.UpdateFile();
+        for (const bool hungryAgain : {false, true}) {
+            TZorvMemIniFile again;
+            again.SetHungryRead(hungryAgain);
+            again.SetAsString(ini.AsString());
+            EXPECT_EQ(sectionNames(again), sections) << hungryAgain;
+            EXPECT_EQ(again.ReadString(QString(), QStringLiteral("k"), QString()), QStringLiteral("v")) << hungryAgain;
+        }
+        EXPECT_EQ(oracleRead(path), QStringList({"utf-8", "crlf", QStringLiteral("[\x1B]"), "k=v", "[a]", "x=1", "[b]",
+                                                 "y=2"}));
+    }
+    TZorvMemIniFile written;
+    written.WriteString(QString(), QStringLiteral("k"), QStringLiteral("v"));
+    EXPECT_EQ(written.AsString(), QStringLiteral("[\x1B]\r\nk=v\r\n"));
+}
+
 TEST(ZorvIniFilesEncoding, ConfigParserSeesTheSectionsWrittenAndTheEncodedValue)
 {
     TTempDir dir;
@@ -317,6 +347,26 @@ TEST(ZorvIniFilesEncoding, ReadingUndoesOnlyWhatTheWriterDoes)
         EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("absent")),
                   QString::fromLatin1(c.read))
             << c.stored;
+    }
+}
+
+// A message quotes a text it refuses up to 64 characters, however long.
+TEST(ZorvIniFilesEncoding, MessagesQuoteOnlyTheBeginningOfALongText)
+{
+    const QString clipped = QString(64, u'x') + QChar(0x2026);
+    TZorvMemIniFile ini;
+    try {
+        ini.WriteString(QStringLiteral("s"), u'[' + QString(1'000'000, u'x'), QStringLiteral("v"));
+        ADD_FAILURE() << "the key was taken";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.Message(), "\"[" + QString(63, u'x') + QChar(0x2026) + "\" cannot be a key of an ini text");
+    }
+    ini.SetAsString("[s]\r\nk=" + QString(1'000'000, u'x') + "\r\n");
+    try {
+        ini.ReadBool(QStringLiteral("s"), QStringLiteral("k"), false);
+        ADD_FAILURE() << "the value was read as a boolean";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.Message(), "'" + clipped + "' is not a valid boolean value");
     }
 }
 

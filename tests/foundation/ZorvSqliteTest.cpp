@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +26,14 @@ QByteArray fileHash(const QString& aPath)
     QFile file(aPath);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// "owner:group mode" of the file aPath.
+std::string ownerAndMode(const QString& aPath)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(aPath).constData(), &info), 0) << aPath.toStdString();
+    return QStringLiteral("%1:%2 %3").arg(info.st_uid).arg(info.st_gid).arg(info.st_mode & 07777, 0, 8).toStdString();
 }
 
 }  // namespace
@@ -176,4 +187,30 @@ TEST(TSqliteDatabase, OpenFailuresNameTheFile)
     file.write(QByteArray(4096, 'x'));
     file.close();
     EXPECT_THROW(TSqliteDatabase(garbage, TSqliteDatabase::TOpenMode::ReadOnly), ESqliteError);
+}
+
+// Reading in place stands in for system calls of SQLite's that every
+// database of the process shares. A database written as root still gives
+// the journal, log and shared-memory file it makes its own owner and mode,
+// as SQLite does, so that its owner can go on writing it.
+TEST(TSqliteDatabase, AWriteAsRootAfterAReadInPlaceGivesNewFilesTheDatabasesOwnerAndMode)
+{
+    TTempDir dir;
+    const QString path = dir.File("user.db");
+    TSqliteDatabase(path, TSqliteDatabase::TOpenMode::CreateUtf16).ExecuteScript("CREATE TABLE t (a);");
+    TSqliteDatabase(path, TSqliteDatabase::TOpenMode::InPlace);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 1000, 1000), 0);
+    // Wider than the process's umask lets a new file be.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+
+    TSqliteDatabase db(path, TSqliteDatabase::TOpenMode::CreateUtf16);
+    {
+        TSqliteTransaction transaction(db);
+        db.ExecuteScript("INSERT INTO t VALUES (1);");
+        EXPECT_EQ(ownerAndMode(path + "-journal"), "1000:1000 666");
+        transaction.Commit();
+    }
+    db.ExecuteScript("PRAGMA journal_mode=WAL; INSERT INTO t VALUES (2);");
+    EXPECT_EQ(ownerAndMode(path + "-wal"), "1000:1000 666");
+    EXPECT_EQ(ownerAndMode(path + "-shm"), "1000:1000 666");
 }

@@ -37,6 +37,18 @@ ever held whole, each taking an optional SIZE:
 - zip64: the parts workbook of SIZE parts (default 70,000), ending in a zip64
   end record that gives the directory's true count and size, its locator,
   and an end record that claims one part in a directory of 100 bytes.
+- deep_PART: a sheet "Deep" of one field, named by the shared string
+  "name", in a workbook whose part PART (package_rels, workbook,
+  workbook_rels, styles, strings or sheet; all for every one of them) nests
+  empty elements inside its root, SIZE levels deep counting the root
+  (default 256).
+- long_cells: a sheet "Text", a field "text" over one row holding SIZE
+  letters "x" (default 1,000,000), and after it the sheets "Number", "Date",
+  "Type" and "Reference", each with one field "name" over one row whose
+  cell cannot be read: a number of SIZE digits, a date of SIZE letters, a
+  type and a cell reference of SIZE letters; no table is expected of them.
+- many_names: a sheet "Names" of one field "name", holding after its rows
+  SIZE empty elements (default 1,000,000), each of another name.
 """
 
 import datetime
@@ -194,10 +206,11 @@ REL_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PACKAGE_REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
 
 
-def write_parts(path, sheets, shared_strings=None, styles=None, fillers=0):
+def write_parts(path, sheets, shared_strings=None, styles=None, fillers=0, inside_roots=None):
     """A workbook of the worksheets [(name, chunks of its XML)], with an
     optional shared-string table and style sheet (chunks too), and as many
-    empty parts as fillers says."""
+    empty parts as fillers says; inside_roots maps names of the three parts
+    made here to chunks put right before their root's end tag."""
     rels = ['<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>' % (i, REL_NS, i)
             for i in range(1, len(sheets) + 1)]
     if shared_strings is not None:
@@ -209,12 +222,14 @@ def write_parts(path, sheets, shared_strings=None, styles=None, fillers=0):
     parts = [
         ("_rels/.rels", ['<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="%s">'
                          '<Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/>'
-                         '</Relationships>' % (PACKAGE_REL_NS, REL_NS)]),
+                         % (PACKAGE_REL_NS, REL_NS), "</Relationships>"]),
         ("xl/workbook.xml", ['<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s">'
-                             '<sheets>%s</sheets></workbook>' % (MAIN_NS, REL_NS, sheet_list)]),
+                             '<sheets>%s</sheets>' % (MAIN_NS, REL_NS, sheet_list), "</workbook>"]),
         ("xl/_rels/workbook.xml.rels", ['<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="%s">%s'
-                                        '</Relationships>' % (PACKAGE_REL_NS, "".join(rels))]),
+                                        % (PACKAGE_REL_NS, "".join(rels)), "</Relationships>"]),
     ]
+    inside_roots = inside_roots or {}
+    parts = [(part, [start, *inside_roots.get(part, ()), end]) for part, (start, end) in parts]
     parts += [("xl/worksheets/sheet%d.xml" % i, chunks) for i, (_, chunks) in enumerate(sheets, start=1)]
     if shared_strings is not None:
         parts.append(("xl/sharedStrings.xml", shared_strings))
@@ -230,17 +245,27 @@ def write_parts(path, sheets, shared_strings=None, styles=None, fillers=0):
                        zipfile.ZIP_STORED)
 
 
-def worksheet(rows):
-    """Chunks of a worksheet's XML around the chunks of its rows."""
+def worksheet(rows, after_rows=()):
+    """Chunks of a worksheet's XML around the chunks of its rows, and of
+    what follows them in the worksheet."""
     yield '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData>' % MAIN_NS
     yield from rows
-    yield "</sheetData></worksheet>"
+    yield "</sheetData>"
+    yield from after_rows
+    yield "</worksheet>"
 
 
 def shared_string_table(count, texts):
     yield '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s" uniqueCount="%d">' % (MAIN_NS, count)
     yield from texts
     yield "</sst>"
+
+
+def style_sheet(inside=()):
+    yield ('<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="%s">'
+           '<cellXfs count="1"><xf numFmtId="0"/></cellXfs>' % MAIN_NS)
+    yield from inside
+    yield "</styleSheet>"
 
 
 def text_chunks(length):
@@ -346,14 +371,61 @@ def case_zip64(path, size=70000):
     return sheets
 
 
+def nested(levels):
+    """Chunks of empty elements nested levels deep."""
+    for tag in ("<x>", "</x>"):
+        for _ in range(levels // 4096):
+            yield tag * 4096
+        yield tag * (levels % 4096)
+
+
+def case_deep(path, part, size=256):
+    """The deep_PART cases."""
+    made_here = {"package_rels": "_rels/.rels", "workbook": "xl/workbook.xml",
+                 "workbook_rels": "xl/_rels/workbook.xml.rels"}
+    parts = [*made_here, "styles", "strings", "sheet"] if part == "all" else [part]
+    inside = {p: nested(size - 1) for p in parts}
+    rows = ['<row r="1"><c r="A1" t="s"><v>0</v></c></row>']
+    write_parts(path, [("Deep", worksheet(rows, inside.get("sheet", ())))],
+                shared_strings=shared_string_table(1, ["<si><t>name</t></si>", *inside.get("strings", ())]),
+                styles=style_sheet(inside.get("styles", ())),
+                inside_roots={made_here[p]: inside[p] for p in parts if p in made_here})
+    return {"Deep": table(["name"], ["text"], [])}
+
+
+def case_long_cells(path, size=1000000):
+    letters = "x" * size
+    cells = {"Number": '<c r="A2"><v>%s</v></c>' % ("1" * size),
+             "Date": '<c r="A2" t="d"><v>%s</v></c>' % letters,
+             "Type": '<c r="A2" t="%s"><v>1</v></c>' % letters,
+             "Reference": '<c r="%s"><v>1</v></c>' % letters}
+    sheets = [(name, worksheet(ONE_NAME + ['<row r="2">%s</row>' % cell])) for name, cell in cells.items()]
+    text = ['<row r="1"><c r="A1" t="inlineStr"><is><t>text</t></is></c></row>',
+            '<row r="2"><c r="A2" t="inlineStr"><is><t>%s</t></is></c></row>' % letters]
+    write_parts(path, [("Text", worksheet(text))] + sheets)
+    return {"Text": table(["text"], ["text"], [[letters]])}
+
+
+def case_many_names(path, size=1000000):
+    def elements():
+        for start in range(0, size, 4096):
+            yield "".join("<n%x/>" % i for i in range(start, min(start + 4096, size)))
+
+    write_parts(path, [("Names", worksheet(ONE_NAME, elements()))])
+    return {"Names": table(["name"], ["text"], [])}
+
+
 def main():
     system_python.rerun()
     case, path = sys.argv[1], sys.argv[2]
     sizes = [int(sys.argv[3])] if len(sys.argv) > 3 else []
-    sheets = globals()["case_" + case](path, *sizes)
+    if case.startswith("deep_"):
+        sheets = case_deep(path, case[len("deep_"):], *sizes)
+    else:
+        sheets = globals()["case_" + case](path, *sizes)
     order = {"kinds": ["towns", "Every kind"], "gaps": ["gaps"], "date1904": ["mac"],
              "shared": ["Shared", "Second"], "names": SHEET_NAMES, "long_text": ["Shared", "Inline"],
-             "unused_strings": ["Strings"], "zip64": ["Parts"]}.get(case, [])
+             "unused_strings": ["Strings"], "zip64": ["Parts"]}.get(case, list(sheets))
     json.dump({"sheets": sheets, "order": order}, sys.stdout, ensure_ascii=False)
 
 

@@ -141,6 +141,61 @@ TEST_F(RuntimePages, TheCharacterBoundHoldsForThePagesTotalOfTagText)
         << page.size();
 }
 
+// The page a host gets stays within the character bound whatever the
+// variables its fields show hold, as a form post sets them: what the fields
+// gain counts on from the tag texts that built the page, and a value that
+// would carry the page past the bound stands for the empty text, as a tag's
+// does.
+TEST_F(RuntimePages, TheCurrentPagesFieldsKeepItWithinTheCharacterBound)
+{
+    const qsizetype bound = TKvRuntimeModule::kMaxExpandedText;
+    const QString field = QStringLiteral("<input type=\"text\" name=\"v\" />");
+    const auto filled = [](const QString& aValue) {
+        return QStringLiteral("<input type=\"text\" name=\"v\"  value=\"") + aValue + QStringLiteral("\" />");
+    };
+    const QString valued = QStringLiteral("<input type=\"text\" name=\"v\" value=\"kept\" />");
+    const QString box = QStringLiteral("<input type=\"checkbox\" name=\"on\" />");
+    // Text before aPage that makes it aSize characters long.
+    const auto filledTo = [](qsizetype aSize, const QString& aPage) {
+        return QString(aSize - aPage.size(), u'z') + aPage;
+    };
+    const QString fillsTheRest(bound - filled(QString()).size(), u'x');
+    const QString millionQuotes(1000000, u'"');
+    const QString encodedQuotes = QStringLiteral("&quot;").repeated(millionQuotes.size());
+    const struct {
+        const char* what;
+        QString page;
+        QString value;
+        QString shown;
+    } cases[] = {
+        {"ten fields of a million quotation marks each", field.repeated(10), millionQuotes,
+         filled(encodedQuotes) + field.repeated(9)},
+        {"a value past the bound on its own", field, QString(9 * 1024 * 1024, u'x'), field},
+        {"a value that brings the page to the bound", field, fillsTheRest, filled(fillsTheRest)},
+        {"one character more", field, fillsTheRest + u'x', field},
+        {"an old value the new one cannot replace", valued, QString(bound, u'x'),
+         QStringLiteral("<input type=\"text\" name=\"v\" value=\"\" />")},
+        {"a field that shows its value already, on a page at the bound", filledTo(bound, valued),
+         QStringLiteral("kept"), filledTo(bound, valued)},
+        {"a box to tick on a page at the bound", filledTo(bound, box), QString(), filledTo(bound, box)},
+    };
+    auto* section = AddSection<TKvRuntimeMsgSection>();
+    section->SetItem(0, new TKvRuntimeMessageItem(section));
+    module->MakeCurrent(section);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tag(QStringLiteral("XHTML_PAGE_MESSAGE"), c.page);
+        ASSERT_TRUE(module->ProcessFormPost({QStringLiteral("action=ok"), QStringLiteral("on=1"), "v=" + c.value}));
+        // Sizes and flags only: a failure must not print pages of megabytes.
+        const QString page = module->CurrentPage();
+        EXPECT_LE(page.size(), bound);
+        EXPECT_TRUE(page == c.shown) << page.size() << " characters instead of " << c.shown.size();
+    }
+    // A host's own page counts the fields' values afresh, against the same bound.
+    module->SetSessionVariableAsString(QStringLiteral("v"), millionQuotes);
+    EXPECT_TRUE(module->AdjustInputTagValues(field.repeated(10)) == filled(encodedQuotes) + field.repeated(9));
+}
+
 TEST_F(RuntimePages, FieldsTakeTheirVariablesValuesEncoded)
 {
     module->SetSessionVariableAsString(QStringLiteral("a"), QStringLiteral("x<\"y\">"));

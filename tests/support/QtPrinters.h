@@ -2,6 +2,8 @@
 // Readable test failure messages for Qt types.
 
 #include <QByteArray>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -22,4 +24,14 @@ inline void PrintTo(const QStringList& l, std::ostream* os)
     for (qsizetype i = 0; i < l.size(); ++i)
         *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
     *os << ']';
+}
+
+inline void PrintTo(const QSize& s, std::ostream* os)
+{
+    *os << s.width() << 'x' << s.height();
+}
+
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.width() << 'x' << r.height() << (r.x() < 0 ? "" : "+") << r.x() << (r.y() < 0 ? "" : "+") << r.y();
 }

@@ -1,6 +1,7 @@
 #include "app/ui/uDocViewer.h"
 #include "app/ui/uDocumentLibrary.h"
 #include "app/ui/uExternalWebView.h"
+#include "tests/support/PngBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/WebTestTools.h"
@@ -107,6 +108,48 @@ TEST(DocViewer, WebPagesMoveThroughTheirHistory)
     EXPECT_TRUE(WaitUntil([&] { return web->url() == QUrl::fromLocalFile(first.fileName()); })) << web->url().toString().toStdString();
 }
 
+void WriteFile(const QString& aFileName, const QByteArray& aBytes)
+{
+    QFile file(aFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << aFileName.toStdString();
+    file.write(aBytes);
+}
+
+// A local page goes on to a picture of its folder, but not to an XHTML page
+// there, and an XHTML page is not shown at all.
+TEST(DocViewer, ALocalPageGoesOnlyToHtmlFilesAndPictures)
+{
+    TTempDir folder;
+    WriteFile(folder.File(QStringLiteral("page.xhtml")), "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>XML</body></html>");
+    WriteFile(folder.File(QStringLiteral("picture.png")), PngBytes(5, 4));
+    WriteFile(folder.File(QStringLiteral("first.html")),
+              "<body><a id=\"xml\" href=\"page.xhtml\">XML</a> <a id=\"picture\" href=\"picture.png\">picture</a></body>");
+    const QUrl xml = QUrl::fromLocalFile(folder.File(QStringLiteral("page.xhtml")));
+    const QUrl first = QUrl::fromLocalFile(folder.File(QStringLiteral("first.html")));
+    const QUrl picture = QUrl::fromLocalFile(folder.File(QStringLiteral("picture.png")));
+
+    TExternalWebView refused;
+    EXPECT_FALSE(refused.SetAddress(xml, folder.Path()));
+    EXPECT_TRUE(refused.url().isEmpty());
+
+    TformDocViewer viewer(nullptr, QStringLiteral("Guide"), first, folder.Path());
+    viewer.show();
+    TExternalWebView* web = viewer.WebView();
+    ASSERT_TRUE(WaitUntil([web] { return RunPageScript(web->page(), QStringLiteral("!!document.getElementById('xml')")).toBool(); }));
+    bool failedLoad = false;
+    QObject::connect(web->page(), &QWebEnginePage::loadFinished, [&](bool anOk) { failedLoad = failedLoad || !anOk; });
+    ASSERT_TRUE(ClickElement(web, QStringLiteral("xml")));
+    ASSERT_TRUE(WaitUntil([&] { return failedLoad; }));
+    EXPECT_EQ(web->url(), first);
+    EXPECT_TRUE(RunPageScript(web->page(), QStringLiteral("!!document.getElementById('picture')")).toBool());
+
+    ASSERT_TRUE(ClickElement(web, QStringLiteral("picture")));
+    ASSERT_TRUE(WaitUntil([&] {
+        return web->url() == picture &&
+               RunPageScript(web->page(), QStringLiteral("document.images.length === 1 && document.images[0].naturalWidth")).toInt() == 5;
+    })) << web->url().toString().toStdString();
+}
+
 // The tree as text: one line per item, indented by depth, "=id" on documents.
 QStringList TreeLines(const QTreeWidget& aTree)
 {
@@ -197,6 +240,10 @@ TEST(DocumentLibrary, HtmlDocumentsAndTheirAddresses)
         {QStringLiteral("sub\\page.html"), QStringLiteral("guide.html"), pageUrl},
         {QStringLiteral("https://example.org/guide.html"), QStringLiteral("guide.html"), QUrl(QStringLiteral("https://example.org/guide.html"))},
         {QStringLiteral("missing.html"), QStringLiteral("guide.html"), QUrl::fromLocalFile(www + QStringLiteral("/missing.html"))},
+        // Documents the engine would read as XML.
+        {QStringLiteral("sub/page.xhtml"), QStringLiteral("guide.html"), QUrl()},
+        {QStringLiteral("sub/page.svg"), QStringLiteral("guide.html"), QUrl()},
+        {QStringLiteral("sub/page.xml"), QStringLiteral("guide.html"), QUrl()},
         {QStringLiteral("../outside.html"), QStringLiteral("guide.html"), QUrl()},
         {std::nullopt, QStringLiteral("sub/../../outside.html"), QUrl()},
         {QStringLiteral("link/outside.html"), QStringLiteral("guide.html"), QUrl()},

@@ -1,16 +1,21 @@
 #include "app/ui/uGoalBars.h"
 #include "app/ui/uPageImages.h"
 #include "app/ui/uResultsPrinting.h"
+#include "tests/foundation/TempUserFolders.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -201,6 +206,62 @@ TEST(ResultsPrinting, TheSaveDialogProposesTheNameAndAddsTheExtension)
         QMetaObject::invokeMethod(&aDialog, "accept");
     });
     EXPECT_EQ(TResultsDocument::AskPdfFileName(nullptr, proposed), folder.File(QStringLiteral("mine.pdf")));
+}
+
+// Types aText into the save dialog's file name field and accepts it, saying
+// yes to replacing a file when aReplace; a dialog that stays open is then
+// cancelled, after aStillOpen has seen it. The file chosen.
+QString SaveAs(const QString& aProposed, const QString& aText, bool aReplace,
+               const std::function<void(QFileDialog&)>& aStillOpen = {})
+{
+    AnswerSaveDialog([=](QFileDialog& aDialog) {
+        aDialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(aText);
+        AnswerDialog<QMessageBox>([aReplace](QMessageBox& aBox) {
+            aBox.button(aReplace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        QMetaObject::invokeMethod(&aDialog, "accept");
+        if (aDialog.isVisible()) {
+            if (aStillOpen)
+                aStillOpen(aDialog);
+            aDialog.reject();
+        }
+    });
+    return TResultsDocument::AskPdfFileName(nullptr, aProposed);
+}
+
+// Quotation marks are part of the one name typed: it gets the extension
+// when it has none, "~/" is the home folder, a folder's name opens that
+// folder, and an existing file is replaced only when the user says so.
+TEST(ResultsPrinting, TheSaveDialogTakesANameWithQuotationMarksAsOneName)
+{
+    TTempUserFolders user;
+    const QString home = user.Folder("HOME");
+    TTempDir folder;
+    const QString proposed = folder.File(QStringLiteral("results.pdf"));
+    ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("sub \"q\"")));
+    QFile existing(folder.File(QStringLiteral("old \"q\".pdf")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    const struct {
+        const char* typed;
+        bool replace;
+        QString chosen;
+    } cases[] = {
+        {"name \"q\"", false, folder.File(QStringLiteral("name \"q\".pdf"))},
+        {"~/Docs \"q\".pdf", false, home + QStringLiteral("/Docs \"q\".pdf")},
+        {"old \"q\".pdf", true, existing.fileName()},
+        {"old \"q\".pdf", false, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(SaveAs(proposed, QString::fromUtf8(c.typed), c.replace), c.chosen);
+    }
+    QString shown;
+    EXPECT_EQ(SaveAs(proposed, QStringLiteral("sub \"q\""), false,
+                     [&shown](QFileDialog& aDialog) { shown = aDialog.directory().absolutePath(); }),
+              QString());
+    EXPECT_EQ(shown, folder.File(QStringLiteral("sub \"q\"")));
 }
 
 }  // namespace

@@ -65,6 +65,60 @@ TEST(WebReach, PathsThatDoNotExistYetAreCheckedWhereTheyWouldBeMade)
     EXPECT_FALSE(reach.Allows(QUrl::fromLocalFile(www + QStringLiteral("/out/new.html"))));
 }
 
+// A local page shows as a document only what the engine takes for an HTML
+// file or a picture by the name's ending alone; a remote page whatever it
+// reaches.
+TEST(WebReach, ALocalPageShowsOnlyHtmlFilesAndPicturesAsDocuments)
+{
+    TTempDir root;
+    const QString www = root.File(QStringLiteral("www"));
+    ASSERT_TRUE(QDir().mkpath(www));
+    const TWebReach reach = TWebReach::Folder(www);
+    const auto inFolder = [&](const char* aName) { return QUrl::fromLocalFile(www + u'/' + QLatin1String(aName)).toString(); };
+    const struct {
+        QString address;
+        bool shown;
+    } cases[] = {
+        {inFolder("page.html"), true},
+        {inFolder("Page.HTM"), true},
+        {inFolder("sub/picture.png"), true},
+        {inFolder("photo.JPEG"), true},
+        {inFolder("photo.jpg"), true},
+        {inFolder("anim.gif"), true},
+        {inFolder("photo.webp"), true},
+        {inFolder("page.html") + QStringLiteral("?a=b#c"), true},
+        // What the engine reads as XML, or may take for it by the system's
+        // list of types or by the content.
+        {inFolder("page.xhtml"), false},
+        {inFolder("page.xht"), false},
+        {inFolder("picture.svg"), false},
+        {inFolder("picture.svgz"), false},
+        {inFolder("data.xml"), false},
+        {inFolder("style.xsl"), false},
+        {inFolder("feed.rss"), false},
+        {inFolder("archive.mhtml"), false},
+        {inFolder("notes.txt"), false},
+        {inFolder("page"), false},
+        {inFolder("page.html.xhtml"), false},
+        {inFolder("page.html/"), false},
+        {inFolder("page.xhtml") + QStringLiteral("?.html"), false},
+        {inFolder("page.xhtml") + QStringLiteral("#.html"), false},
+        // Outside the folder, or made by a page.
+        {QUrl::fromLocalFile(root.File(QStringLiteral("page.html"))).toString(), false},
+        {QStringLiteral("blob:file:///0f38c729-1c6e-4189-b4f2-77c6e1006955"), false},
+        {QStringLiteral("data:text/html,<p>page</p>"), false},
+        {QStringLiteral("about:blank"), false},
+        {QStringLiteral("https://example.org/page.html"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        EXPECT_EQ(reach.ShowsDocument(QUrl(c.address)), c.shown);
+    }
+    EXPECT_TRUE(TWebReach::Network().ShowsDocument(QUrl(QStringLiteral("https://example.org/page.xhtml"))));
+    EXPECT_FALSE(TWebReach::Network().ShowsDocument(QUrl(inFolder("page.html"))));
+    EXPECT_FALSE(TWebReach().ShowsDocument(QUrl(inFolder("page.html"))));
+}
+
 // A folder that does not exist holds nothing, not even what is missing.
 TEST(WebReach, AFolderThatDoesNotExistReachesNothing)
 {

@@ -10,17 +10,17 @@
 #include "app/ui/uChoiceList.h"
 #include "app/uKVEng_Analysis.h"
 #include "engine/core/DChoiceItem.h"
-#include "tests/support/Oracle.h"
+#include "tests/support/ExternalTools.h"
 #include "tests/window/WindowTest.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPrintDialog>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -101,16 +102,6 @@ protected:
         ASSERT_TRUE(WaitForPage(Panel("htmlHome"), QStringLiteral("RunAnalysis(")));
     }
 
-    // Clicks a command of the actions page, answering the dialog it opens
-    // with aAnswer.
-    void ActionWithDialog(const QString& aCommand, std::function<void(QWidget&)> aAnswer)
-    {
-        QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
-        fBoxes.AnswerDialog(std::move(aAnswer));
-        ClickLink(Panel("htmlAnalysisMenu"), aCommand);
-        ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && !QApplication::activeModalWidget(); }));
-    }
-
     // Prints the results from the actions page into the file aFile, as the
     // print dialog's printer that writes a PDF file.
     void PrintResultsToFile(const QString& aFile)
@@ -171,13 +162,6 @@ protected:
         return words;
     }
 };
-
-QJsonObject PdfFacts(const QString& aFile)
-{
-    const TOracleResult result = RunOracle(QStringLiteral("pdf_facts.py"), {aFile});
-    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
-    return QJsonDocument::fromJson(result.output.toUtf8()).object();
-}
 
 TEST_F(TAnalysisRunTest, FromTheHomePageToTheResultsAsPdfAndBackAfterARestart)
 {
@@ -290,6 +274,59 @@ TEST_F(TAnalysisRunTest, TheResultsAndTheirPdfSpeakTheLanguageShown)
             EXPECT_FALSE(results->Html().contains(original));
             EXPECT_FALSE(text.contains(original)) << "the PDF too";
         }
+    }
+}
+
+// A pasted answer of 10,000 characters without a space wraps in the table of
+// answers: the results page does not scroll sideways, and its PDF and the
+// report that goes to the data server hold every character of it.
+TEST_F(TAnalysisRunTest, ALongAnswerWrapsOnTheResultsPageAndInTheirPdfAndTheReport)
+{
+    TformMain& window = Start();
+    QString pasted;
+    for (int i = 0; pasted.size() < 10000; ++i)
+        pasted += QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+    // The text in the order it is drawn, which keeps the lines of a cell
+    // together across pages, without the spaces and line ends of the wrap
+    // and the direction marks of a right-to-left page.
+    const auto holdsTheAnswer = [&pasted](const QString& aPdf) {
+        const TOracleResult text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), aPdf, QStringLiteral("-")});
+        EXPECT_EQ(text.exitCode, 0) << text.errors.toStdString();
+        static const QRegularExpression wrapAndMarks(QStringLiteral("[\\s\\x{200e}\\x{200f}\\x{202a}-\\x{202e}\\x{2066}-\\x{2069}]"));
+        return QString(text.output).remove(wrapAndMarks).contains(pasted);
+    };
+    for (const char* code : {"en", "he"}) {
+        SCOPED_TRACE(code);
+        if (window.App().LangCode() != QLatin1String(code)) {
+            ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainHome"));
+            ClickLink(Panel("htmlHome"), QStringLiteral("SetLanguage('%1')").arg(QLatin1String(code)));
+            ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == QLatin1String(code); }));
+            ASSERT_TRUE(WaitForPage(Panel("htmlHome"), QStringLiteral("RunAnalysis(")));
+        }
+        OpenFirstQuestion();
+        DSimpleVarNode* heating = Topic(QStringLiteral("Heating system"));
+        OpenQuestion(heating);
+        QApplication::clipboard()->setText(pasted);
+        auto* answer = Find<QLineEdit>("editChoice");
+        QTest::mouseClick(answer, Qt::LeftButton);
+        QTest::keyClick(answer, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(answer, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(heating->GetValue() && heating->GetValue()->AsString() == pasted);
+
+        QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);
+        THtmlPanel* results = Panel("htmlAnalysisResults");
+        ASSERT_TRUE(WaitForPage(results, pasted));
+        EXPECT_TRUE(RunPageScript(results->View()->page(),
+                                  QStringLiteral("document.documentElement.scrollWidth <= document.documentElement.clientWidth"))
+                        .toBool())
+            << "the page scrolls sideways";
+
+        const QString pdf = fFiles.File(QStringLiteral("results-%1.pdf").arg(QLatin1String(code)));
+        SaveResultsAsPdf(pdf);
+        EXPECT_TRUE(holdsTheAnswer(pdf)) << "the PDF of the results";
+        const QString report = fFiles.File(QStringLiteral("report-%1.pdf").arg(QLatin1String(code)));
+        window.SaveAnalysisResultsToPDF(window.App().GetAnalysis(QStringLiteral("analysis.report")), report);
+        EXPECT_TRUE(holdsTheAnswer(report)) << "the report";
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -58,9 +59,30 @@ protected:
         return nullptr;
     }
 
+    // Whether one picture holds a mark the other has not: a run of pixels
+    // of clearly another colour. A few shades of change, such as a style
+    // gives a chosen item with the focus, do not show.
+    static bool Marked(const QImage& aWith, const QImage& aWithout)
+    {
+        constexpr int cClearChange = 90;
+        constexpr int cMarkPixels = 16;
+        int marked = 0;
+        for (int y = 0; y < aWith.height(); ++y) {
+            for (int x = 0; x < aWith.width(); ++x) {
+                const QRgb with = aWith.pixel(x, y);
+                const QRgb without = aWithout.pixel(x, y);
+                const int change = std::abs(qRed(with) - qRed(without)) + std::abs(qGreen(with) - qGreen(without)) +
+                                   std::abs(qBlue(with) - qBlue(without));
+                if (change >= cClearChange && ++marked >= cMarkPixels)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // Whether the stop that has the focus shows it: a page's focused element
     // draws the engine's focus ring; a control, or a page with no element
-    // focused, looks different with the focus than without.
+    // focused, is marked with the focus as it is not without.
     bool FocusShows()
     {
         QWidget* focus = KeyboardFocus();
@@ -80,7 +102,7 @@ protected:
         focus->clearFocus();
         const QImage without = seen->grab(area).toImage();
         focus->setFocus(Qt::OtherFocusReason);
-        return with != without;
+        return Marked(with, without);
     }
 
     // Tabs on to the main tabs and once round to them again; the stops on
@@ -355,8 +377,9 @@ TEST_F(TKeyboardTest, EnterSpaceAndTheKeypadsEnterOpenALibraryDocument)
 }
 
 // Walking Tab through the window, every stop shows where the focus is: a
-// page's links and glossary words, a page without either, the controls, and
-// the main tabs reached from a page the user had clicked into.
+// page's links and glossary words, a page without either, the controls (the
+// choices also where the current one is chosen), and the main tabs reached
+// from a page the user had clicked into.
 TEST_F(TKeyboardTest, EveryTabStopShowsTheFocus)
 {
     Start();
@@ -390,6 +413,17 @@ TEST_F(TKeyboardTest, EveryTabStopShowsTheFocus)
         OpenQuestion(Topic(QString::fromLatin1(topic)));
         places.append({topic, StopsWithoutVisibleFocus()});
     }
+    // The choices' current item is the chosen one; then a typed answer that
+    // the buttons beside the field can undo and clear.
+    DSimpleVarNode* glazing = Question();
+    ClickItem(Find<QListWidget>("lbChoices"), 2);
+    ASSERT_TRUE(WaitUntil([&] { return Question() != glazing; }));
+    OpenQuestion(glazing);
+    ASSERT_TRUE(WaitForQuestion());
+    places.append({"an answered question", StopsWithoutVisibleFocus()});
+    ASSERT_TRUE(TabTo(QStringLiteral("editChoice")));
+    TypeText(QStringLiteral("triple"));
+    places.append({"a typed answer", StopsWithoutVisibleFocus()});
     for (const char* tab : {"tabMainDocs", "tabMainHelp"}) {
         ChooseTab(tab);
         places.append({tab, StopsWithoutVisibleFocus()});

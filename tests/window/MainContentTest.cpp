@@ -1,9 +1,11 @@
-// The main window's decisions that need no window: its size, the style
-// sheets' exclusions, the caption, the introduction list of the analyses,
-// the content's Boolean texts and the build date stamp.
+// The main window's decisions that need no window: its size and its frame
+// fitted to the screen, the style sheets' exclusions, the caption, the
+// introduction list of the analyses, the content's Boolean texts and the
+// build date stamp.
 
 #include "app/ui/uMainContent.h"
 #include "tests/support/ExternalTools.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
 #include <QDate>
@@ -25,6 +27,28 @@ TEST(TMainContent, TheWindowTakesTheContentsSizeOnlyWhenItNamesOne)
               QSize(400, 720));
     EXPECT_EQ(TMainContent::WindowSize(cUiDefaults, QStringLiteral("desktop"), 800, 600, designed), QSize(800, 600))
         << "the user's saved size wins";
+}
+
+// A frame too large for the available area takes its size; one that lies
+// partly outside is moved in, no further than it takes.
+TEST(TMainContent, TheFrameIsFittedIntoTheAvailableAreaOfTheScreen)
+{
+    const QRect available(0, 30, 1024, 738);
+    struct TCase {
+        const char* what;
+        QRect frame;
+        QRect fitted;
+    };
+    const TCase cases[] = {
+        {"fits", QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},
+        {"larger", QRect(0, 0, 2404, 1504), QRect(0, 30, 1024, 738)},
+        {"wider, at the right", QRect(300, 100, 1100, 600), QRect(0, 100, 1024, 600)},
+        {"past the right and bottom", QRect(500, 400, 800, 600), QRect(224, 168, 800, 600)},
+        {"above and left of it", QRect(-50, 0, 800, 600), QRect(0, 30, 800, 600)},
+        {"on another screen", QRect(3000, 2000, 800, 600), QRect(224, 168, 800, 600)},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TMainContent::FittedFrame(c.frame, available), c.fitted) << c.what;
 }
 
 TEST(TMainContent, StyleSheetExclusionsAreTheKeysAndGroupsTheSettingHoldsInAnyCase)

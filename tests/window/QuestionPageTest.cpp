@@ -4,7 +4,8 @@
 // right-to-left language; and which of the arrows at the top can act on
 // which page. Typed answers, read as numbers or refused. The one item a
 // question shows as chosen, and the skip shown for as long as it holds. The
-// question the list highlights after a language change.
+// question the list highlights after a language change, and on the other
+// pages none.
 
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uChoiceList.h"
@@ -489,6 +490,32 @@ TEST_F(TQuestionPageTest, AfterALanguageChangeTheListHighlightsTheQuestionShown)
         EXPECT_EQ(highlighted.data().toString(), Question()->GetDisplayName());
         EXPECT_EQ(navigation->selectionModel()->selectedRows(), QModelIndexList{highlighted});
     }
+}
+
+// The question list highlights the question the page shows, and none while
+// the introduction, the results or the actions are shown; back on the
+// question, it highlights that question again.
+TEST_F(TQuestionPageTest, TheQuestionListHighlightsAQuestionOnlyWhileOneIsShown)
+{
+    Start();
+    OpenFirstQuestion();
+    ClickChoice(0);
+    DSimpleVarNode* shown = Question();
+    auto* navigation = Find<QListView>("lvAnalysisNavigation");
+    for (const char* button : {"btnResults", "btnInfo", "btnAnalysisActions"}) {
+        SCOPED_TRACE(button);
+        QTest::mouseClick(Find<QToolButton>(button), Qt::LeftButton);
+        ASSERT_NE(Page(), TformMain::cPageData);
+        EXPECT_EQ(navigation->selectionModel()->selectedRows().size(), 0);
+        EXPECT_EQ(navigation->currentIndex().row(), -1);
+    }
+    QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);
+    QTest::mouseClick(Find<QToolButton>("btnAnalysisPrev"), Qt::LeftButton);
+    ASSERT_EQ(Page(), TformMain::cPageData);
+    ASSERT_EQ(Question(), shown);
+    const QModelIndex highlighted = navigation->model()->index(Analysis().DataTopics().IndexOf(shown), 0);
+    EXPECT_EQ(navigation->currentIndex(), highlighted);
+    EXPECT_EQ(navigation->selectionModel()->selectedRows(), QModelIndexList{highlighted});
 }
 
 }  // namespace

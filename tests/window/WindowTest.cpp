@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QGlyphRun>
+#include <QJsonDocument>
 #include <QListView>
 #include <QListWidget>
 #include <QTabBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextLayout>
+#include <QToolButton>
 #include <algorithm>
 
 namespace {
@@ -218,6 +220,21 @@ void TMainWindowTest::OpenQuestion(DSimpleVarNode* aTopic)
     ClickItem(Find<QListView>("lvAnalysisNavigation"), Analysis().DataTopics().IndexOf(aTopic));
     ASSERT_TRUE(WaitUntil([&] { return Question() == aTopic; }));
     ASSERT_TRUE(WaitForQuestion());
+}
+
+void TMainWindowTest::ActionWithDialog(const QString& aCommand, std::function<void(QWidget&)> aAnswer)
+{
+    QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+    fBoxes.AnswerDialog(std::move(aAnswer));
+    ClickLink(Panel("htmlAnalysisMenu"), aCommand);
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && !QApplication::activeModalWidget(); }));
+}
+
+QJsonObject PdfFacts(const QString& aFile)
+{
+    const TOracleResult result = RunOracle(QStringLiteral("pdf_facts.py"), {aFile});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    return QJsonDocument::fromJson(result.output.toUtf8()).object();
 }
 
 void LayOutRightToLeft(QTextLayout& aLayout)

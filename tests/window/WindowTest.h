@@ -13,6 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/WebTestTools.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -102,6 +103,9 @@ protected:
     bool WaitForQuestion();
     // Opens a question of the current check with a click in the question list.
     void OpenQuestion(DSimpleVarNode* aTopic);
+    // Clicks a command of the actions page, answering the dialog it opens
+    // with aAnswer.
+    void ActionWithDialog(const QString& aCommand, std::function<void(QWidget&)> aAnswer);
     // A query on the user database through the sqlite3 command line.
     QString UserDb(const QString& aSql) const;
     QString UserSetting(const QString& anId) const;
@@ -113,6 +117,9 @@ protected:
     QStringList fAppMessages;
     std::unique_ptr<TformMain> fWindow;
 };
+
+// What poppler's tools read in a PDF file (see tests/oracles/pdf_facts.py).
+QJsonObject PdfFacts(const QString& aFile);
 
 // Lays aLayout out as one line of unbounded width, from right to left as the
 // window lays out Hebrew.
