@@ -249,23 +249,30 @@ QString TKvUserDb::Setting(const QString& anId)
 
 void TKvUserDb::SetSetting(const QString& anId, const QString& aValue)
 {
+    SetSettings({{anId, aValue}});
+}
+
+void TKvUserDb::SetSettings(const QList<std::pair<QString, QString>>& aSettings)
+{
     Write([&] {
         TSqliteTransaction transaction(*fDb);
-        TSqliteStatement& find = fStatements->findSetting;
-        find.Reset();
-        find.Bind(1, anId);
-        const std::optional<qint64> row = find.Step() ? std::optional<qint64>(find.ColumnInt64(0)) : std::nullopt;
-        find.Reset();
-        TSqliteStatement& write = row ? fStatements->updateSetting : fStatements->insertSetting;
-        write.Reset();
-        if (row)
-            write.Bind(1, *row);
-        else
-            write.Bind(1, anId);
-        write.Bind(2, aValue);
-        while (write.Step()) {
+        for (const auto& [id, value] : aSettings) {
+            TSqliteStatement& find = fStatements->findSetting;
+            find.Reset();
+            find.Bind(1, id);
+            const std::optional<qint64> row = find.Step() ? std::optional<qint64>(find.ColumnInt64(0)) : std::nullopt;
+            find.Reset();
+            TSqliteStatement& write = row ? fStatements->updateSetting : fStatements->insertSetting;
+            write.Reset();
+            if (row)
+                write.Bind(1, *row);
+            else
+                write.Bind(1, id);
+            write.Bind(2, value);
+            while (write.Step()) {
+            }
+            write.Reset();
         }
-        write.Reset();
         transaction.Commit();
     });
 }

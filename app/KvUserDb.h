@@ -25,11 +25,13 @@
 #include "foundation/ZorvSqlite.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The user database's file is damaged or is no database (Damaged), or its
 // tables are not the ones the program keeps (OtherLayout).
@@ -101,6 +103,8 @@ public:
     QString Setting(const QString& anId);
     // Updates the first row of that id, or appends one.
     void SetSetting(const QString& anId, const QString& aValue);
+    // The same for each of them, in one transaction: one wait for the disk.
+    void SetSettings(const QList<std::pair<QString, QString>>& aSettings);
     void ClearSettings();
 
 private:

@@ -148,6 +148,11 @@ void DKalvorinApp::SetUserSetting(const QString& anId, const QString& aValue)
     fUserDb->SetSetting(anId, aValue);
 }
 
+void DKalvorinApp::SetUserSettings(const QList<std::pair<QString, QString>>& aSettings)
+{
+    fUserDb->SetSettings(aSettings);
+}
+
 qint32 DKalvorinApp::GetUserSettingAsInt(const QString& anId)
 {
     return TKvFixedFormat::ReadInt(GetUserSetting(anId));

@@ -40,6 +40,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -48,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class DKalvorinAnalysis;
 class DKnowledgeBase;
@@ -108,6 +110,8 @@ public:
     // empty or malformed text; the typed setters write the fixed format.
     QString GetUserSetting(const QString& anId);
     void SetUserSetting(const QString& anId, const QString& aValue);
+    // Several at once, written together.
+    void SetUserSettings(const QList<std::pair<QString, QString>>& aSettings);
     qint32 GetUserSettingAsInt(const QString& anId);
     double GetUserSettingAsDouble(const QString& anId);
     void SetUserSettingAsInt(const QString& anId, qint32 aValue);

@@ -11,7 +11,12 @@
 // of every topic of the knowledge base after it (everything above the data
 // topics is dirty then):
 //   clear-data <shape> <topics> <ms> ms floor <evaluate ms> ratio <r>
-// both medians over a few rounds of answering and clearing.
+// both medians over a few rounds of answering and clearing. Then what the
+// window's save of the answers costs, which waits for the next question's
+// page to be up (the session data of every topic and the ignore list,
+// written to the user database in one transaction), beside writing the same
+// texts alone:
+//   session-save <shape> <topics> <ms> ms floor <write ms> ratio <r>
 //
 // Usage: quenlar_app_bench [TOPICS...]    (default: 10000)
 
@@ -27,15 +32,18 @@
 #include "foundation/ZorvMathUtils.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kAnswers = 40;
 constexpr int kClearings = 3;
+constexpr int kSaves = 10;
 
 // A click on the first choice where there are choices, else a number on
 // either side of the arguments' threshold.
@@ -58,6 +66,27 @@ void evaluateResults(const DKalvorinAnalysis& anAnalysis)
 {
     for (DBossNode* result : anAnalysis.Topics())
         benchmark::DoNotOptimize(result->Evaluate());
+}
+
+// Each save follows an answer, as in the window.
+void measureSessionSave(const QString& aShape, DKalvorinApp& anApp, const std::vector<DSimpleVarNode*>& anAnswered)
+{
+    std::vector<double> saves;
+    std::vector<double> writes;
+    for (int turn = 0; turn < kSaves; ++turn) {
+        answer(anAnswered[static_cast<std::size_t>(turn) % anAnswered.size()], turn);
+        QElapsedTimer timer;
+        timer.start();
+        const QList<std::pair<QString, QString>> session{{QStringLiteral("session.restore.data"), anApp.GetSessionData()},
+                                                         {QStringLiteral("session.restore.ignored"), anApp.GetIgnoredTopics()}};
+        anApp.SetUserSettings(session);
+        saves.push_back(ElapsedMs(timer));
+        timer.start();
+        anApp.SetUserSettings(session);
+        writes.push_back(ElapsedMs(timer));
+    }
+    PrintMsFigure(QStringLiteral("session-save"), aShape, topicCount(*anApp.GetKnowledgeBase()), Median(saves),
+                  Median(writes));
 }
 
 void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalysis)
@@ -112,6 +141,7 @@ void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalys
     }
     PrintMsFigure(QStringLiteral("clear-data"), aShape, topicCount(*anApp.GetKnowledgeBase()), Median(clearings),
                   Median(evaluations));
+    measureSessionSave(aShape, anApp, answered);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The program entry: the user-interface application, the process-wide state
 // (number formats, the engine session), the application's message boxes, and
-// the main window on the content beside the executable.
+// the main window on the content beside the executable. Closing the window
+// ends it, and so do SIGTERM, SIGHUP and SIGINT (TProgramEnd): the window
+// saves and releases what it holds as it goes.
 
 #include "app/KvMessageBox.h"
 #include "app/ui/uMain.h"
 #include "app/ui/uMessageBoxes.h"
+#include "app/ui/uProgramEnd.h"
 #include "app/ui/uWebEngineStart.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvFormatSettings.h"
@@ -20,14 +23,18 @@ int main(int argc, char** argv)
     TZorvPath::SetUpUserHome();
     TWebEngineStart webEngine(argc, argv);
     QApplication application(webEngine.Argc(), webEngine.Argv());
+    const TProgramEnd programEnd;
     TFormatSettings::InitUser();
     DSession::Init();
     TKvMessageBox::SetHandler([](const QString& aText) { TMessageBoxes::Show(formMain, TMessageKind::Warning, aText); });
     int exitCode = 1;
     try {
         auto window = std::make_unique<TformMain>();
-        window->show();
-        exitCode = QApplication::exec();
+        // A signal while the window was made ended the loops it ran; a new one would not end.
+        if (!programEnd.Signalled()) {
+            window->show();
+            exitCode = QApplication::exec();
+        }
     } catch (const EAlreadyOpen&) {
         // The copy that is open shows its window.
         exitCode = 0;
@@ -37,6 +44,8 @@ int main(int argc, char** argv)
         // The content or the user's database could not be opened.
         TMessageBoxes::Show(nullptr, TMessageKind::Error, QString::fromUtf8(e.what()));
     }
+    if (programEnd.Signalled())
+        exitCode = 0;
     TKvMessageBox::SetHandler(nullptr);
     DSession::Finish();
     t::Reset();

@@ -127,6 +127,12 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     fSizeSave->setSingleShot(true);
     fSizeSave->setInterval(cSizeSaveDelayMs);
     connect(fSizeSave, &QTimer::timeout, this, [this] { Guarded([this] { SaveWindowSize(); }); });
+    fSessionSave = new QTimer(this);
+    fSessionSave->setSingleShot(true);
+    fSessionSave->setInterval(cSessionSaveDelayMs);
+    connect(fSessionSave, &QTimer::timeout, this, [this] { Guarded([this] { SaveSession(); }); });
+    // A logout asks to save before the session ends.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Guarded([this] { SaveSession(); }); });
     fIdle = new TIdleWork([this] { DoAppIdle(); }, this);
     fIdle->Request();
     // Actions follow the window's state whenever the event loop is about to wait.
@@ -140,6 +146,10 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
 TformMain::~TformMain()
 {
     disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
+    // An input method hands over the text it still composes in the answer
+    // field when the field loses the focus: that answer is taken now, while
+    // the field is heard, not while the window's widgets are freed.
+    editChoice->clearFocus();
     // The answer field reports leaving it, also while the window is torn down.
     disconnect(editChoice, nullptr, this, nullptr);
     if (formMain == this)
@@ -147,11 +157,7 @@ TformMain::~TformMain()
     try {
         if (fSizeSave->isActive())
             SaveWindowSize();
-        // Answers that were never restored must not be replaced by an empty set.
-        if (fSessionRestored && fApp->GetKnowledgeBase()) {
-            fApp->SetUserSetting(QStringLiteral("session.restore.data"), fApp->GetSessionData());
-            fApp->SetUserSetting(QStringLiteral("session.restore.ignored"), fApp->GetIgnoredTopics());
-        }
+        SaveSession();
     } catch (const std::exception& e) {
         try {
             fApp->Log(QStringLiteral("eaten exception"), QStringLiteral("TformMain.FormDestroy: ") + QString::fromUtf8(e.what()));
@@ -293,12 +299,33 @@ void TformMain::WarnWhenNoWebFolder()
                                                 DKalvorinApp::WebFolderChoices()));
 }
 
+void TformMain::SessionChanged()
+{
+    // The first change of a burst sets the time; the later ones join it.
+    if (!fSessionSave->isActive())
+        fSessionSave->start();
+}
+
+// The text of every topic, written in one transaction: on a large content
+// this is more than a click may wait for, hence the delay.
+void TformMain::SaveSession()
+{
+    fSessionSave->stop();
+    // Answers that were never restored must not be replaced by an empty set.
+    if (!fSessionRestored || !fApp->GetKnowledgeBase())
+        return;
+    fApp->SetUserSettings({{QStringLiteral("session.restore.data"), fApp->GetSessionData()},
+                           {QStringLiteral("session.restore.ignored"), fApp->GetIgnoredTopics()}});
+}
+
 // Where the user database's file cannot be written, what is forgotten is
 // forgotten in memory alone, and the file keeps it for the next start; a
 // file that could never be made holds nothing.
 void TformMain::ForgetUserSettings()
 {
     fSizeSave->stop();
+    // Nothing of the answers forgotten is written again.
+    fSessionSave->stop();
     fApp->ClearUserDb();
     fApp->SetSessionData(QString());
     fApp->SetIgnoredTopics(QString());

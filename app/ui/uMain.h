@@ -11,8 +11,10 @@
 // every image a page asks for comes from TPageImages. Work that must wait
 // for a quiet moment (the first initialisation, a language change asked for
 // by a page, the move to the next question after a click) runs at the next
-// idle moment. Closing the window saves the user's answers for the next
-// start, then frees the application object.
+// idle moment. Every change of the user's answers reaches the user database
+// a moment after it is made, off the way from a click to the next question;
+// closing the window saves them once more, then frees the application
+// object.
 //
 // The operations are spread over files by concern: uMainComponents.cpp (the
 // widgets), uMain.cpp (start-up, idle work, language, content, tabs, size,
@@ -97,6 +99,18 @@ public:
                        QWidget* aParent = nullptr);
     // Saves the answers for the next start, then frees the application.
     ~TformMain() override;
+
+    // How long a change of the answers waits to be written: long enough for
+    // the next question's page to be up first, and for the changes of a
+    // burst to go in one write.
+    static constexpr int cSessionSaveDelayMs = 250;
+
+    // The answers changed (a value, a skip, an ignore): they are written
+    // within cSessionSaveDelayMs, once for every change made until then.
+    void SessionChanged();
+    // Writes the answers for the next start now; nothing before the last
+    // session's answers were restored, which must not be replaced by none.
+    void SaveSession();
 
     DKalvorinApp& App() { return *fApp; }
     bool Inited() const { return fInited; }
@@ -289,6 +303,7 @@ private:
     const QString cPlatform = QStringLiteral("win");
     TIdleWork* fIdle = nullptr;
     QTimer* fSizeSave;
+    QTimer* fSessionSave;
     bool fFittedToScreen = false;
     TCaptionTranslator fCaptions;
     std::unique_ptr<QTranslator> fQtTranslator;

@@ -287,6 +287,7 @@ void TformMain::SkipCurrentTopic()
         editChoiceChange();
     }
     topic->SetSkipped(true);
+    SessionChanged();
     for (int i = 0; i < lbChoices->count(); ++i)
         lbChoices->item(i)->setSelected(i == lbChoices->count() - 1);
     ShowIndicatorStates();
@@ -320,6 +321,7 @@ void TformMain::editChoiceChange()
     fChangingAnalysisPage = true;
     const auto done = qScopeGuard([this] { fChangingAnalysisPage = false; });
     const QString text = editChoice->text();
+    const bool wasSkipped = topic->Skipped();
     const int choiceItems = lbChoices->count() - 1;
     QList<DChoiceItem*> choices;
     for (int i = 0; i < choiceItems; ++i) {
@@ -334,6 +336,8 @@ void TformMain::editChoiceChange()
         skip->setSelected(topic->Skipped());
     lblAnswerMessage->setHidden(!answer.NotANumber);
     ShowIndicatorStates();
+    if (answer.Changed || topic->Skipped() != wasSkipped)
+        SessionChanged();
     if (answer.Changed)
         fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_modification"), QDateTime::currentDateTime());
     UpdateAnalysisNavigation();
@@ -346,6 +350,7 @@ void TformMain::actionDataClearExecute()
         return;
     topic->SetIgnore(false);
     topic->SetSkipped(false);
+    SessionChanged();
     SetAnswerField(QString());
     editChoiceChange();
 }
@@ -362,6 +367,7 @@ void TformMain::actionDataIgnoreExecute(bool aPressed)
     if (!topic)
         return;
     topic->SetIgnore(aPressed);
+    SessionChanged();
     if (topic->GetIgnore())
         NextAnalysisPage();
     else
@@ -389,6 +395,7 @@ void TformMain::UnSkipCurrentAnalysis()
         }
     }
     analysis->UnSkipAll();
+    SessionChanged();
     if (firstSkipped) {
         ShowAnalysisPage(cPageData);
         ChangeAnalysisTopic(firstSkipped);
@@ -492,8 +499,10 @@ bool TformMain::LoadAnalysisData()
         return false;
     }
     const bool loaded = fApp->SetSessionData(saved);
-    if (loaded)
+    if (loaded) {
         fApp->SetIgnoredTopics(fApp->GetUserSetting(QStringLiteral("session.last.ignored")));
+        SessionChanged();
+    }
     UpdateAnalysisNavigation();
     return loaded;
 }

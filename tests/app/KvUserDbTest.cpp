@@ -87,6 +87,24 @@ TEST_F(TKvUserDbTest, AWriteTheDatabaseRefusesFailsAndTheFileStaysInUse)
     EXPECT_EQ(InFile(QStringLiteral("SELECT id || '=' || setting FROM settings;")), QStringLiteral("size=large"));
 }
 
+// Settings written together (the answers and the questions left out) are
+// one transaction: a refusal of one of them keeps the other from the file
+// too.
+TEST_F(TKvUserDbTest, SettingsWrittenTogetherAreAllKeptOrNone)
+{
+    TKvUserDb db(FileName());
+    db.ApplySchema(kUserDbSchema,
+                   QStringLiteral("CREATE TRIGGER IF NOT EXISTS no_colours BEFORE INSERT ON settings "
+                                  "WHEN NEW.id = 'colour' BEGIN SELECT RAISE(ABORT, 'no colours'); END;"));
+    db.SetSettings({{QStringLiteral("size"), QStringLiteral("large")}, {QStringLiteral("shape"), QStringLiteral("round")}});
+    EXPECT_EQ(InFile(QStringLiteral("SELECT group_concat(id || '=' || setting) FROM settings;")),
+              QStringLiteral("size=large,shape=round"));
+    EXPECT_THROW(db.SetSettings({{QStringLiteral("size"), QStringLiteral("small")}, {QStringLiteral("colour"), QStringLiteral("blue")}}),
+                 ESqliteError);
+    EXPECT_EQ(InFile(QStringLiteral("SELECT group_concat(id || '=' || setting) FROM settings;")),
+              QStringLiteral("size=large,shape=round"));
+}
+
 // Another connection writing at that moment: a change waits for it and
 // then goes to the file, also one that reads before it writes.
 TEST_F(TKvUserDbTest, AWriteWaitsForAnotherWriter)

@@ -14,6 +14,7 @@
 #include "tests/support/OtherUser.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/UnwritableFile.h"
+#include "tests/window/ProgramProcess.h"
 #include "tests/window/WindowTest.h"
 
 #include <QApplication>
@@ -86,85 +87,6 @@ protected:
         return fBoxes.TakeTexts();
     }
 };
-
-// The program itself (bin/quenlar, or aProgram, on the demo content beside
-// it), started as a process with the given environment, as the given user;
-// killed when the object goes unless it ended.
-class TProgram {
-public:
-    TProgram(const QProcessEnvironment& anEnvironment, const TOtherUser* aUser = nullptr,
-             const QString& aProgram = QStringLiteral(QUENLAR_PROGRAM))
-    {
-        fProcess.setProcessEnvironment(anEnvironment);
-        fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (aUser)
-            aUser->Start(fProcess, aProgram);
-        else
-            fProcess.start(aProgram);
-        EXPECT_TRUE(fProcess.waitForStarted(cWebTimeoutMs)) << fProcess.errorString().toStdString();
-    }
-    ~TProgram() { Crash(); }
-    TProgram(const TProgram&) = delete;
-    TProgram& operator=(const TProgram&) = delete;
-
-    bool Running() const { return fProcess.state() == QProcess::Running; }
-    // Waits until the program ends by itself; its exit code, or -1 when it
-    // crashed or did not end in time.
-    int ExitCode()
-    {
-        if (!fProcess.waitForFinished(cWebTimeoutMs) || fProcess.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return fProcess.exitCode();
-    }
-    // Ends it as a crash would: no shutdown runs.
-    void Crash()
-    {
-        if (fProcess.state() == QProcess::NotRunning)
-            return;
-        fProcess.kill();
-        fProcess.waitForFinished(cWebTimeoutMs);
-    }
-
-private:
-    QProcess fProcess;
-};
-
-// The environment the program runs in: the test's folders, the offscreen
-// platform, and aRuntimeFolder as the user's runtime folder.
-QProcessEnvironment ProgramEnvironment(const QString& aRuntimeFolder)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
-    // As in the window tests: Chromium's own allocations are not the program's.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       QStringLiteral("detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), aRuntimeFolder);
-    return environment;
-}
-
-// A copy of the program listens in the runtime folder: a connection to its
-// socket is taken (a socket a crashed copy left behind refuses it).
-bool Listening(const QString& aRuntimeFolder)
-{
-    for (const QString& name : QDir(aRuntimeFolder).entryList({QStringLiteral("quenlar-*")}, QDir::System)) {
-        QLocalSocket probe;
-        probe.connectToServer(aRuntimeFolder + u'/' + name);
-        if (probe.waitForConnected(cWebTimeoutMs))
-            return true;
-    }
-    return false;
-}
-
-// The events of the program's event log, as "event|message"; none before
-// the program has made its database and the log in it (the file comes first).
-QStringList LogEvents(const QString& aUserDb)
-{
-    if (!QFile::exists(aUserDb) ||
-        Sqlite3(aUserDb, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'eventlog';")).trimmed() != u"1")
-        return {};
-    return Sqlite3(aUserDb, QStringLiteral("SELECT event || '|' || message FROM eventlog;")).split(u'\n', Qt::SkipEmptyParts);
-}
 
 // The file a name leads to now (a file removed and made again under that
 // name is another file); 0 when there is none.

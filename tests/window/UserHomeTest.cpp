@@ -6,13 +6,12 @@
 
 #include "tests/support/ExternalTools.h"
 #include "tests/support/OtherUser.h"
-#include "tests/window/StartedProgram.h"
+#include "tests/window/ProgramProcess.h"
 #include "tests/window/WindowTest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <unistd.h>
 
 namespace {
@@ -74,15 +73,11 @@ TEST_F(TUserHomeTest, WithoutHomeTheProgramKeepsItsFilesInTheHomeOfTheListOfUser
     if (probe.exitCode != 0 || !probe.output.contains(home))
         GTEST_SKIP() << "no mount namespace with a list of users of its own here: " << probe.errors.toStdString();
 
-    QProcessEnvironment environment = StartedProgramEnvironment(runtime);
+    QProcessEnvironment environment = ProgramEnvironment(runtime);
     for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         environment.remove(QLatin1String(variable));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral("unshare"), WithListOfUsers(passwd.fileName(), cBecomeUser + QStringList{QStringLiteral(QUENLAR_PROGRAM)}));
-    ASSERT_TRUE(program.waitForStarted(cWebTimeoutMs)) << program.errorString().toStdString();
+    TProgram program(environment, nullptr, QStringLiteral("unshare"),
+                     WithListOfUsers(passwd.fileName(), cBecomeUser + QStringList{QStringLiteral(QUENLAR_PROGRAM)}));
 
     const QString userDb = home + QStringLiteral("/.local/share/quenlar/user.db");
     const QString webFile = home + QStringLiteral("/Documents/www/tips/en.html");
@@ -96,10 +91,9 @@ TEST_F(TUserHomeTest, WithoutHomeTheProgramKeepsItsFilesInTheHomeOfTheListOfUser
             return false;
         }
     };
-    WaitUntil([&] { return (started() && QFile::exists(webFile)) || program.state() == QProcess::NotRunning; });
-    EXPECT_EQ(program.state(), QProcess::Running) << "the program runs";
-    program.kill();
-    program.waitForFinished(cWebTimeoutMs);
+    WaitUntil([&] { return (started() && QFile::exists(webFile)) || !program.Running(); });
+    EXPECT_TRUE(program.Running()) << "the program runs";
+    program.Crash();
     EXPECT_TRUE(started()) << "the user database is " << userDb.toStdString();
     EXPECT_TRUE(QFile::exists(webFile)) << "the web files are in " << home.toStdString() << "/Documents/www";
 }

@@ -6,14 +6,13 @@
 // size it opens at is the size it keeps for the next start.
 
 #include "tests/support/QtPrinters.h"
-#include "tests/window/StartedProgram.h"
+#include "tests/window/ProgramProcess.h"
 #include "tests/window/WindowTest.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QtMath>
 #include <optional>
 #include <unistd.h>
@@ -100,14 +99,10 @@ protected:
                           .arg(aScreen.size.height())
                           .toUtf8());
         screens.close();
-        QProcessEnvironment environment = StartedProgramEnvironment(run.Path());
+        QProcessEnvironment environment = ProgramEnvironment(run.Path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens.fileName());
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(aScreen.scale));
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(fProgram);
-        ASSERT_TRUE(program.waitForStarted(cWebTimeoutMs)) << program.errorString().toStdString();
+        TProgram program(environment, nullptr, fProgram);
 
         const QSize screen = aScreen.Logical();
         const auto within = [&screen](const QSize& aSize) {
@@ -116,11 +111,10 @@ protected:
         std::optional<QSize> saved;
         WaitUntil([&] {
             saved = SavedSize();
-            return (saved && within(*saved)) || program.state() == QProcess::NotRunning;
+            return (saved && within(*saved)) || !program.Running();
         });
-        EXPECT_EQ(program.state(), QProcess::Running) << "the program runs";
-        program.kill();
-        program.waitForFinished(cWebTimeoutMs);
+        EXPECT_TRUE(program.Running()) << "the program runs";
+        program.Crash();
         ASSERT_TRUE(saved && within(*saved)) << "opened at " << ::testing::PrintToString(saved.value_or(QSize()))
                                              << " on a screen of " << ::testing::PrintToString(screen);
         EXPECT_GE(saved->width(), screen.width() - 2 * cWidestFrame) << "it takes the room there is";

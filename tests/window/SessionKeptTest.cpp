@@ -1,0 +1,305 @@
+// The answers are kept as they are given: every change of them (a choice
+// clicked, an answer typed, a skip, an answer cleared or reverted, a
+// question left out) reaches the user database a moment after it is made,
+// as the sqlite3 command line and Python's configparser read it while the
+// window is open; a program ended by SIGKILL right after gives all of them
+// back at the next start. The changes the program makes to every answer at
+// once (forgetting the settings, loading saved answers, clearing the check,
+// a language change) are kept the same way, never undone by a write of what
+// came before them.
+
+#include "app/ui/uAnalysisNavigation.h"
+#include "engine/core/DChoiceItem.h"
+#include "tests/support/ExternalTools.h"
+#include "tests/window/ProgramProcess.h"
+#include "tests/window/WindowTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMap>
+#include <QTabWidget>
+#include <QToolButton>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// An input method as a desktop runs one for scripts typed by composing (a
+// Japanese one, say): what the user types shows in the field as a
+// composition, which the method hands over as text only when the field is
+// about to lose the focus (Qt asks it to at every change of the focus).
+class TComposingInputMethod : public QObject {
+public:
+    explicit TComposingInputMethod(QWidget* aField) : fField(aField) { aField->installEventFilter(this); }
+
+    void Compose(const QString& aText)
+    {
+        fComposed = aText;
+        QInputMethodEvent composing(aText, {});
+        QCoreApplication::sendEvent(fField, &composing);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* anEvent) override
+    {
+        if (anEvent->type() == QEvent::FocusAboutToChange && !fComposed.isEmpty()) {
+            QInputMethodEvent commit;
+            commit.setCommitString(std::exchange(fComposed, QString()));
+            QCoreApplication::sendEvent(fField, &commit);
+        }
+        return false;
+    }
+
+private:
+    QWidget* fField;
+    QString fComposed;
+};
+
+class TSessionKeptTest : public TMainWindowTest {
+protected:
+    // What the user database holds for each question, as an outside reader
+    // finds it: "answered <text>", "skipped", "left out" or "open".
+    QMap<QString, QString> Saved() const
+    {
+        const TOracleResult read = RunOracle(QStringLiteral("session_read.py"), {DKalvorinApp::UserDbFileName()});
+        EXPECT_EQ(read.exitCode, 0) << read.errors.toStdString();
+        QMap<QString, QString> saved;
+        for (const QString& line : read.output.split(u'\n', Qt::SkipEmptyParts))
+            saved.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+        return saved;
+    }
+
+    // Waits until the user database holds aState for the question.
+    bool WaitForSaved(const char* aTopic, const QString& aState)
+    {
+        return WaitUntil([&] { return Saved().value(QString::fromLatin1(aTopic)) == aState; });
+    }
+
+    // Every question as the window shows it: its row's state in the question
+    // list and its answer.
+    QString Shown()
+    {
+        const QAbstractItemModel* rows = Find<QListView>("lvAnalysisNavigation")->model();
+        QStringList shown;
+        for (DSimpleVarNode* topic : Analysis().DataTopics()) {
+            const int row = Analysis().DataTopics().IndexOf(topic);
+            shown << topic->GetName() + u' ' +
+                         QString::number(rows->index(row, 0).data(TAnalysisNavigationModel::StyleRole).toInt()) + u' ' +
+                         (topic->GetValue() ? topic->GetValue()->AsString() : QString());
+        }
+        return shown.join(u'|');
+    }
+
+    // Clicks a button of the answer field once it takes clicks.
+    void Click(const char* aButton)
+    {
+        auto* button = Find<QToolButton>(aButton);
+        ASSERT_TRUE(WaitUntil([&] { return button->isEnabled(); })) << aButton;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Makes one change of each kind, by clicks and keys, and calls aMade
+    // after each with the question and what the user database is to hold
+    // for it.
+    void ChangeInEveryWay(const std::function<void(const char*, const QString&)>& aMade)
+    {
+        auto* choices = Find<QListWidget>("lbChoices");
+        const auto open = [&](const char* aTopic) {
+            OpenQuestion(Topic(QString::fromLatin1(aTopic)));
+            return Question();
+        };
+        const auto leave = [&](DSimpleVarNode* aTopic) { ASSERT_TRUE(WaitUntil([&] { return Question() != aTopic; })); };
+
+        DSimpleVarNode* topic = open("Wall insulation");
+        ClickItem(choices, 0);
+        leave(topic);
+        aMade("Wall insulation", QStringLiteral("answered no insulation"));
+
+        topic = open("Floor area");
+        QTest::mouseClick(Find<QLineEdit>("editChoice"), Qt::LeftButton);
+        TypeText(QStringLiteral("120"));
+        PressKey(Qt::Key_Return);
+        leave(topic);
+        aMade("Floor area", QStringLiteral("answered 120"));
+
+        topic = open("Heating system");
+        ClickItem(choices, choices->count() - 1);
+        leave(topic);
+        aMade("Heating system", QStringLiteral("skipped"));
+
+        topic = open("Roof insulation");
+        ClickItem(choices, 1);
+        leave(topic);
+        aMade("Roof insulation", QStringLiteral("answered 5"));
+        open("Roof insulation");
+        Click("btnClear");
+        aMade("Roof insulation", QStringLiteral("open"));
+
+        open("Home type");
+        QTest::mouseClick(Find<QLineEdit>("editChoice"), Qt::LeftButton);
+        TypeText(QStringLiteral("flat"));
+        aMade("Home type", QStringLiteral("answered flat"));
+        Click("btnRevert");
+        aMade("Home type", QStringLiteral("open"));
+
+        topic = open("Thermostatic valves");
+        Click("btnIgnore");
+        leave(topic);
+        aMade("Thermostatic valves", QStringLiteral("left out"));
+    }
+
+    // The demo check's first choice answers the open question; the next one opens.
+    void AnswerWithFirstChoice()
+    {
+        DSimpleVarNode* asked = Question();
+        ClickItem(Find<QListWidget>("lbChoices"), 0);
+        ASSERT_TRUE(WaitUntil([&] { return Question() != asked; }));
+        ASSERT_TRUE(WaitForQuestion());
+    }
+};
+
+TEST_F(TSessionKeptTest, EveryChangeOfTheAnswersIsInTheUserDatabaseWhileTheWindowIsOpen)
+{
+    Start();
+    OpenFirstQuestion();
+    ChangeInEveryWay([&](const char* aTopic, const QString& aState) {
+        // One change not written is enough to know.
+        if (HasFailure())
+            return;
+        EXPECT_TRUE(WaitForSaved(aTopic, aState)) << aTopic << ": " << aState.toStdString() << ", saved "
+                                                  << Saved().value(QString::fromLatin1(aTopic)).toStdString();
+    });
+    Quit();
+}
+
+// The program that made the changes, a copy of this test program running
+// the window as the user's program does, is ended by SIGKILL once the user
+// database holds them: no shutdown runs. The next start shows every
+// question as that program showed it.
+TEST_F(TSessionKeptTest, AProgramEndedBySigkillGivesEveryAnswerBackAtTheNextStart)
+{
+    const std::unique_ptr<TProgram> program =
+        StartChildTest(QStringLiteral("TSessionKeptTest.DISABLED_ChangesTheAnswersUntilKilled"), fFiles.Path());
+    const QString shown = program->Told(QStringLiteral("shown"));
+    ASSERT_FALSE(shown.isEmpty()) << "the changes are made";
+    const QMap<QString, QString> kept{{QStringLiteral("Wall insulation"), QStringLiteral("answered no insulation")},
+                                      {QStringLiteral("Floor area"), QStringLiteral("answered 120")},
+                                      {QStringLiteral("Heating system"), QStringLiteral("skipped")},
+                                      {QStringLiteral("Roof insulation"), QStringLiteral("open")},
+                                      {QStringLiteral("Home type"), QStringLiteral("open")},
+                                      {QStringLiteral("Thermostatic valves"), QStringLiteral("left out")}};
+    ASSERT_TRUE(WaitUntil([&] {
+        const QMap<QString, QString> saved = Saved();
+        return std::all_of(kept.keyValueBegin(), kept.keyValueEnd(),
+                           [&](const auto& aKept) { return saved.value(aKept.first) == aKept.second; });
+    })) << "written while the program runs";
+    ASSERT_TRUE(program->Running());
+    program->Crash();
+
+    Start();
+    RunEnergyCheck();
+    EXPECT_EQ(Shown(), shown);
+    Quit();
+}
+
+TEST_F(TSessionKeptTest, DISABLED_ChangesTheAnswersUntilKilled)
+{
+    AdoptParentFolders();
+    Start();
+    OpenFirstQuestion();
+    ChangeInEveryWay([](const char*, const QString&) {});
+    TellParent(QStringLiteral("shown"), Shown());
+    // Its parent kills it once it has seen the answers written, or gives up
+    // before this wait ends; left to itself, it ends without the shutdown
+    // that would write them.
+    WaitUntil([] { return false; }, 2 * cWebTimeoutMs);
+    std::_Exit(1);
+}
+
+// An answer an input method still composes when the program ends, on a
+// user data folder whose path holds blanks, quotation marks, ü and 日本: the
+// method hands it over as the field loses the focus, and it is saved. The
+// window is freed without a close before: so the program ends after a
+// signal, and so it ends after a close whose loss of the focus the window
+// system reports only later, after the main loop has ended.
+TEST_F(TSessionKeptTest, AnAnswerStillComposedWhenTheProgramEndsIsSaved)
+{
+    const QString folder = fFolders.Folder("XDG_DATA_HOME") + QString::fromUtf8("/my \"data\" ü 日本");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+    Start();
+    OpenFirstQuestion();
+    OpenQuestion(Topic(QStringLiteral("Heating system")));
+    auto* field = Find<QLineEdit>("editChoice");
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return KeyboardFocus() == field; }));
+    TComposingInputMethod inputMethod(field);
+    inputMethod.Compose(QStringLiteral("OIL BOILER"));
+    fWindow.reset();
+    EXPECT_EQ(Saved().value(QStringLiteral("Heating system")), QStringLiteral("answered oil boiler"));
+}
+
+// Each change of every answer at once, made right after an answer: what
+// the user database holds is what the window shows afterwards, also once a
+// later answer is written and once the window has closed.
+TEST_F(TSessionKeptTest, ChangesOfEveryAnswerAreKeptAndNotUndoneByAnEarlierAnswer)
+{
+    struct TCase {
+        const char* link;
+        const char* panel;
+        // The message boxes the change shows.
+        int boxes;
+        // What the wall insulation question holds afterwards.
+        const char* wall;
+    };
+    const TCase kCases[] = {{"ClearUserDb()", "htmlOptions", 2, "open"},
+                            {"LoadAnalysisData()", "htmlAnalysisMenu", 1, "answered fully insulated"},
+                            {"ClearAnalysisData()", "htmlAnalysisMenu", 1, "open"},
+                            {"SetLanguage('de')", "htmlHome", 0, "answered keine Dämmung"}};
+    const QString wallName = QStringLiteral("Wall insulation");
+    for (const TCase& testCase : kCases) {
+        SCOPED_TRACE(testCase.link);
+        TformMain& window = Start();
+        OpenFirstQuestion();
+        // Saved answers to load: a fully insulated wall.
+        OpenQuestion(Topic(wallName));
+        ClickItem(Find<QListWidget>("lbChoices"), 2);
+        ASSERT_TRUE(WaitForSaved("Wall insulation", QStringLiteral("answered fully insulated")));
+        QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+        ClickLink(Panel("htmlAnalysisMenu"), QStringLiteral("SaveAnalysisData()"));
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() == 1; }));
+        fBoxes.TakeTexts();
+
+        OpenQuestion(Topic(wallName));
+        AnswerWithFirstChoice();
+        const QString panel = QString::fromLatin1(testCase.panel);
+        if (panel == u"htmlAnalysisMenu")
+            QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+        else
+            ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>(panel == u"htmlHome" ? "tabMainHome" : "tabMainOptions"));
+        fBoxes.AnswerConfirmation(true);
+        ClickLink(Panel(testCase.panel), QString::fromLatin1(testCase.link));
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() == testCase.boxes; }));
+        if (testCase.boxes == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == u"de"; }));
+        }
+        window.RunAnalysis(QStringLiteral("analysis.energy"));
+        const DChoiceItem* wall = Topic(wallName)->GetValue();
+        EXPECT_EQ(wall ? QStringLiteral("answered ") + wall->AsString() : QStringLiteral("open"), QString::fromUtf8(testCase.wall));
+
+        OpenQuestion(Topic(QStringLiteral("Window glazing")));
+        AnswerWithFirstChoice();
+        EXPECT_TRUE(WaitUntil([&] { return Saved().value(QStringLiteral("Window glazing")).startsWith(u"answered"); }));
+        EXPECT_EQ(Saved().value(wallName), QString::fromUtf8(testCase.wall));
+        Quit();
+        EXPECT_EQ(Saved().value(wallName), QString::fromUtf8(testCase.wall));
+        fBoxes.TakeTexts();
+        Sqlite3(DKalvorinApp::UserDbFileName(), QStringLiteral("DELETE FROM settings;"));
+    }
+}
+
+}  // namespace
