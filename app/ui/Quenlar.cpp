@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -23,15 +24,16 @@ int main(int argc, char** argv)
     TZorvPath::SetUpUserHome();
     TWebEngineStart webEngine(argc, argv);
     QApplication application(webEngine.Argc(), webEngine.Argv());
-    const TProgramEnd programEnd;
+    std::optional<TProgramEnd> programEnd;
     TFormatSettings::InitUser();
     DSession::Init();
     TKvMessageBox::SetHandler([](const QString& aText) { TMessageBoxes::Show(formMain, TMessageKind::Warning, aText); });
     int exitCode = 1;
     try {
+        programEnd.emplace();
         auto window = std::make_unique<TformMain>();
         // A signal while the window was made ended the loops it ran; a new one would not end.
-        if (!programEnd.Signalled()) {
+        if (!programEnd->Signalled()) {
             window->show();
             exitCode = QApplication::exec();
         }
@@ -41,10 +43,11 @@ int main(int argc, char** argv)
     } catch (const EStartDeclined&) {
         // The user was asked, and chose not to start.
     } catch (const std::exception& e) {
-        // The content or the user's database could not be opened.
+        // The content or the user's database could not be opened, or the
+        // process has no file left for hearing signals.
         TMessageBoxes::Show(nullptr, TMessageKind::Error, QString::fromUtf8(e.what()));
     }
-    if (programEnd.Signalled())
+    if (programEnd && programEnd->Signalled())
         exitCode = 0;
     TKvMessageBox::SetHandler(nullptr);
     DSession::Finish();
