@@ -64,4 +64,3 @@ void TPrintDialog::BrowseOutputFile(QLineEdit& anOutputFile)
             printers->setCurrentIndex(toFile);
     }
 }
-
