@@ -145,7 +145,9 @@ QString readReply(const QByteArray& anInput)
     const QString reply = TZorvStringUtils::Utf8StreamToString(stream);
     if (!TZorvDataServer::IsSuccessReply(reply))
         return QStringLiteral("no success");
-    return QStringLiteral("success with %1 settings").arg(TZorvDataServer::ReplySettings(reply).size());
+    qint64 settings = 0;
+    TZorvDataServer::ForEachReplySetting(reply, [&settings](const QString&, const QString&) { ++settings; });
+    return QStringLiteral("success with %1 settings").arg(settings);
 }
 
 TReaderBenchCase replyCase(const char* aName, const char* aMeaning, const QByteArray& aLine)
