@@ -60,35 +60,23 @@ QString postedPage(const QByteArray& anInput)
         module.MakeCurrent(section);
         module.textTags().SetDefaultTag(QStringLiteral("XHTML_PAGE_MESSAGE"), QString::fromUtf8(anInput.left(split)),
                                         QString());
-        module.ProcessFormPost({QStringLiteral("action=ok"), QStringLiteral("v=") + QString::fromUtf8(anInput.mid(split + 1))});
+        module.ProcessFormPost(
+            {QStringLiteral("action=ok"), QStringLiteral("v=") + QString::fromUtf8(anInput.mid(split + 1))});
         page = module.CurrentPage();
     }
     DSession::Finish();
     return QStringLiteral("a page of %1 characters").arg(page.size());
 }
 
-TReaderBenchCase variableUses()
+TReaderBenchCase pageCase(const char* aName, const char* aMeaning, const QList<qint64>& someSizes,
+                          const std::function<QByteArray(qint64 aSize)>& aMakeInput)
 {
     TReaderBenchCase c;
-    c.name = QStringLiteral("page-variable-uses");
-    c.sizeMeaning = QStringLiteral("kB of a value used ten times per kB");
-    c.sizes = {500, 1000};
-    c.smokeSize = 10;
-    c.makeInput = [](qint64 aSize) { return pageInput(QStringLiteral("<$v />").repeated(aSize * 10), aSize * 1024); };
-    c.read = postedPage;
-    return c;
-}
-
-TReaderBenchCase fieldValues()
-{
-    TReaderBenchCase c;
-    c.name = QStringLiteral("page-field-values");
-    c.sizeMeaning = QStringLiteral("thousands of fields taking a value of 40 characters per thousand");
-    c.sizes = {133, 266};
+    c.name = QString::fromLatin1(aName);
+    c.sizeMeaning = QString::fromLatin1(aMeaning);
+    c.sizes = someSizes;
     c.smokeSize = 1;
-    c.makeInput = [](qint64 aSize) {
-        return pageInput(QStringLiteral("<input type=\"text\" name=\"v\">").repeated(aSize * 1000), aSize * 40);
-    };
+    c.makeInput = aMakeInput;
     c.read = postedPage;
     return c;
 }
@@ -170,8 +158,16 @@ TReaderBenchCase replyCase(const char* aName, const char* aMeaning, const QByteA
 
 QList<TReaderBenchCase> PagesJsonReaderCases()
 {
-    return {variableUses(),
-            fieldValues(),
+    return {pageCase("page-variable-uses", "kB of a value used ten times per kB", {500, 1000},
+                     [](qint64 aSize) {
+                         return pageInput(QStringLiteral("<$v />").repeated(aSize * 10), aSize * 1024);
+                     }),
+            pageCase("page-field-values", "thousands of fields taking a value of 40 characters per thousand",
+                     {133, 266},
+                     [](qint64 aSize) {
+                         return pageInput(QStringLiteral("<input type=\"text\" name=\"v\">").repeated(aSize * 1000),
+                                          aSize * 40);
+                     }),
             jsonCase("json-one-member-objects", "{\"a\":0}", readJson),
             jsonCase("json-import", "{\"a\":0}", importJson),
             jsonCase("json-short-values", "0", readJson),

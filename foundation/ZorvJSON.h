@@ -177,6 +177,8 @@ private:
     TJsonValueTypes fValueType = TJsonValueTypes::jvNull;
 };
 
+// A member of an object. Its key never changes once added: the object's
+// index points at its text.
 struct TJsonMember {
     explicit TJsonMember(const QString& aKey) : key(aKey) {}
     const QString key;
