@@ -106,10 +106,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     UseHomeOfTheRun(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    UseOffscreenWebEngine();
     TWebEngineStart webEngine(argc, argv);
     QApplication application(webEngine.Argc(), webEngine.Argv());
     const bool smoke = argc > 1 && qstrcmp(argv[1], kSmokeOption) == 0;
