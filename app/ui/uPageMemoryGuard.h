@@ -28,8 +28,9 @@ public:
 
     static void Watch(QWebEnginePage* aPage);
     static qint64 Bound();
-    // Only the window tests set another bound: one that a page reaches in a
-    // moment, where the real one takes a second of allocation or more.
+    // Only the window tests and the benchmark's smoke run set another bound:
+    // one that a page reaches in a moment, where the real one takes seconds
+    // of allocation on a loaded machine.
     static void SetBound(qint64 aBytes);
     // The resident memory of a process in bytes; -1 when it cannot be read.
     static qint64 ResidentBytes(qint64 aPid);
