@@ -24,3 +24,4 @@ struct TReaderBenchCase {
 };
 
 // The cases of each reader, in files of their own beside the bench.
+QList<TReaderBenchCase> PictureReaderCases();

@@ -20,6 +20,7 @@ namespace {
 QList<TReaderBenchCase> allCases()
 {
     QList<TReaderBenchCase> cases;
+    cases += PictureReaderCases();
     return cases;
 }
 
