@@ -83,32 +83,37 @@ const QByteArray& largePng()
     return png;
 }
 
-const QByteArray& largestPictureOfAList()
+const QByteArray& largestPicture()
 {
     static const QByteArray png = uniformPng(4096, 4096, 16);
     return png;
 }
 
-QByteArray imageList(qint64 aCopies, const QByteArray& aPng)
+// The picture, made at its first use: a list of none makes none.
+using TPicture = const QByteArray& (*)();
+
+QByteArray imageList(qint64 aCopies, TPicture aPicture)
 {
     TMemoryStream stream;
     stream.WriteInt(qint32(aCopies));
     for (qint64 i = 0; i < aCopies; ++i) {
+        const QByteArray& png = aPicture();
         stream.WriteString(QStringLiteral("picture %1").arg(i));
-        stream.WriteInt(qint32(aPng.size()));
-        stream.WriteBuffer(aPng.constData(), aPng.size());
+        stream.WriteInt(qint32(png.size()));
+        stream.WriteBuffer(png.constData(), png.size());
     }
     return stream.Data();
 }
 
-QByteArray iconBlob(qint64 aCopies, const QByteArray& aPng)
+QByteArray iconBlob(qint64 aCopies, TPicture aPicture)
 {
     TMemoryStream stream;
     stream.WriteInt(qint32(aCopies));
     for (qint64 i = 0; i < aCopies; ++i) {
+        const QByteArray& png = aPicture();
         stream.WriteDouble(double(i + 1));
-        stream.WriteInt(qint32(aPng.size()));
-        stream.WriteBuffer(aPng.constData(), aPng.size());
+        stream.WriteInt(qint32(png.size()));
+        stream.WriteBuffer(png.constData(), png.size());
     }
     return stream.Data();
 }
@@ -146,7 +151,7 @@ QByteArray moduleFile(qint64 aCopies)
     QByteArray content = stream.Data();
     // The content ends with the empty image list, the core tags (no
     // defaults, no languages) and two version words.
-    content.replace(content.size() - 20, 4, imageList(aCopies, largePng()));
+    content.replace(content.size() - 20, 4, imageList(aCopies, largePng));
     return zlibPacked(content);
 }
 
@@ -190,8 +195,8 @@ QList<TReaderBenchCase> PictureReaderCases()
     return {
         {QStringLiteral("module-file-pictures"), copies, {8, 16}, 1, moduleFile, readModuleFile},
         {QStringLiteral("image-list-pictures"), copies, {8, 16}, 0,
-         [](qint64 aCopies) { return imageList(aCopies, largestPictureOfAList()); }, readImageList},
+         [](qint64 aCopies) { return imageList(aCopies, largestPicture); }, readImageList},
         {QStringLiteral("icon-blob-pictures"), copies, {8, 16}, 0,
-         [](qint64 aCopies) { return iconBlob(aCopies, largestPictureOfAList()); }, readIconBlob},
+         [](qint64 aCopies) { return iconBlob(aCopies, largestPicture); }, readIconBlob},
     };
 }

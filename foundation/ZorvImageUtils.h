@@ -22,7 +22,7 @@ public:
 
 constexpr qint64 kMaxImageFileBytes = 64 * 1024 * 1024;
 // A PNG of one colour packs a thousand pixels into a byte, so the bytes of
-// a picture do not bound what it decodes to. 4096 x 4096 is more than a
+// a picture do not bound what it decodes to. 4096 x 4096 is more than a 5K
 // screen shows and than any icon or page picture needs; it decodes to
 // 64 MiB (128 MiB at 16 bits a channel, Qt's own limit for one picture).
 constexpr qint64 kMaxImagePixels = 4096 * 4096;
