@@ -21,6 +21,7 @@ QList<TReaderBenchCase> allCases()
 {
     QList<TReaderBenchCase> cases;
     cases += RtfReaderCases();
+    cases += PictureReaderCases();
     return cases;
 }
 
