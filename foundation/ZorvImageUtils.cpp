@@ -19,7 +19,7 @@ bool isBitmapEncoding(const QByteArray& aFormat)
 
 [[noreturn]] void raiseTooLarge()
 {
-    throw EZorvImageError(QStringLiteral("The image is larger than %1 bytes.").arg(kMaxImageFileBytes));
+    throw EZorvImageTooLarge(QStringLiteral("The image is larger than %1 bytes.").arg(kMaxImageFileBytes));
 }
 
 // Up to kMaxImageFileBytes from the stream's position to its end.
@@ -79,7 +79,7 @@ TBitmapReader::TBitmapReader(const QByteArray& aBytes)
     if (!fSize.isValid())
         RaiseUnreadable();
     if (pixelsOf(fSize) > kMaxImagePixels)
-        throw EZorvImageError(QStringLiteral("The image is %1 x %2 pixels, more than the %3 pixels an image may have.")
+        throw EZorvImageTooLarge(QStringLiteral("The image is %1 x %2 pixels, more than the %3 pixels an image may have.")
                                   .arg(fSize.width())
                                   .arg(fSize.height())
                                   .arg(kMaxImagePixels));
@@ -91,7 +91,7 @@ QImage TBitmapReader::Read()
     if (image.isNull())
         RaiseUnreadable();
     if (pixelsOf(image.size()) > pixelsOf(fSize))
-        throw EZorvImageError(QStringLiteral("The image holds more pixels than its header gives."));
+        throw EZorvImageTooLarge(QStringLiteral("The image holds more pixels than its header gives."));
     return image;
 }
 
@@ -123,7 +123,7 @@ QImage TZorvImageListDecoder::Decode(const QByteArray& aBytes)
     TBitmapReader reader(aBytes);
     const qint64 pixels = pixelsOf(reader.Size());
     if (pixels > fPixelsLeft)
-        throw EZorvImageError(
+        throw EZorvImageTooLarge(
             QStringLiteral("The images together are more than the %1 pixels one list of images may have.")
                 .arg(kMaxImageListPixels));
     QImage image = reader.Read();

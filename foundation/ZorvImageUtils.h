@@ -20,6 +20,13 @@ public:
     using Exception::Exception;
 };
 
+// An image past one of the bounds below; a reader may refuse the whole of
+// what holds it, where it leaves a damaged image out.
+class EZorvImageTooLarge : public EZorvImageError {
+public:
+    using EZorvImageError::EZorvImageError;
+};
+
 constexpr qint64 kMaxImageFileBytes = 64 * 1024 * 1024;
 // A PNG of one colour packs a thousand pixels into a byte, so the bytes of
 // a picture do not bound what it decodes to. 4096 x 4096 is more than a 5K

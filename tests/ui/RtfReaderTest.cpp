@@ -1,5 +1,6 @@
 #include "app/ui/rtf/uRtfReader.h"
 #include "tests/support/Oracle.h"
+#include "tests/support/PngBytes.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QBuffer>
@@ -288,8 +289,9 @@ TEST(RtfReader, HostileInputIsRefusedOrBounded)
 }
 
 // Each table costs the document about 1 kB and each cell of its grid about
-// 120 bytes, however few bytes of RTF make them.
-TEST(RtfReader, DocumentsWithTooManyTablesOrCellsAreRefused)
+// 120 bytes, however few bytes of RTF make them; a picture of a few bytes
+// may claim gigabytes, and is refused from its header.
+TEST(RtfReader, DocumentsPastTheirBoundsAreRefused)
 {
     const QByteArray widestRow = "\\pard\\intbl" + QByteArray("\\cell").repeated(TRtfReader::cMaxTableColumns) + "\\row";
     const int rowsAtBound = TRtfReader::cMaxTableCells / TRtfReader::cMaxTableColumns;
@@ -302,6 +304,8 @@ TEST(RtfReader, DocumentsWithTooManyTablesOrCellsAreRefused)
          QStringLiteral("The RTF document holds more than 10000 tables.")},
         {"{\\rtf1 " + widestRow + QByteArray("\\cell\\row").repeated(rowsAtBound) + "}",
          QStringLiteral("The RTF document's tables hold more than 200000 cells.")},
+        {"{\\rtf1 a{\\pict\\pngblip " + PngHeaderBytes(5792, 5792).toHex() + "}}",
+         QStringLiteral("The image is 5792 x 5792 pixels, more than the 16777216 pixels an image may have.")},
     };
     for (const TCase& c : cases) {
         QTextDocument document;

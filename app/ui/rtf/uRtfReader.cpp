@@ -1,5 +1,7 @@
 #include "app/ui/rtf/uRtfReader.h"
 
+#include "foundation/ZorvImageUtils.h"
+
 #include <QColor>
 #include <QImage>
 #include <QTextBlockFormat>
@@ -88,7 +90,7 @@ public:
 
     void Picture(const TRtfPicture& aPicture, const TRtfParagraphFormat& aParagraph) override
     {
-        fPictures.append(QImage::fromData(aPicture.Data, aPicture.Format.constData()));
+        fPictures.append(Decoded(aPicture));
         if (!fPictures.constLast().isNull())
             Place(aParagraph.InTable);
     }
@@ -115,6 +117,19 @@ public:
     const QList<TTableSize>& TableSizes() const { return fTableSizes; }
 
 private:
+    // A damaged picture is left out, as other readers of RTF do; one past
+    // the bounds of pictures refuses the document.
+    QImage Decoded(const TRtfPicture& aPicture)
+    {
+        try {
+            return fPictureDecoder.Decode(aPicture.Data);
+        } catch (const EZorvImageTooLarge& e) {
+            throw ERtfReadError(e.Message());
+        } catch (const EZorvImageError&) {
+            return {};
+        }
+    }
+
     void Place(bool aInTable)
     {
         const TRtfTableFlow::TStep step = fFlow.Place(aInTable);
@@ -135,6 +150,7 @@ private:
     }
 
     TRtfTableFlow fFlow;
+    TZorvImageListDecoder fPictureDecoder;
     QList<QImage> fPictures;
     QList<TTableSize> fTableSizes;
     qint64 fCells = 0;

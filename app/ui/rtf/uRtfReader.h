@@ -2,7 +2,8 @@
 // TRtfReader: shows an RTF document in a QTextDocument: paragraphs with
 // alignment, indents and spacing; bold, italic, underline, struck-out,
 // raised and lowered text in the document's fonts, sizes and colours; PNG and
-// JPEG pictures; simple tables. Text in fonts and sizes the document does not
+// JPEG pictures, within the bounds of one list of pictures
+// (foundation/ZorvImageUtils.h); simple tables. Text in fonts and sizes the document does not
 // name keeps the QTextDocument's default font.
 //
 // Read replaces what the document held, in time in proportion to the RTF's
