@@ -15,6 +15,7 @@
 // - reply-lone-crs: "success" and lone CRs; reply-settings: "success" and
 //   lines "a=b"; the size is the reply's MiB (32 is one byte under the cap).
 
+#include "bench/BenchTools.h"
 #include "bench/ReaderBenchCase.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_Session.h"
@@ -27,7 +28,6 @@
 #include "foundation/ZorvTextEncoding.h"
 #include "runtime/TKvRuntimeModule.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -47,8 +47,7 @@ QString postedPage(const QByteArray& anInput)
 {
     const qsizetype split = anInput.indexOf('\0');
     QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        qputenv(variable, QFile::encodeName(home.path()));
+    UseHomeOfTheRun(home);
     DSession::Init();
     QString page;
     {

@@ -20,6 +20,8 @@ namespace {
 QList<TReaderBenchCase> allCases()
 {
     QList<TReaderBenchCase> cases;
+    cases += RtfReaderCases();
+    cases += PictureReaderCases();
     cases += PagesJsonReaderCases();
     return cases;
 }
