@@ -26,3 +26,4 @@ struct TReaderBenchCase {
 // The cases of each reader, in files of their own beside the bench.
 QList<TReaderBenchCase> RtfReaderCases();
 QList<TReaderBenchCase> PictureReaderCases();
+QList<TReaderBenchCase> PagesJsonReaderCases();

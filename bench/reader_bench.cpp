@@ -22,6 +22,7 @@ QList<TReaderBenchCase> allCases()
     QList<TReaderBenchCase> cases;
     cases += RtfReaderCases();
     cases += PictureReaderCases();
+    cases += PagesJsonReaderCases();
     return cases;
 }
 
