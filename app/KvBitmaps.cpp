@@ -1,5 +1,6 @@
 #include "app/KvBitmaps.h"
 
+#include "foundation/ZorvImageUtils.h"
 #include "foundation/ZorvStream.h"
 
 #include <cmath>
@@ -10,14 +11,6 @@ namespace {
 constexpr qint64 kEntryHeader = 8 + 4;
 
 }  // namespace
-
-QImage DecodeBitmap(const QByteArray& aBytes)
-{
-    QImage image;
-    if (!image.loadFromData(aBytes))
-        throw EKvBitmapError(QStringLiteral("The picture cannot be decoded"));
-    return image;
-}
 
 QImage TMultiResBitmap::BitmapForScale(double aScale) const
 {
@@ -41,6 +34,7 @@ TMultiResBitmap TMultiResBitmap::FromIconBlob(const QByteArray& aBlob)
         if (count < 0 || count > stream.BytesLeft() / kEntryHeader)
             throw EKvBitmapError(QStringLiteral("The icon's count of pictures cannot be right"));
         TMultiResBitmap bitmap;
+        TZorvImageListDecoder pictures;
         for (qint32 i = 0; i < count; ++i) {
             const double scale = stream.ReadDouble();
             if (!std::isfinite(scale) || scale <= 0)
@@ -48,10 +42,12 @@ TMultiResBitmap TMultiResBitmap::FromIconBlob(const QByteArray& aBlob)
             const qint32 length = stream.ReadInt();
             if (length < 0 || length > stream.BytesLeft())
                 throw EKvBitmapError(QStringLiteral("The icon's picture is longer than the icon"));
-            bitmap.Add(scale, DecodeBitmap(stream.ReadTBytes(length)));
+            bitmap.Add(scale, pictures.Decode(stream.ReadTBytes(length)));
         }
         return bitmap;
     } catch (const EReadError&) {
         throw EKvBitmapError(QStringLiteral("The icon ends early"));
+    } catch (const EZorvImageError& e) {
+        throw EKvBitmapError(e.Message());
     }
 }

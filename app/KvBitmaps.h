@@ -5,7 +5,8 @@
 //   count (int32), then count times: scale (double), length (int32), bytes
 // of one picture file, all little-endian. The blob is outside input: counts
 // and lengths are checked against the bytes left before anything is read,
-// and a bad blob raises EKvBitmapError.
+// its pictures are decoded within the pixels of one list of images
+// (foundation/ZorvImageUtils), and a bad blob raises EKvBitmapError.
 //
 // Pictures are QImages, implicitly shared: the caches hold them and hand out
 // copies that cost nothing.
@@ -42,9 +43,6 @@ public:
 private:
     QList<TMultiResBitmapItem> fItems;
 };
-
-// Decoded picture files; raises EKvBitmapError for bytes no reader takes.
-QImage DecodeBitmap(const QByteArray& aBytes);
 
 using TMultiResBitmapCache = QHash<QString, TMultiResBitmap>;
 using TBitmapCache = QHash<QString, QImage>;

@@ -158,12 +158,12 @@ bool TKvDataPost::Login(const QString& aUserName, const QString& aPassword)
 
 void TKvDataPost::StoreReplySettings(const QString& aReply)
 {
-    for (const auto& [key, value] : TZorvDataServer::ReplySettings(aReply)) {
-        if (TZorvDataServer::ServerSettableKeys().contains(key))
-            fApp.SetUserSetting(key, value);
+    TZorvDataServer::ForEachReplySetting(aReply, [this](const QString& aKey, const QString& aValue) {
+        if (TZorvDataServer::ServerSettableKeys().contains(aKey))
+            fApp.SetUserSetting(aKey, aValue);
         else
-            fApp.Log(kDataServerEvent, QStringLiteral("setting refused: ") + key.left(kLoggedKeyLength));
-    }
+            fApp.Log(kDataServerEvent, QStringLiteral("setting refused: ") + aKey.left(kLoggedKeyLength));
+    });
 }
 
 // Session data

@@ -8,6 +8,7 @@
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvFileUtils.h"
+#include "foundation/ZorvImageUtils.h"
 #include "foundation/ZorvStream.h"
 #include "foundation/ZorvStringUtils.h"
 #include "foundation/ZorvTextEncoding.h"
@@ -130,7 +131,7 @@ QImage DKalvorinApp::GetBitmap(TKvContentTable aTable, TBitmapCache& aCache, con
         const std::optional<QByteArray> blob = fAppDb->BlobOf(aTable, anId, fLangCode);
         if (!blob)
             return QImage();
-        const QImage bitmap = DecodeBitmap(*blob);
+        const QImage bitmap = ZorvDecodeBitmap(*blob);
         aCache.insert(anId, bitmap);
         return bitmap;
     } catch (const Exception&) {

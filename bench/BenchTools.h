@@ -1,7 +1,8 @@
 #pragma once
 // Helpers the benchmarks share: the sizes asked for on the command line, a
-// home folder of the run's own, the process's memory, and the figures
-// (medians of timed runs, written with a point).
+// home folder of the run's own, the platform of those that show pages, the
+// process's memory, and the figures (medians of timed runs, written with a
+// point).
 
 #include "foundation/ZorvMathUtils.h"
 
@@ -34,6 +35,17 @@ inline void UseHomeOfTheRun(const QTemporaryDir& aHome)
 {
     for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
         qputenv(variable, QFile::encodeName(aHome.path()));
+}
+
+// For the benchmarks that show pages: the offscreen platform unless
+// QT_QPA_PLATFORM names another, and WebEngine able to run as root in a
+// container unless its flags are given. Before the QApplication is made.
+inline void UseOffscreenWebEngine()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
 }
 
 // A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"); 0 when

@@ -24,4 +24,7 @@ struct TReaderBenchCase {
 };
 
 // The cases of each reader, in files of their own beside the bench.
+QList<TReaderBenchCase> RtfReaderCases();
+QList<TReaderBenchCase> PictureReaderCases();
+QList<TReaderBenchCase> PagesJsonReaderCases();
 QList<TReaderBenchCase> StreamReaderCases();

@@ -20,6 +20,9 @@ namespace {
 QList<TReaderBenchCase> allCases()
 {
     QList<TReaderBenchCase> cases;
+    cases += RtfReaderCases();
+    cases += PictureReaderCases();
+    cases += PagesJsonReaderCases();
     cases += StreamReaderCases();
     return cases;
 }

@@ -16,11 +16,20 @@ bool isHexDigit(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F');
 }
 
-QStringList replyLines(QString aReply)
+// The reply without a byte-order mark before its first line.
+QStringView replyText(const QString& aReply)
 {
-    if (aReply.startsWith(QChar(0xFEFF)))
-        aReply.remove(0, 1);
-    return TZorvStringUtils::SplitLines(aReply);
+    const QStringView reply(aReply);
+    return reply.startsWith(QChar(0xFEFF)) ? reply.mid(1) : reply;
+}
+
+// Where the lines after a success reply's first begin; -1 for a reply that
+// is no success.
+qsizetype afterSuccess(QStringView aReply)
+{
+    QStringView first;
+    const qsizetype next = TZorvStringUtils::NextLine(aReply, 0, first);
+    return first == TZorvDataServer::kSuccess ? next : -1;
 }
 
 }  // namespace
@@ -52,24 +61,21 @@ QString TZorvDataServer::GuidHash(const QString& aProjectGuid, const QString& aT
 
 bool TZorvDataServer::IsSuccessReply(const QString& aReply)
 {
-    const QStringList lines = replyLines(aReply);
-    return !lines.isEmpty() && lines.first() == kSuccess;
+    return afterSuccess(replyText(aReply)) >= 0;
 }
 
-QList<QPair<QString, QString>> TZorvDataServer::ReplySettings(const QString& aReply)
+void TZorvDataServer::ForEachReplySetting(const QString& aReply, const TSettingHandler& aSetting)
 {
-    QList<QPair<QString, QString>> settings;
-    if (!IsSuccessReply(aReply))
-        return settings;
-    const QStringList lines = replyLines(aReply);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString line = TZorvStringUtils::Trim(lines[i]);
+    const QStringView reply = replyText(aReply);
+    QStringView line;
+    for (qsizetype at = afterSuccess(reply); at >= 0 && at < reply.size();) {
+        at = TZorvStringUtils::NextLine(reply, at, line);
+        line = TZorvStringUtils::Trim(line);
         const qsizetype equals = line.indexOf(u'=');
         if (equals <= 0 || line.endsWith(u'='))
             continue;
-        settings.append({line.left(equals), line.mid(equals + 1)});
+        aSetting(line.left(equals).toString(), line.mid(equals + 1).toString());
     }
-    return settings;
 }
 
 const QStringList& TZorvDataServer::ServerSettableKeys()

@@ -14,10 +14,10 @@
 
 #include <QChar>
 #include <QDateTime>
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <functional>
 
 class TZorvDataServer {
 public:
@@ -39,11 +39,13 @@ public:
     static QString GuidHash(const QString& aProjectGuid, const QString& aTimeStamp);
 
     static bool IsSuccessReply(const QString& aReply);
-    // The settings of a success reply: every line after the first, trimmed;
-    // lines that begin or end with "=" or hold none are left out; the key is
-    // the text before the first "=", the value the rest. None for a reply
-    // that is no success.
-    static QList<QPair<QString, QString>> ReplySettings(const QString& aReply);
+    // Gives aSetting the settings of a success reply in turn: every line
+    // after the first, trimmed; lines that begin or end with "=" or hold none
+    // are left out; the key is the text before the first "=", the value the
+    // rest. None for a reply that is no success. The reply is read a line at
+    // a time in place, so a reply of any size costs no more than itself.
+    using TSettingHandler = std::function<void(const QString& aKey, const QString& aValue)>;
+    static void ForEachReplySetting(const QString& aReply, const TSettingHandler& aSetting);
     // The settings a login reply may make; any other key is left out, so that
     // no server can change answers, the language, stored logins or what
     // pages and scripts act on.

@@ -49,9 +49,10 @@ void TZorvImageList::SaveToStream(TStream& aStream) const
 void TZorvImageList::LoadFromStream(TStream& aStream)
 {
     const qint32 count = aStream.ReadCount(kMinEntryBytes);
+    TZorvImageListDecoder pictures;
     for (qint32 i = 0; i < count; ++i) {
         QString name = aStream.ReadString();
-        QImage image = ZorvDecodeBitmap(aStream.ReadTBytes(aStream.ReadInt()));
+        QImage image = pictures.Decode(aStream.ReadTBytes(aStream.ReadInt()));
         fImages.push_back({std::move(name), std::move(image)});
     }
 }

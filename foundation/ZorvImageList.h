@@ -5,8 +5,9 @@
 //
 // Stream form: Int count, then per entry String name, Int n and n bytes of
 // PNG. Reading appends to the list; counts are checked against the bytes
-// left, and a picture that does not decode raises EZorvImageError with the
-// entries read before it kept.
+// left, and a picture that does not decode, or that would take the pictures
+// of the stream past the pixels of one list (ZorvImageUtils), raises
+// EZorvImageError with the entries read before it kept.
 
 #include <QImage>
 #include <QString>

@@ -19,7 +19,7 @@ bool isBitmapEncoding(const QByteArray& aFormat)
 
 [[noreturn]] void raiseTooLarge()
 {
-    throw EZorvImageError(QStringLiteral("The image is larger than %1 bytes.").arg(kMaxImageFileBytes));
+    throw EZorvImageTooLarge(QStringLiteral("The image is larger than %1 bytes.").arg(kMaxImageFileBytes));
 }
 
 // Up to kMaxImageFileBytes from the stream's position to its end.
@@ -38,6 +38,61 @@ QByteArray readRest(TStream& aStream)
         bytes.append(chunk, got);
     }
     return bytes;
+}
+
+qint64 pixelsOf(const QSize& aSize)
+{
+    return qint64(aSize.width()) * aSize.height();
+}
+
+// The bytes of one picture in a bitmap encoding, whose header gave a size
+// within kMaxImagePixels: nothing is decoded before that is known.
+class TBitmapReader {
+public:
+    explicit TBitmapReader(const QByteArray& aBytes);
+    QSize Size() const { return fSize; }
+    // An icon may hold a PNG larger than its own header says: Qt's
+    // allocation limit bounds that one decode, and the image is refused.
+    QImage Read();
+
+private:
+    [[noreturn]] void RaiseUnreadable() const
+    {
+        throw EZorvImageError(QStringLiteral("The image cannot be read: %1").arg(fReader.errorString()));
+    }
+
+    QBuffer fBuffer;
+    QImageReader fReader;
+    QSize fSize;
+};
+
+TBitmapReader::TBitmapReader(const QByteArray& aBytes)
+{
+    if (aBytes.size() > kMaxImageFileBytes)
+        raiseTooLarge();
+    fBuffer.setData(aBytes);
+    fBuffer.open(QIODevice::ReadOnly);
+    fReader.setDevice(&fBuffer);
+    if (!isBitmapEncoding(fReader.format()))
+        throw EZorvImageError(QStringLiteral("The bytes are not an image in a known encoding."));
+    fSize = fReader.size();
+    if (!fSize.isValid())
+        RaiseUnreadable();
+    if (pixelsOf(fSize) > kMaxImagePixels)
+        throw EZorvImageTooLarge(QStringLiteral("The image is %1 x %2 pixels, more than the %3 pixels an image may have.")
+                                  .arg(fSize.width())
+                                  .arg(fSize.height())
+                                  .arg(kMaxImagePixels));
+}
+
+QImage TBitmapReader::Read()
+{
+    const QImage image = fReader.read();
+    if (image.isNull())
+        RaiseUnreadable();
+    if (pixelsOf(image.size()) > pixelsOf(fSize))
+        throw EZorvImageTooLarge(QStringLiteral("The image holds more pixels than its header gives."));
+    return image;
 }
 
 }  // namespace
@@ -60,17 +115,19 @@ void SavePNGToStream(TStream& aStream, const QImage& aBitmap)
 
 QImage ZorvDecodeBitmap(const QByteArray& aBytes)
 {
-    if (aBytes.size() > kMaxImageFileBytes)
-        raiseTooLarge();
-    QBuffer buffer;
-    buffer.setData(aBytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!isBitmapEncoding(reader.format()))
-        throw EZorvImageError(QStringLiteral("The bytes are not an image in a known encoding."));
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw EZorvImageError(QStringLiteral("The image cannot be read: %1").arg(reader.errorString()));
+    return TBitmapReader(aBytes).Read();
+}
+
+QImage TZorvImageListDecoder::Decode(const QByteArray& aBytes)
+{
+    TBitmapReader reader(aBytes);
+    const qint64 pixels = pixelsOf(reader.Size());
+    if (pixels > fPixelsLeft)
+        throw EZorvImageTooLarge(
+            QStringLiteral("The images together are more than the %1 pixels one list of images may have.")
+                .arg(kMaxImageListPixels));
+    QImage image = reader.Read();
+    fPixelsLeft -= pixels;
     return image;
 }
 

@@ -2,9 +2,10 @@
 // Bitmaps (QImage) to and from PNG, files and streams.
 //
 // Decoding takes the raster encodings PNG, BMP, JPEG, GIF and ICO, recognised
-// from the bytes, of at most kMaxImageFileBytes; anything else, a damaged
-// image, or one whose pixels would exceed Qt's allocation limit raises
-// EZorvImageError. A null QImage is the empty bitmap: it has no PNG form.
+// from the bytes, of at most kMaxImageFileBytes and kMaxImagePixels; the
+// size is read from the header and refused before anything is decoded.
+// Anything else, or a damaged image, raises EZorvImageError. A null QImage
+// is the empty bitmap: it has no PNG form.
 
 #include "foundation/ZorvExceptions.h"
 
@@ -19,13 +20,38 @@ public:
     using Exception::Exception;
 };
 
+// An image past one of the bounds below; a reader may refuse the whole of
+// what holds it, where it leaves a damaged image out.
+class EZorvImageTooLarge : public EZorvImageError {
+public:
+    using EZorvImageError::EZorvImageError;
+};
+
 constexpr qint64 kMaxImageFileBytes = 64 * 1024 * 1024;
+// A PNG of one colour packs a thousand pixels into a byte, so the bytes of
+// a picture do not bound what it decodes to. 4096 x 4096 is more than a 5K
+// screen shows and than any icon or page picture needs; it decodes to
+// 64 MiB (128 MiB at 16 bits a channel, Qt's own limit for one picture).
+constexpr qint64 kMaxImagePixels = 4096 * 4096;
+// The pictures of one list (an image list, the resolutions of an icon)
+// together: a list holds many small pictures, or two at the largest.
+constexpr qint64 kMaxImageListPixels = 2 * kMaxImagePixels;
 
 // Raises EZorvImageError for the empty bitmap.
 QByteArray ZorvEncodePNG(const QImage& aBitmap);
 void SavePNGToStream(TStream& aStream, const QImage& aBitmap);
 
 QImage ZorvDecodeBitmap(const QByteArray& aBytes);
+
+// Decodes the pictures of one list, each as ZorvDecodeBitmap does, and
+// refuses the picture that would take the list past kMaxImageListPixels.
+class TZorvImageListDecoder {
+public:
+    QImage Decode(const QByteArray& aBytes);
+
+private:
+    qint64 fPixelsLeft = kMaxImageListPixels;
+};
 // Raises EFOpenError when the file cannot be opened.
 QImage ZorvGetBitmap(const QString& fn);
 // Decodes the bytes from the stream's position to its end.

@@ -4,8 +4,12 @@
 #include "foundation/ZorvFormatSettings.h"
 #include "foundation/ZorvMathUtils.h"
 
+#include <QHash>
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -26,7 +30,7 @@ bool readNumber(QStringView aText, double& aValue)
     return true;
 }
 
-QString escapedText(const QString& s)
+QString escapedText(QStringView s)
 {
     QString out;
     out.reserve(s.size() + 2);
@@ -57,31 +61,90 @@ QString escapedText(const QString& s)
 }
 
 // The code of the four hexadecimal digits after a \u.
-char16_t unicodeEscape(const QString& s, qsizetype anAt)
+char16_t unicodeEscape(QStringView s, qsizetype anAt)
 {
-    const QString digits = s.mid(anAt, 4);
+    const QStringView digits = s.mid(anAt, 4);
     int code = digits.size() == 4 ? 0 : -1;
     for (qsizetype i = 0; i < digits.size() && code >= 0; ++i) {
         const int digit = TZorvMathUtils::HexDigit(digits[i]);
         code = digit < 0 ? -1 : code * 16 + digit;
     }
     if (code < 0)
-        throw EConvertError(QStringLiteral("'$%1' is not a valid integer value").arg(digits));
+        throw EConvertError(QStringLiteral("'$%1' is not a valid integer value").arg(digits.toString()));
     return static_cast<char16_t>(code);
 }
 
-// Reads one text; every refusal raises, and ParseJSON turns that into no value.
-class TJsonReader {
+}  // namespace
+
+// TJsonItems
+
+// The items added after those the reader counted, and an object's index.
+template <typename T>
+struct TJsonMore {
+    // The items in the first block; the rest are in added.
+    quint32 firstCount = 0;
+    std::unique_ptr<std::deque<T>> added;
+    // An object's keys and the places of their members.
+    QHash<QStringView, quint32> index;
+};
+
+template <typename T>
+T& TJsonItems<T>::At(quint32 anIndex) const
+{
+    if (!more || !more->added || anIndex < more->firstCount)
+        return first[anIndex];
+    return (*more->added)[anIndex - more->firstCount];
+}
+
+template <typename T>
+template <typename... TArgs>
+T& TJsonItems<T>::Add(quint32 aCount, quint32 aRoom, TArgs&&... someArgs)
+{
+    if (aCount < aRoom && !(more && more->added)) {
+        if (!first)
+            first = static_cast<T*>(::operator new(sizeof(T) * aRoom));
+        return *new (first + aCount) T(std::forward<TArgs>(someArgs)...);
+    }
+    if (!more)
+        more = new TJsonMore<T>;
+    if (!more->added) {
+        more->added = std::make_unique<std::deque<T>>();
+        more->firstCount = aCount;
+    }
+    return more->added->emplace_back(std::forward<TArgs>(someArgs)...);
+}
+
+template <typename T>
+void TJsonItems<T>::Free(quint32 aCount)
+{
+    const quint32 inFirst = more && more->added ? more->firstCount : aCount;
+    for (quint32 i = 0; i < inFirst; ++i)
+        first[i].~T();
+    ::operator delete(first);
+    delete more;
+}
+
+// Reads one text in two passes; every refusal raises, and ParseJSON turns
+// that into no value. The first pass builds nothing: it checks the text's
+// form and counts the items of every object and array, in the order they
+// open. The second builds the value, giving each object and array room for
+// exactly the items counted, and checks the rest (numbers, escapes, keys
+// that repeat).
+class TJsonValue::TReader {
 public:
-    explicit TJsonReader(const QString& aText) : fText(aText) {}
+    explicit TReader(const QString& aText) : fText(aText) {}
 
     std::unique_ptr<TJsonValue> ReadRoot()
     {
-        fAt = fText.indexOf(u'{');
-        if (fAt < 0)
-            Refuse();
+        const qsizetype start = fText.indexOf(u'{');
+        if (start < 0)
+            RefuseAt(start);
+        fAt = start;
+        ReadObject(nullptr, 1);
         auto root = std::make_unique<TJsonValue>();
-        ReadObject(*root, 1);
+        fAt = start;
+        fBuilding = true;
+        ReadObject(root.get(), 1);
         return root;
     }
 
@@ -111,43 +174,56 @@ private:
     }
 
     // An object or an array: its items until the closing character, each
-    // followed by an optional comma.
+    // followed by an optional comma. aReadItem takes the room counted.
     template <typename ReadItem>
     void ReadList(char16_t anOpening, char16_t aClosing, int aDepth, ReadItem aReadItem)
     {
         CheckDepth(aDepth);
         Expect(anOpening);
         SkipWhiteSpace();
+        const std::size_t slot = fRooms.size();
+        quint32 room = 0;
+        if (fBuilding) {
+            room = fRooms.front();
+            fRooms.pop_front();
+        } else {
+            fRooms.push_back(0);
+        }
+        quint32 items = 0;
         while (Current() != aClosing) {
             if (AtEnd())
                 Refuse();
-            aReadItem();
+            aReadItem(room);
+            ++items;
             SkipSeparator();
         }
+        if (!fBuilding)
+            fRooms[slot] = items;
         Expect(aClosing);
         SkipWhiteSpace();
     }
 
-    void ReadObject(TJsonValue& aValue, int aDepth)
+    // Into aValue, or, in the first pass, into nothing.
+    void ReadObject(TJsonValue* aValue, int aDepth)
     {
-        ReadList(u'{', u'}', aDepth, [&] {
+        ReadList(u'{', u'}', aDepth, [&](quint32 aRoom) {
             const qsizetype keyAt = fAt;
-            const QString key = ReadQuoted();
+            const QStringView key = ReadQuoted();
             Expect(u':');
-            auto member = std::make_unique<TJsonValue>();
-            ReadValue(*member, aDepth);
-            if (!aValue.Fields().Add(key, std::move(member)))
-                RefuseAt(keyAt);
+            TJsonValue* member = nullptr;
+            if (aValue) {
+                member = aValue->NewMember(key.toString(), aRoom);
+                if (!member)
+                    RefuseAt(keyAt);
+            }
+            ReadValue(member, aDepth);
         });
     }
 
-    void ReadArray(TJsonValue& aValue, int aDepth)
+    void ReadArray(TJsonValue* aValue, int aDepth)
     {
-        ReadList(u'[', u']', aDepth, [&] {
-            auto element = std::make_unique<TJsonValue>();
-            ReadValue(*element, aDepth);
-            aValue.Append(std::move(element));
-        });
+        ReadList(u'[', u']', aDepth,
+                 [&](quint32 aRoom) { ReadValue(aValue ? aValue->NewElement(aRoom) : nullptr, aDepth); });
     }
 
     // White space, then an optional comma and the white space after it.
@@ -160,35 +236,38 @@ private:
         }
     }
 
-    void ReadValue(TJsonValue& aValue, int aDepth)
+    void ReadValue(TJsonValue* aValue, int aDepth)
     {
         SkipWhiteSpace();
         if (AtEnd())
             Refuse();
         const char16_t first = Current();
+        const qsizetype tokenAt = fAt;
         if (first == u'"') {
-            aValue.SetAsEscapedString(ReadQuoted());
+            const QStringView text = ReadQuoted();
+            if (aValue)
+                aValue->SetAsEscapedString(text);
         } else if (first == u'-' || (first >= u'0' && first <= u'9')) {
-            const qsizetype tokenAt = fAt;
-            double number;
-            if (!readNumber(ReadToken(), number))
-                RefuseAt(tokenAt);
-            aValue.SetAsFloat(number);
+            const QStringView token = ReadToken();
+            if (aValue) {
+                double number;
+                if (!readNumber(token, number))
+                    RefuseAt(tokenAt);
+                aValue->SetAsFloat(number);
+            }
         } else if (first == u'[') {
             ReadArray(aValue, aDepth + 1);
         } else if (first == u'{') {
             ReadObject(aValue, aDepth + 1);
         } else if (first == u't' || first == u'f') {
-            const qsizetype tokenAt = fAt;
             const QStringView token = ReadToken();
             if (token != u"true" && token != u"false")
                 RefuseAt(tokenAt);
-            aValue.SetAsBoolean(token == u"true");
+            if (aValue)
+                aValue->SetAsBoolean(token == u"true");
         } else if (first == u'n') {
-            const qsizetype tokenAt = fAt;
             if (ReadToken() != u"null")
                 RefuseAt(tokenAt);
-            aValue.SetNull();
         } else {
             Refuse();
         }
@@ -210,7 +289,7 @@ private:
     // The raw text between double quotes. A quote after an odd run of
     // backslashes is escaped; the run is counted on the way, so the scan
     // stays linear.
-    QString ReadQuoted()
+    QStringView ReadQuoted()
     {
         SkipWhiteSpace();
         Expect(u'"');
@@ -220,7 +299,7 @@ private:
             const char16_t c = Current();
             if (c == u'"' && backslashes % 2 == 0) {
                 ++fAt;
-                return fText.mid(start, fAt - 1 - start);
+                return QStringView(fText).mid(start, fAt - 1 - start);
             }
             backslashes = c == u'\\' ? backslashes + 1 : 0;
             ++fAt;
@@ -230,48 +309,25 @@ private:
 
     const QString& fText;
     qsizetype fAt = 0;
+    bool fBuilding = false;
+    // The items of each object and array, in the order they open: the first
+    // pass adds them, the second takes them.
+    std::deque<quint32> fRooms;
 };
-
-}  // namespace
-
-// TJsonFields
-
-TJsonValue* TJsonFields::Find(const QString& aKey) const
-{
-    const auto found = fIndex.constFind(aKey);
-    return found == fIndex.constEnd() ? nullptr : fMembers[found.value()].second.get();
-}
-
-bool TJsonFields::Add(const QString& aKey, std::unique_ptr<TJsonValue> aValue)
-{
-    if (fIndex.contains(aKey))
-        return false;
-    fIndex.insert(aKey, Count());
-    fMembers.emplace_back(aKey, std::move(aValue));
-    return true;
-}
-
-TJsonValue* TJsonFields::Put(const QString& aKey, std::unique_ptr<TJsonValue> aValue)
-{
-    TJsonValue* value = aValue.get();
-    const auto found = fIndex.constFind(aKey);
-    if (found == fIndex.constEnd())
-        Add(aKey, std::move(aValue));
-    else
-        fMembers[found.value()].second = std::move(aValue);
-    return value;
-}
 
 // TJsonValue
 
-TJsonValue::TJsonValue() : fValueX(kNaN) {}
+TJsonValue::TJsonValue() : fPayload{} {}
 
-TJsonValue::~TJsonValue() = default;
+TJsonValue::~TJsonValue()
+{
+    Clear();
+}
 
 std::unique_ptr<TJsonValue> TJsonValue::ParseJSON(const QString& aText)
 {
     try {
-        return TJsonReader(aText).ReadRoot();
+        return TReader(aText).ReadRoot();
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -279,11 +335,30 @@ std::unique_ptr<TJsonValue> TJsonValue::ParseJSON(const QString& aText)
 
 void TJsonValue::Clear()
 {
-    fValue.clear();
-    fValueX = kNaN;
+    switch (fValueType) {
+    case TJsonValueTypes::jvString:
+        if (fShortSize == 0)
+            delete fPayload.text;
+        break;
+    case TJsonValueTypes::jvArray: fPayload.elements.Free(fCount); break;
+    case TJsonValueTypes::jvObject: fPayload.members.Free(fCount); break;
+    default: break;
+    }
+    fPayload.number = 0;
+    fCount = 0;
+    fShortSize = 0;
     fValueType = TJsonValueTypes::jvNull;
-    fFields.reset();
-    fItems.reset();
+}
+
+void TJsonValue::TakeFrom(TJsonValue& aSource)
+{
+    fPayload = aSource.fPayload;
+    fCount = aSource.fCount;
+    fShortSize = aSource.fShortSize;
+    fValueType = aSource.fValueType;
+    aSource.fCount = 0;
+    aSource.fShortSize = 0;
+    aSource.fValueType = TJsonValueTypes::jvNull;
 }
 
 // Writing
@@ -310,9 +385,10 @@ void TJsonValue::EmitJSON(QString& aBuilder, bool aPretty, const QString& aTabs,
     const bool list = IsObject() || IsArray();
     if (IsObject()) {
         aBuilder += u'{';
-        for (int i = 0; i < fFields->Count(); ++i) {
-            aBuilder += u'"' + fFields->Key(i) + QStringLiteral("\":");
-            fFields->Value(i)->EmitJSON(aBuilder, aPretty, inner, i == fFields->Count() - 1);
+        for (quint32 i = 0; i < fCount; ++i) {
+            const TJsonMember& member = Member(i);
+            aBuilder += u'"' + member.key + QStringLiteral("\":");
+            member.value.EmitJSON(aBuilder, aPretty, inner, i == fCount - 1);
         }
         aBuilder += u'}';
     } else if (IsArray()) {
@@ -321,8 +397,8 @@ void TJsonValue::EmitJSON(QString& aBuilder, bool aPretty, const QString& aTabs,
         aBuilder += u'[';
         if (aPretty)
             aBuilder += u' ';
-        for (int i = 0; i < fItems->Count(); ++i)
-            (*fItems)[i]->EmitJSON(aBuilder, aPretty, inner, i == fItems->Count() - 1);
+        for (quint32 i = 0; i < fCount; ++i)
+            fPayload.elements.At(i).EmitJSON(aBuilder, aPretty, inner, i == fCount - 1);
         aBuilder += u']';
     } else {
         aBuilder += AsEscapedString();
@@ -338,14 +414,37 @@ void TJsonValue::EmitJSON(QString& aBuilder, bool aPretty, const QString& aTabs,
 
 // Scalars
 
+QStringView TJsonValue::Text() const
+{
+    return fShortSize > 0 ? QStringView(fPayload.shortText, fShortSize) : QStringView(*fPayload.text);
+}
+
+void TJsonValue::SetText(QStringView aText)
+{
+    if (aText.size() > kShortText) {
+        SetAsString(aText.toString());
+        return;
+    }
+    // Taken before the value clears, in case aText lies in it.
+    const auto size = static_cast<quint8>(aText.size());
+    char16_t text[kShortText];
+    std::copy(aText.utf16(), aText.utf16() + size, text);
+    Clear();
+    if (size == 0)
+        return;
+    std::copy(text, text + size, fPayload.shortText);
+    fShortSize = size;
+    fValueType = TJsonValueTypes::jvString;
+}
+
 QString TJsonValue::AsString() const
 {
     switch (fValueType) {
-    case TJsonValueTypes::jvString: return fValue;
-    case TJsonValueTypes::jvNumber: return TZorvMathUtils::FloatToStr(fValueX);
+    case TJsonValueTypes::jvString: return fShortSize > 0 ? Text().toString() : *fPayload.text;
+    case TJsonValueTypes::jvNumber: return TZorvMathUtils::FloatToStr(fPayload.number);
     case TJsonValueTypes::jvObject: return QStringLiteral("{}");
     case TJsonValueTypes::jvArray: return QStringLiteral("[]");
-    case TJsonValueTypes::jvBoolean: return fValueX != 0 ? QStringLiteral("true") : QStringLiteral("false");
+    case TJsonValueTypes::jvBoolean: return fPayload.number != 0 ? QStringLiteral("true") : QStringLiteral("false");
     case TJsonValueTypes::jvNull: break;
     }
     return QString();
@@ -353,23 +452,33 @@ QString TJsonValue::AsString() const
 
 void TJsonValue::SetAsString(const QString& aText)
 {
+    if (aText.size() <= kShortText) {
+        SetText(aText);
+        return;
+    }
+    // A long text is shared, not copied.
+    auto text = std::make_unique<QString>(aText);
     Clear();
-    fValue = aText;
-    fValueType = aText.isEmpty() ? TJsonValueTypes::jvNull : TJsonValueTypes::jvString;
+    fValueType = TJsonValueTypes::jvString;
+    fPayload.text = text.release();
 }
 
 QString TJsonValue::AsEscapedString() const
 {
     switch (fValueType) {
-    case TJsonValueTypes::jvString: return escapedText(fValue);
-    case TJsonValueTypes::jvNumber: return TZorvMathUtils::FloatToStr(fValueX, TFormatSettings::EnUS());
+    case TJsonValueTypes::jvString: return escapedText(Text());
+    case TJsonValueTypes::jvNumber: return TZorvMathUtils::FloatToStr(fPayload.number, TFormatSettings::EnUS());
     case TJsonValueTypes::jvNull: return QStringLiteral("null");
     default: return AsString();
     }
 }
 
-void TJsonValue::SetAsEscapedString(const QString& aEscapedText)
+void TJsonValue::SetAsEscapedString(QStringView aEscapedText)
 {
+    if (!aEscapedText.contains(u'\\')) {
+        SetText(aEscapedText);
+        return;
+    }
     QString text;
     text.reserve(aEscapedText.size());
     for (qsizetype i = 0; i < aEscapedText.size(); ++i) {
@@ -397,7 +506,7 @@ void TJsonValue::SetAsEscapedString(const QString& aEscapedText)
         default: break;  // an unknown escape drops both characters
         }
     }
-    SetAsString(text);
+    SetText(text);
 }
 
 double TJsonValue::AsFloat() const
@@ -405,12 +514,12 @@ double TJsonValue::AsFloat() const
     switch (fValueType) {
     case TJsonValueTypes::jvString: {
         double value;
-        if (!readNumber(fValue, value))
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(fValue));
+        if (!readNumber(Text(), value))
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AsString()));
         return value;
     }
     case TJsonValueTypes::jvNumber:
-    case TJsonValueTypes::jvBoolean: return fValueX;
+    case TJsonValueTypes::jvBoolean: return fPayload.number;
     default: return kNaN;
     }
 }
@@ -418,7 +527,7 @@ double TJsonValue::AsFloat() const
 void TJsonValue::SetAsFloat(double aValue)
 {
     Clear();
-    fValueX = aValue;
+    fPayload.number = aValue;
     fValueType = TJsonValueTypes::jvNumber;
 }
 
@@ -427,13 +536,13 @@ qint32 TJsonValue::AsInteger() const
     switch (fValueType) {
     case TJsonValueTypes::jvString: {
         qint32 value;
-        if (!TZorvMathUtils::ZorvVal(fValue, value))
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(fValue));
+        if (!TZorvMathUtils::ZorvVal(AsString(), value))
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(AsString()));
         return value;
     }
     case TJsonValueTypes::jvNumber:
     case TJsonValueTypes::jvBoolean: {
-        const double rounded = std::nearbyint(fValueX);
+        const double rounded = std::nearbyint(fPayload.number);
         if (!(rounded >= std::numeric_limits<qint32>::min() && rounded <= std::numeric_limits<qint32>::max()))
             throw EConvertError(QStringLiteral("%1 is not a valid integer value").arg(AsEscapedString()));
         return static_cast<qint32>(rounded);
@@ -461,43 +570,93 @@ bool TJsonValue::AsBoolean() const
 void TJsonValue::SetAsBoolean(bool aValue)
 {
     Clear();
-    fValueX = aValue ? 1 : 0;
+    fPayload.number = aValue ? 1 : 0;
     fValueType = TJsonValueTypes::jvBoolean;
 }
 
 // Objects and arrays
 
-TJsonValueList& TJsonValue::AsArray()
+TJsonValueList TJsonValue::AsArray()
 {
-    if (!fItems) {
+    if (!IsArray()) {
         Clear();
-        fItems = std::make_unique<TJsonValueList>(true);
+        fPayload.elements = {nullptr, nullptr};
         fValueType = TJsonValueTypes::jvArray;
     }
-    return *fItems;
+    return TJsonValueList(*this);
 }
 
-TJsonFields& TJsonValue::Fields()
+TJsonFields TJsonValue::Fields()
 {
-    if (!fFields) {
+    if (!IsObject()) {
         Clear();
-        fFields = std::make_unique<TJsonFields>();
+        fPayload.members = {nullptr, nullptr};
         fValueType = TJsonValueTypes::jvObject;
     }
-    return *fFields;
+    return TJsonFields(*this);
+}
+
+TJsonValue* TJsonValue::NewElement(quint32 aRoom)
+{
+    AsArray();
+    TJsonValue& element = fPayload.elements.Add(fCount, aRoom);
+    ++fCount;
+    return &element;
+}
+
+TJsonValue* TJsonValue::NewMember(const QString& aKey, quint32 aRoom)
+{
+    Fields();
+    if (FindMember(aKey))
+        return nullptr;
+    TJsonMember& member = fPayload.members.Add(fCount, aRoom, aKey);
+    ++fCount;
+    IndexNewMember(aRoom);
+    return &member.value;
+}
+
+void TJsonValue::IndexNewMember(quint32 aRoom)
+{
+    if (fCount <= static_cast<quint32>(kIndexedMembers))
+        return;
+    TJsonItems<TJsonMember>& members = fPayload.members;
+    if (!members.more)
+        members.more = new TJsonMore<TJsonMember>;
+    QHash<QStringView, quint32>& index = members.more->index;
+    if (index.isEmpty()) {
+        index.reserve(std::max(fCount, aRoom));
+        for (quint32 i = 0; i + 1 < fCount; ++i)
+            index.insert(members.At(i).key, i);
+    }
+    index.insert(members.At(fCount - 1).key, fCount - 1);
+}
+
+TJsonValue* TJsonValue::FindMember(QStringView aKey) const
+{
+    if (!IsObject())
+        return nullptr;
+    const TJsonItems<TJsonMember>& members = fPayload.members;
+    if (members.more && !members.more->index.isEmpty()) {
+        const auto found = members.more->index.constFind(aKey);
+        return found == members.more->index.constEnd() ? nullptr : &members.At(*found).value;
+    }
+    for (quint32 i = 0; i < fCount; ++i) {
+        if (members.At(i).key == aKey)
+            return &members.At(i).value;
+    }
+    return nullptr;
 }
 
 bool TJsonValue::HasField(const QString& aKey) const
 {
-    return fFields && fFields->Find(aKey);
+    return FindMember(aKey) != nullptr;
 }
 
 TJsonValue* TJsonValue::GetValue(const QString& aKey)
 {
-    TJsonFields& fields = Fields();
-    if (TJsonValue* found = fields.Find(aKey))
+    if (TJsonValue* found = Fields().Find(aKey))
         return found;
-    return fields.Put(aKey, std::make_unique<TJsonValue>());
+    return NewMember(aKey, 0);
 }
 
 void TJsonValue::SetValue(const QString& aKey, std::unique_ptr<TJsonValue> aValue)
@@ -512,22 +671,23 @@ TJsonValue* TJsonValue::GetItem(int anIndex)
 
 TJsonValue* TJsonValue::Append(std::unique_ptr<TJsonValue> aValue)
 {
-    AsArray().Add(aValue.get());
-    return aValue.release();
+    TJsonValue* element = NewElement(0);
+    element->TakeFrom(*aValue);
+    return element;
 }
 
 TJsonValue* TJsonValue::Append(const QString& aText)
 {
-    auto value = std::make_unique<TJsonValue>();
-    value->SetAsString(aText);
-    return Append(std::move(value));
+    TJsonValue* element = NewElement(0);
+    element->SetAsString(aText);
+    return element;
 }
 
 TJsonValue* TJsonValue::Append(double aValue)
 {
-    auto value = std::make_unique<TJsonValue>();
-    value->SetAsFloat(aValue);
-    return Append(std::move(value));
+    TJsonValue* element = NewElement(0);
+    element->SetAsFloat(aValue);
+    return element;
 }
 
 TJsonValue* TJsonValue::Append(qint32 aValue)
@@ -537,7 +697,57 @@ TJsonValue* TJsonValue::Append(qint32 aValue)
 
 TJsonValue* TJsonValue::Append(bool aValue)
 {
-    auto value = std::make_unique<TJsonValue>();
-    value->SetAsBoolean(aValue);
-    return Append(std::move(value));
+    TJsonValue* element = NewElement(0);
+    element->SetAsBoolean(aValue);
+    return element;
+}
+
+// TJsonValueList
+
+TJsonValue* TJsonValueList::const_iterator::operator*() const
+{
+    return &fArray->fPayload.elements.At(fIndex);
+}
+
+TJsonValue* TJsonValueList::operator[](int anIndex) const
+{
+    if (anIndex < 0 || anIndex >= Count())
+        throw EArgumentOutOfRangeException();
+    return &fArray.fPayload.elements.At(static_cast<quint32>(anIndex));
+}
+
+// TJsonFields
+
+const QString& TJsonFields::Key(int anIndex) const
+{
+    if (anIndex < 0 || anIndex >= Count())
+        throw EArgumentOutOfRangeException();
+    return fObject.Member(static_cast<quint32>(anIndex)).key;
+}
+
+TJsonValue* TJsonFields::Value(int anIndex) const
+{
+    if (anIndex < 0 || anIndex >= Count())
+        throw EArgumentOutOfRangeException();
+    return &fObject.Member(static_cast<quint32>(anIndex)).value;
+}
+
+bool TJsonFields::Add(const QString& aKey, std::unique_ptr<TJsonValue> aValue)
+{
+    TJsonValue* member = fObject.NewMember(aKey, 0);
+    if (!member)
+        return false;
+    member->TakeFrom(*aValue);
+    return true;
+}
+
+TJsonValue* TJsonFields::Put(const QString& aKey, std::unique_ptr<TJsonValue> aValue)
+{
+    TJsonValue* member = fObject.FindMember(aKey);
+    if (member)
+        member->Clear();
+    else
+        member = fObject.NewMember(aKey, 0);
+    member->TakeFrom(*aValue);
+    return member;
 }

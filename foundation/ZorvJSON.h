@@ -19,27 +19,56 @@
 // that text back as the largest double.
 //
 // A value owns its elements and members. A value appended or set into
-// another passes into its ownership. Members keep the order they were added.
+// another passes into its ownership: what it holds moves into a place of the
+// other's, which Append and Put return.
+//
+// Memory stays in proportion to the text read: a value takes 24 bytes and
+// lies in its array's or object's own storage, a string of up to eight
+// characters within the value. The reader counts the items of every object
+// and array in a first pass, so that the second gives each room for exactly
+// its items; items added later go beside them, in storage that never moves,
+// so a pointer to a value stays good while the value is there. An object of
+// more than kIndexedMembers members keeps an index of its keys.
 
 #include "foundation/ZorvGenericLists.h"
 
-#include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <memory>
-#include <utility>
-#include <vector>
 
-enum class TJsonValueTypes { jvString, jvNumber, jvObject, jvArray, jvBoolean, jvNull };
+enum class TJsonValueTypes : quint8 { jvString, jvNumber, jvObject, jvArray, jvBoolean, jvNull };
 
 class TJsonValue;
+class TJsonValueList;
 class TJsonFields;
-using TJsonValueList = TZorvObjectList<TJsonValue>;
+struct TJsonMember;
+template <typename T>
+struct TJsonMore;
+
+// Where an array's elements or an object's members lie: those the reader
+// counted in one block of exactly their number, and those added later in
+// TJsonMore, with an object's index. Kept by the value that owns them, which
+// passes their count (ZorvJSON.cpp).
+template <typename T>
+struct TJsonItems {
+    T& At(quint32 anIndex) const;
+    // A new item at aCount: in the first block while the reader fills the
+    // room it counted (aRoom), else beside it.
+    template <typename... TArgs>
+    T& Add(quint32 aCount, quint32 aRoom, TArgs&&... someArgs);
+    void Free(quint32 aCount);
+
+    T* first;
+    TJsonMore<T>* more;
+};
 
 class TJsonValue {
 public:
     // The deepest nesting of objects and arrays the reader accepts.
     static constexpr int kMaxDepth = 256;
+    // An object of more members than this finds its keys through an index.
+    static constexpr int kIndexedMembers = 8;
 
     // A null value.
     TJsonValue();
@@ -62,7 +91,7 @@ public:
     bool IsString() const { return fValueType == TJsonValueTypes::jvString; }
     bool IsNumber() const { return fValueType == TJsonValueTypes::jvNumber; }
     bool IsObject() const { return fValueType == TJsonValueTypes::jvObject; }
-    bool IsArray() const { return fItems != nullptr; }
+    bool IsArray() const { return fValueType == TJsonValueTypes::jvArray; }
     bool IsBoolean() const { return fValueType == TJsonValueTypes::jvBoolean; }
     bool IsNull() const { return fValueType == TJsonValueTypes::jvNull; }
 
@@ -77,7 +106,7 @@ public:
     // The JSON text of a scalar; an object "{}", an array "[]".
     QString AsEscapedString() const;
     // Decodes JSON escapes; raises EConvertError for \u without four hex digits.
-    void SetAsEscapedString(const QString& aEscapedText);
+    void SetAsEscapedString(QStringView aEscapedText);
     // A string read under en-US (raises EConvertError when it is no number);
     // NaN for an object, an array or null.
     double AsFloat() const;
@@ -92,9 +121,10 @@ public:
     void SetAsBoolean(bool aValue);
 
     // These make the value an array or an object first, discarding what it
-    // held, unless it already was one.
-    TJsonValueList& AsArray();
-    TJsonFields& Fields();
+    // held, unless it already was one. What they give is a view of the
+    // value's elements or members, good while it stays an array or object.
+    TJsonValueList AsArray();
+    TJsonFields Fields();
     // The member under aKey; an absent one is added as null.
     TJsonValue* GetValue(const QString& aKey);
     // Adds or replaces (and frees) the member.
@@ -113,21 +143,89 @@ public:
     bool HasField(const QString& aKey) const;
 
 private:
-    std::unique_ptr<TJsonValueList> fItems;
-    std::unique_ptr<TJsonFields> fFields;
-    QString fValue;
-    double fValueX;
+    friend class TJsonValueList;
+    friend class TJsonFields;
+    class TReader;
+
+    static constexpr int kShortText = 8;
+
+    // A string's text: within the value when short, else its own.
+    QStringView Text() const;
+    void SetText(QStringView aText);
+    // Takes over what aSource holds, leaving it null; this value is null.
+    void TakeFrom(TJsonValue& aSource);
+    TJsonMember& Member(quint32 anIndex) const { return fPayload.members.At(anIndex); }
+    TJsonValue* FindMember(QStringView aKey) const;
+    // A new null element or member; aRoom as TJsonItems::Add. A member
+    // whose key is there already is not added: null.
+    TJsonValue* NewElement(quint32 aRoom);
+    TJsonValue* NewMember(const QString& aKey, quint32 aRoom);
+    void IndexNewMember(quint32 aRoom);
+
+    union TPayload {
+        double number;
+        char16_t shortText[kShortText];
+        QString* text;
+        TJsonItems<TJsonValue> elements;
+        TJsonItems<TJsonMember> members;
+    };
+    TPayload fPayload;
+    // The elements of an array, the members of an object.
+    quint32 fCount = 0;
+    // The characters of a string within the value; 0 for one of its own.
+    quint8 fShortSize = 0;
     TJsonValueTypes fValueType = TJsonValueTypes::jvNull;
+};
+
+// A member of an object. Its key never changes once added: the object's
+// index points at its text.
+struct TJsonMember {
+    explicit TJsonMember(const QString& aKey) : key(aKey) {}
+    const QString key;
+    TJsonValue value;
+};
+
+// The elements of an array, in order.
+class TJsonValueList {
+public:
+    class const_iterator {
+    public:
+        TJsonValue* operator*() const;
+        const_iterator& operator++()
+        {
+            ++fIndex;
+            return *this;
+        }
+        bool operator==(const const_iterator& anOther) const { return fIndex == anOther.fIndex; }
+
+    private:
+        friend class TJsonValueList;
+        const_iterator(const TJsonValue* anArray, quint32 anIndex) : fArray(anArray), fIndex(anIndex) {}
+        const TJsonValue* fArray;
+        quint32 fIndex;
+    };
+
+    int Count() const { return static_cast<int>(fArray.fCount); }
+    // Raises EArgumentOutOfRangeException outside the elements.
+    TJsonValue* operator[](int anIndex) const;
+    const_iterator begin() const { return {&fArray, 0}; }
+    const_iterator end() const { return {&fArray, fArray.fCount}; }
+
+private:
+    friend class TJsonValue;
+    explicit TJsonValueList(TJsonValue& anArray) : fArray(anArray) {}
+    TJsonValue& fArray;
 };
 
 // The members of an object, keys compared exactly, in the order added.
 class TJsonFields {
 public:
-    int Count() const { return static_cast<int>(fMembers.size()); }
-    const QString& Key(int anIndex) const { return fMembers[anIndex].first; }
-    TJsonValue* Value(int anIndex) const { return fMembers[anIndex].second.get(); }
+    int Count() const { return static_cast<int>(fObject.fCount); }
+    // Raise EArgumentOutOfRangeException outside the members.
+    const QString& Key(int anIndex) const;
+    TJsonValue* Value(int anIndex) const;
     // Null when absent.
-    TJsonValue* Find(const QString& aKey) const;
+    TJsonValue* Find(const QString& aKey) const { return fObject.FindMember(aKey); }
 
     // False, and nothing added, when the key is there.
     bool Add(const QString& aKey, std::unique_ptr<TJsonValue> aValue);
@@ -135,6 +233,7 @@ public:
     TJsonValue* Put(const QString& aKey, std::unique_ptr<TJsonValue> aValue);
 
 private:
-    std::vector<std::pair<QString, std::unique_ptr<TJsonValue>>> fMembers;
-    QHash<QString, int> fIndex;
+    friend class TJsonValue;
+    explicit TJsonFields(TJsonValue& anObject) : fObject(anObject) {}
+    TJsonValue& fObject;
 };

@@ -213,6 +213,12 @@ QString TZorvStringUtils::UnTokenize(const QStringList& sl, const QString& aSepa
 
 QString TZorvStringUtils::Trim(const QString& s)
 {
+    const QStringView trimmed = Trim(QStringView(s));
+    return trimmed.size() == s.size() ? s : trimmed.toString();
+}
+
+QStringView TZorvStringUtils::Trim(QStringView s)
+{
     qsizetype from = 0;
     qsizetype to = s.size();
     while (from < to && s[from].unicode() <= u' ')
@@ -225,20 +231,26 @@ QString TZorvStringUtils::Trim(const QString& s)
 QStringList TZorvStringUtils::SplitLines(const QString& aText)
 {
     QStringList lines;
-    const qsizetype n = aText.size();
-    qsizetype at = 0;
-    while (at < n) {
-        qsizetype end = at;
-        while (end < n && aText[end] != u'\r' && aText[end] != u'\n')
-            ++end;
-        lines.append(aText.mid(at, end - at));
-        if (end < n && aText[end] == u'\r')
-            ++end;
-        if (end < n && aText[end] == u'\n')
-            ++end;
-        at = end;
+    QStringView line;
+    for (qsizetype at = 0; at < aText.size();) {
+        at = NextLine(aText, at, line);
+        lines.append(line.size() == aText.size() ? aText : line.toString());
     }
     return lines;
+}
+
+qsizetype TZorvStringUtils::NextLine(QStringView aText, qsizetype aFrom, QStringView& aLine)
+{
+    const qsizetype n = aText.size();
+    qsizetype end = aFrom;
+    while (end < n && aText[end] != u'\r' && aText[end] != u'\n')
+        ++end;
+    aLine = aText.mid(aFrom, end - aFrom);
+    if (end < n && aText[end] == u'\r')
+        ++end;
+    if (end < n && aText[end] == u'\n')
+        ++end;
+    return end;
 }
 
 QString TZorvStringUtils::StripQuotes(const QString& s)

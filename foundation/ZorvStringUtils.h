@@ -34,8 +34,12 @@ public:
     // Removes every code unit up to the blank from both ends, as the
     // platform's trim does (QString::trimmed keeps control characters).
     static QString Trim(const QString& s);
+    static QStringView Trim(QStringView s);
     // Lines split at CR LF, CR or LF; a line end at the very end adds no empty line.
     static QStringList SplitLines(const QString& aText);
+    // The line of aText that begins at aFrom, as SplitLines cuts it, goes to
+    // aLine; returns where the next one begins (aText's size after the last).
+    static qsizetype NextLine(QStringView aText, qsizetype aFrom, QStringView& aLine);
     // True when the key is not empty; aStripComments cuts at ";" and "//".
     static bool SplitKeyValuePair(const QString& s, QString& aKey, QString& aValue, bool aStripComments);
     static QString StripKeyValueQuotes(const QString& s);

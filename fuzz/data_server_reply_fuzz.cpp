@@ -15,14 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     TMemoryStream stream(QByteArray(reinterpret_cast<const char*>(aData), static_cast<qsizetype>(aSize)));
     const QString reply = TZorvStringUtils::Utf8StreamToString(stream);
     const bool success = TZorvDataServer::IsSuccessReply(reply);
-    const auto settings = TZorvDataServer::ReplySettings(reply);
-    if (!success && !settings.isEmpty())
-        std::abort();
-    for (const auto& [key, value] : settings) {
-        const QString line = key + u'=' + value;
-        if (key.isEmpty() || value.isEmpty() || key.contains(u'=') || line.contains(u'\r') || line.contains(u'\n') ||
-            line != TZorvStringUtils::Trim(line))
+    TZorvDataServer::ForEachReplySetting(reply, [success](const QString& aKey, const QString& aValue) {
+        const QString line = aKey + u'=' + aValue;
+        if (!success || aKey.isEmpty() || aValue.isEmpty() || aKey.contains(u'=') || line.contains(u'\r') ||
+            line.contains(u'\n') || line != TZorvStringUtils::Trim(line))
             std::abort();
-    }
+    });
     return 0;
 }

@@ -423,6 +423,9 @@ private:
     // Counts aSize characters more of the page being built; false, counting
     // nothing, when they would carry it past kMaxExpandedText.
     bool CountPageText(qsizetype aSize);
+    // The size of aValue as the page shows it, HTML-encoded: measured once
+    // per page, however often the page shows it.
+    qsizetype ShownSize(const QString& aValue);
     // The fragment of a page function, step 3 of finding a tag's text.
     QString PageFunctionText(const QString& aTag);
     // AdjustInputTagValues; with aCommands, the hidden "_cmd" fields' names
@@ -521,6 +524,14 @@ private:
     int fExpansionDepth = 0;
     int fExpansions = 0;
     qsizetype fExpandedText = 0;
+    // The sizes as shown of the variables' values the pages under way show,
+    // each measured once, by where its characters lie. The entry keeps its
+    // value, so that while the pages are built that place holds that text.
+    struct TMeasuredValue {
+        QString value;
+        qsizetype shownSize = 0;
+    };
+    QHash<const QChar*, TMeasuredValue> fMeasuredValues;
     // The hidden "_cmd" fields of the page CurrentPage built last: field
     // name, command line.
     std::vector<std::pair<QString, QString>> fOfferedCommands;

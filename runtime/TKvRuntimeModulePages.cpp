@@ -110,7 +110,11 @@ public:
             fModule.fExpandedText = 0;
         }
     }
-    ~TPageScope() { --fModule.fPageDepth; }
+    ~TPageScope()
+    {
+        if (--fModule.fPageDepth == 0)
+            fModule.fMeasuredValues.clear();
+    }
     TPageScope(const TPageScope&) = delete;
     TPageScope& operator=(const TPageScope&) = delete;
 
@@ -178,8 +182,7 @@ QString TKvRuntimeModule::ExpandTag(const QString& aTag)
     const TTagText found = FindTagText(aTag);
     // The text is counted before it is taken, so that one large text cannot
     // carry the page past the bound; a variable's as the page shows it.
-    const qsizetype size =
-        found.fromVariable ? TZorvStringUtils::HtmlEncodedSize(found.text, false) : found.text.size();
+    const qsizetype size = found.fromVariable ? ShownSize(found.text) : found.text.size();
     if (!CountPageText(size))
         return QString();
     if (found.fromVariable)
@@ -194,6 +197,17 @@ bool TKvRuntimeModule::CountPageText(qsizetype aSize)
         return false;
     fExpandedText += aSize;
     return true;
+}
+
+qsizetype TKvRuntimeModule::ShownSize(const QString& aValue)
+{
+    if (aValue.isEmpty())
+        return 0;
+    auto measured = fMeasuredValues.find(aValue.constData());
+    if (measured == fMeasuredValues.end() || measured->value.size() != aValue.size())
+        measured = fMeasuredValues.insert(aValue.constData(),
+                                          {aValue, TZorvStringUtils::HtmlEncodedSize(aValue, false)});
+    return measured->shownSize;
 }
 
 TKvRuntimeModule::TTagText TKvRuntimeModule::FindTagText(const QString& aTag)
@@ -338,7 +352,7 @@ QString TKvRuntimeModule::AdjustInput(const QString& anElement, std::vector<std:
     static constexpr QStringView kValueOpen = u" value=\"";
     static constexpr QStringView kValueClose = u"\" ";
     const QString text = GetSessionVariableAsString(name);
-    const qsizetype size = TZorvStringUtils::HtmlEncodedSize(text, false);
+    const qsizetype size = ShownSize(text);
     const TAttributeValue old = attributeValue(lower, kValueOpen);
     if (old.start >= 0 && old.length == size &&
         QStringView(element).mid(old.start, old.length) == TZorvStringUtils::HtmlEncode(text, false))

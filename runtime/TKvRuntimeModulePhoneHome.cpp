@@ -135,10 +135,10 @@ bool TKvRuntimeModule::Login(const QString& userID, const QString& userPwd)
         TZorvDialogs::ShowError(reply);
         return false;
     }
-    for (const auto& [name, value] : TZorvDataServer::ReplySettings(reply)) {
-        if (TZorvDataServer::ServerSettableKeys().contains(name))
-            SetSessionVariableAsString(name, value);
-    }
+    TZorvDataServer::ForEachReplySetting(reply, [this](const QString& aName, const QString& aValue) {
+        if (TZorvDataServer::ServerSettableKeys().contains(aName))
+            SetSessionVariableAsString(aName, aValue);
+    });
     return true;
 }
 

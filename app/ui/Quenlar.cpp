@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <memory>
-#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -24,13 +23,14 @@ int main(int argc, char** argv)
     TZorvPath::SetUpUserHome();
     TWebEngineStart webEngine(argc, argv);
     QApplication application(webEngine.Argc(), webEngine.Argv());
-    std::optional<TProgramEnd> programEnd;
+    // Never freed: it ends with the process (see TProgramEnd).
+    TProgramEnd* programEnd = nullptr;
     TFormatSettings::InitUser();
     DSession::Init();
     TKvMessageBox::SetHandler([](const QString& aText) { TMessageBoxes::Show(formMain, TMessageKind::Warning, aText); });
     int exitCode = 1;
     try {
-        programEnd.emplace();
+        programEnd = new TProgramEnd;
         auto window = std::make_unique<TformMain>();
         // A signal while the window was made ended the loops it ran; a new one would not end.
         if (!programEnd->Signalled()) {

@@ -1,9 +1,11 @@
 #include "app/ui/uExternalWebView.h"
 
+#include "app/ui/uBoundedWebPage.h"
 #include "app/ui/uDnsPrefetchOff.h"
 #include "app/ui/uHtmlPanel.h"
 #include "app/ui/uWebReach.h"
 
+#include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -27,13 +29,25 @@ private:
     TWebReach fReach;
 };
 
+// Only a remote page keeps data, cookies and storage, as it does in any
+// browser. The engine keeps the storage of its off-the-record profile in the
+// program's own memory, where a local page's IndexedDB alone could take
+// gigabytes for as long as the program runs. An empty first party is the
+// page itself.
+bool KeepsData(const QWebEngineCookieStore::FilterRequest& aRequest)
+{
+    const TWebReach network = TWebReach::Network();
+    return network.Allows(aRequest.origin) && (aRequest.firstPartyUrl.isEmpty() || network.Allows(aRequest.firstPartyUrl));
+}
+
 }  // namespace
 
-class TExternalPage : public QWebEnginePage {
+class TExternalPage : public TBoundedWebPage {
 public:
     explicit TExternalPage(QObject* aParent)
-        : QWebEnginePage(QWebEngineProfile::defaultProfile(), aParent), fInterceptor(new TReachInterceptor(this))
+        : TBoundedWebPage(QWebEngineProfile::defaultProfile(), aParent), fInterceptor(new TReachInterceptor(this))
     {
+        profile()->cookieStore()->setCookieFilter(KeepsData);
         setUrlRequestInterceptor(fInterceptor);
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     }

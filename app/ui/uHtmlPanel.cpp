@@ -1,5 +1,7 @@
 #include "app/ui/uHtmlPanel.h"
 
+#include "app/ui/uBoundedWebPage.h"
+#include "app/ui/uCaptions.h"
 #include "app/ui/uDnsPrefetchOff.h"
 #include "app/ui/uPageHead.h"
 #include "app/ui/uWebWait.h"
@@ -10,14 +12,17 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -281,10 +286,10 @@ namespace {
 
 // Loads nothing but its own panel's page: links, forms, scripts and dropped
 // files cannot take a panel to another address.
-class TPanelPage : public QWebEnginePage {
+class TPanelPage : public TBoundedWebPage {
 public:
     TPanelPage(QWebEngineProfile* aProfile, QString aHost, QObject* aParent)
-        : QWebEnginePage(aProfile, aParent), fHost(std::move(aHost))
+        : TBoundedWebPage(aProfile, aParent), fHost(std::move(aHost))
     {
     }
 
@@ -326,7 +331,9 @@ struct TPanelProfile {
 // network access of local content stay off, though the panels' pages are no
 // local content (see RegisterUrlScheme); the request guard holds every page
 // to its own host, and no document of a panel looks up the names of its
-// links.
+// links. Its pages keep no cookies and no storage: the engine keeps the
+// storage of an off-the-record profile in the program's own process, where
+// a page's IndexedDB alone could take gigabytes, for as long as it runs.
 TPanelProfile& SharedProfile()
 {
     static TPanelProfile shared{nullptr, nullptr};
@@ -336,6 +343,7 @@ TPanelProfile& SharedProfile()
         shared.profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         shared.profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         shared.profile->setUrlRequestInterceptor(new TPanelRequestGuard(shared.profile));
+        shared.profile->cookieStore()->setCookieFilter([](const QWebEngineCookieStore::FilterRequest&) { return false; });
         shared.profile->scripts()->insert(TDnsPrefetchOff::Script());
         shared.handler = new TPanelSchemeHandler(shared.profile);
         shared.profile->installUrlSchemeHandler(THtmlPanel::cSchemeName, shared.handler);
@@ -372,7 +380,13 @@ void THtmlPanel::RegisterUrlScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-THtmlPanel::THtmlPanel(QWidget* aParent) : QWidget(aParent), fView(new QWebEngineView(this)), fSerial(gNextPanelSerial++)
+THtmlPanel::THtmlPanel(QWidget* aParent)
+    : QWidget(aParent),
+      fView(new QWebEngineView(this)),
+      fStoppedNotice(new QWidget(this)),
+      fStoppedText(new QLabel(fStoppedNotice)),
+      fLoadAgain(new QPushButton(fStoppedNotice)),
+      fSerial(gNextPanelSerial++)
 {
     TPanelProfile& shared = SharedProfile();
     auto* page = new TPanelPage(shared.profile, PanelHost(fSerial), fView);
@@ -384,11 +398,15 @@ THtmlPanel::THtmlPanel(QWidget* aParent) : QWidget(aParent), fView(new QWebEngin
     fView->setContextMenuPolicy(Qt::NoContextMenu);
     setFocusProxy(fView);
     connect(page, &QWebEnginePage::loadingChanged, this, &THtmlPanel::OnLoadingChanged);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this](QWebEnginePage::RenderProcessTerminationStatus aStatus) {
+        if (aStatus != QWebEnginePage::NormalTerminationStatus)
+            ShowStopped();
+    });
     fRetryLoad = new QTimer(this);
     fRetryLoad->setSingleShot(true);
     fRetryLoad->setInterval(cRetryLoadMs);
     connect(fRetryLoad, &QTimer::timeout, this, [this] {
-        if (fStartedGeneration < fGeneration)
+        if (fStartedGeneration < fGeneration && !Stopped())
             LoadCurrentPage();
     });
     shared.handler->Add(this);
@@ -396,7 +414,24 @@ THtmlPanel::THtmlPanel(QWidget* aParent) : QWidget(aParent), fView(new QWebEngin
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(cFocusFrameWidth, cFocusFrameWidth, cFocusFrameWidth, cFocusFrameWidth);
     layout->addWidget(fView);
+    layout->addWidget(fStoppedNotice);
+    LayOutStoppedNotice();
     connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
+}
+
+void THtmlPanel::LayOutStoppedNotice()
+{
+    fStoppedNotice->hide();
+    fStoppedText->setObjectName(QStringLiteral("lblPageStopped"));
+    fStoppedText->setWordWrap(true);
+    fStoppedText->setAlignment(Qt::AlignCenter);
+    fLoadAgain->setObjectName(QStringLiteral("btnLoadAgain"));
+    auto* layout = new QVBoxLayout(fStoppedNotice);
+    layout->addStretch();
+    layout->addWidget(fStoppedText);
+    layout->addWidget(fLoadAgain, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    connect(fLoadAgain, &QPushButton::clicked, this, &THtmlPanel::ShowPage);
 }
 
 THtmlPanel::~THtmlPanel()
@@ -450,6 +485,8 @@ void THtmlPanel::ShowPage()
     }
     fChangedInUpdate = false;
     ++fGeneration;
+    fStoppedNotice->hide();
+    fView->show();
     if (fReplaceInPlace && fDocumentShown)
         ReplaceCurrentPage();
     else
@@ -465,7 +502,7 @@ void THtmlPanel::ReplaceCurrentPage()
     const QString script = QString::fromLatin1(cReplaceDocument) + u'(' + page.mid(1, page.size() - 2) + u')';
     fView->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                                  [panel = QPointer<THtmlPanel>(this), generation](const QVariant& aResult) {
-                                     if (!panel || generation != panel->fGeneration)
+                                     if (!panel || generation != panel->fGeneration || panel->Stopped())
                                          return;
                                      if (!aResult.toBool()) {
                                          // The document is gone (a crash, a reload): load the page.
@@ -508,6 +545,27 @@ void THtmlPanel::OnLoadingChanged(const QWebEngineLoadingInfo& aInfo)
     fLoadFailed = aInfo.status() == QWebEngineLoadingInfo::LoadFailedStatus;
     fDocumentShown = !fLoadFailed;
     Q_EMIT PageLoaded(!fLoadFailed);
+}
+
+bool THtmlPanel::Stopped() const
+{
+    return !fStoppedNotice->isHidden();
+}
+
+void THtmlPanel::ShowStopped()
+{
+    fDocumentShown = false;
+    fStoppedText->setText(Caption(QStringLiteral("THtmlPanel.msgPageStopped"),
+                                  QStringLiteral("This page was stopped: it used more memory than a page may, or its engine failed.")));
+    fLoadAgain->setText(Caption(QStringLiteral("THtmlPanel.btnLoadAgain"), QStringLiteral("Load again")));
+    fView->hide();
+    fStoppedNotice->show();
+    // A page that was still loading never will; a loaded one is gone.
+    fLoadFailed = true;
+    if (fLoadedGeneration != fGeneration) {
+        fLoadedGeneration = fGeneration;
+        Q_EMIT PageLoaded(false);
+    }
 }
 
 bool THtmlPanel::ShowsKeyboardFocus() const

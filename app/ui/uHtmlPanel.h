@@ -22,6 +22,14 @@
 // WebRTC: TWebEngineStart keeps every page's peer connections off UDP, but
 // one over TCP still goes out.
 //
+// A page's dialogs and its engine process are bounded as those of every page
+// (TBoundedWebPage), and it keeps no data: no cookies and no storage
+// (IndexedDB, Web Storage, the Cache API, file systems), which the engine
+// would keep in the program's own memory. When the engine process of its page
+// ends (the memory guard ended it, or it failed), the panel shows in its place
+// that the page stopped, in the program's language, with a button that loads
+// the page again; a page given meanwhile is shown at once.
+//
 // While the keyboard has brought the focus into its page, the panel draws a
 // focus frame around the page, so the focus shows also on a page without a
 // link to take it.
@@ -38,7 +46,9 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QPrinter;
+class QPushButton;
 class QTimer;
 class QWebEngineLoadingInfo;
 class QWebEngineView;
@@ -90,6 +100,8 @@ public:
     bool Print(QPrinter& aPrinter, int aTimeoutMs);
 
     QWebEngineView* View() const { return fView; }
+    // The engine process of its page ended and no page was shown since.
+    bool Stopped() const;
 
 Q_SIGNALS:
     // The last page given has finished loading (aOk false when it failed).
@@ -110,8 +122,13 @@ private:
     void ReplaceCurrentPage();
     void OnLoadingChanged(const QWebEngineLoadingInfo& aInfo);
     bool ShowsKeyboardFocus() const;
+    void LayOutStoppedNotice();
+    void ShowStopped();
 
     QWebEngineView* fView;
+    QWidget* fStoppedNotice;
+    QLabel* fStoppedText;
+    QPushButton* fLoadAgain;
     QTimer* fRetryLoad;
     QString fHtml;
     QString fCss;

@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -644,23 +645,47 @@ void TformMain::ShowMainTab(TMainTab aTab)
         tabsMain->setCurrentIndex(index);
 }
 
+void TformMain::showEvent(QShowEvent* anEvent)
+{
+    QMainWindow::showEvent(anEvent);
+    if (fFittedFrame)
+        return;
+    FitToScreen();
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToScreen(); });
+}
+
+void TformMain::moveEvent(QMoveEvent* anEvent)
+{
+    QMainWindow::moveEvent(anEvent);
+    FitWhenFrameChanged();
+}
+
 void TformMain::resizeEvent(QResizeEvent* anEvent)
 {
     QMainWindow::resizeEvent(anEvent);
     fSizeSave->start();
+    FitWhenFrameChanged();
 }
 
-void TformMain::showEvent(QShowEvent* anEvent)
+void TformMain::FitWhenFrameChanged()
 {
-    QMainWindow::showEvent(anEvent);
-    if (!std::exchange(fFittedToScreen, true))
+    if (fFittedFrame && windowHandle()->frameMargins() != *fFittedFrame)
         FitToScreen();
 }
 
 void TformMain::FitToScreen()
 {
+    fFittedFrame = windowHandle()->frameMargins();
+    if (isMaximized() || isFullScreen())
+        return;
+    const QRect available = TMainContent::AreaForFrame(screen()->availableGeometry(), devicePixelRatioF());
+    // The contents' smallest size yields to a screen too small for it.
+    const QSize contents = minimumSizeHint();
+    const QSize smallest = contents.boundedTo(available.size().shrunkBy(*fFittedFrame));
+    if (smallest != contents)
+        setMinimumSize(smallest);
     const QRect frame = frameGeometry();
-    const QRect fitted = TMainContent::FittedFrame(frame, screen()->availableGeometry());
+    const QRect fitted = TMainContent::FittedFrame(frame, available);
     if (fitted.size() != frame.size())
         resize(size() - (frame.size() - fitted.size()));
     if (fitted.topLeft() != frame.topLeft())

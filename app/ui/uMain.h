@@ -34,9 +34,11 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DKalvorinAnalysis;
 class DSimpleVarNode;
@@ -176,9 +178,13 @@ public:
     bool SendAnalysisData();
 
 protected:
-    void resizeEvent(QResizeEvent* anEvent) override;
-    // The first show fits the window, its frame now known, to its screen.
+    // The first show fits the window to its screen with the frame known by
+    // then; a window manager reports the frame only after the window is
+    // shown (a move or a resize follows), and a window may move to another
+    // screen: each fits it again.
     void showEvent(QShowEvent* anEvent) override;
+    void moveEvent(QMoveEvent* anEvent) override;
+    void resizeEvent(QResizeEvent* anEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
     // Tab and Shift+Tab go through the controls in reading order.
     bool focusNextPrevChild(bool aNext) override;
@@ -239,8 +245,13 @@ private:
     void tabsMainChange(int anIndex);
     void FormResize();
     // Makes the window, frame and all, lie within the available area of its
-    // screen: smaller where it is larger, moved where it lies outside.
+    // screen: smaller where it is larger, its contents' smallest size
+    // yielding to a screen too small for it, and moved where it lies
+    // outside. A maximized or full-screen window is the window manager's.
     void FitToScreen();
+    // Fits it again when its frame is not the one of the last fit; the
+    // user's own moves and resizes leave the frame as it was.
+    void FitWhenFrameChanged();
     void SaveWindowSize();
     void EnableTab(QWidget* aTab, bool anEnabled);
     void browserTabMainExternalDidFinishLoad();
@@ -304,7 +315,8 @@ private:
     TIdleWork* fIdle = nullptr;
     QTimer* fSizeSave;
     QTimer* fSessionSave;
-    bool fFittedToScreen = false;
+    // The frame around the window at its last fit; none before the first show.
+    std::optional<QMargins> fFittedFrame;
     TCaptionTranslator fCaptions;
     std::unique_ptr<QTranslator> fQtTranslator;
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 QSize TMainContent::WindowSize(const QString& anUiDefaults, const QString& aDevice, std::optional<qint32> aSavedWidth,
                                std::optional<qint32> aSavedHeight, const QSize& aCurrent)
@@ -30,6 +31,11 @@ QRect TMainContent::FittedFrame(const QRect& aFrame, const QRect& anAvailable)
     fitted.moveLeft(std::clamp(fitted.left(), anAvailable.left(), anAvailable.right() - fitted.width() + 1));
     fitted.moveTop(std::clamp(fitted.top(), anAvailable.top(), anAvailable.bottom() - fitted.height() + 1));
     return fitted;
+}
+
+QRect TMainContent::AreaForFrame(const QRect& anAvailable, qreal aScale)
+{
+    return aScale == std::floor(aScale) ? anAvailable : anAvailable.adjusted(0, 0, -1, -1);
 }
 
 bool TMainContent::CssExcluded(const QString& anExcludedPages, const QString& aPageKey)

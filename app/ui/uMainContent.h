@@ -26,6 +26,11 @@ public:
     // A window's frame moved and made smaller as little as it takes to lie
     // within the available area of its screen.
     static QRect FittedFrame(const QRect& aFrame, const QRect& anAvailable);
+    // The part of a screen's available area that a frame may take at a
+    // display scale of aScale. At a fractional scale Qt rounds each side of
+    // the frame to whole pixels, by up to half of one: a pixel on the right
+    // and at the bottom is left free for that.
+    static QRect AreaForFrame(const QRect& anAvailable, qreal aScale);
 
     // Whether the page key is excluded from the new style sheet: the key
     // stands somewhere in "css.excluded_pages" taken in lower case (so the

@@ -38,7 +38,8 @@ void TformMain::PrintAnalysisResults()
     const TIdleGuard guard;
     TResultsDocument document([this](const QString& aName) { return fPageImages->htmlGetImage(aName); });
     document.Load(htmlAnalysisResults->Html(), htmlAnalysisResults->Css());
-    document.PrintWithDialog(this, TResultsDocument::PrintPageSize(PageSizeSetting()));
+    document.PrintWithDialog(this, TResultsDocument::PrintPageSize(PageSizeSetting()),
+                             [this](const QString& anEvent, const QString& aMessage) { fApp->Log(anEvent, aMessage); });
 }
 
 QString TformMain::PageSizeSetting()

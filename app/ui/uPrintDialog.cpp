@@ -1,47 +1,92 @@
 #include "app/ui/uPrintDialog.h"
 
+#include "app/ui/uCaptions.h"
 #include "app/ui/uFileIconsByName.h"
+#include "app/ui/uMessageBoxes.h"
+#include "app/ui/uOutputFileProbe.h"
 #include "app/ui/uSaveFileDialog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
-#include <QFileInfo>
+#include <QDir>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <utility>
 
-TPrintDialog::TPrintDialog(QPrinter* aPrinter, QWidget* aParent) : QPrintDialog(aPrinter, aParent)
+TPrintDialog::TPrintDialog(QPrinter* aPrinter, QWidget* aParent, TLogEvent aLogEvent)
+    : QPrintDialog(aPrinter, aParent), fLogEvent(std::move(aLogEvent))
 {
-    // The names are those of Qt's own form; a platform's own dialog has none.
+}
+
+// Qt fills its form in as the dialog is shown: whether it offers an output
+// file is settled before then.
+void TPrintDialog::setVisible(bool aVisible)
+{
+    if (aVisible && !std::exchange(fMended, true)) {
+        const QString differs = MendOutputFile();
+        if (!differs.isEmpty()) {
+            fLogEvent(QStringLiteral("printing"),
+                      QStringLiteral("The print dialog offers no output file: Qt's form is not the one known (%1).")
+                          .arg(differs));
+            setOption(QAbstractPrintDialog::PrintToFile, false);
+        }
+    }
+    QPrintDialog::setVisible(aVisible);
+}
+
+QString TPrintDialog::MendOutputFile()
+{
     auto* outputFile = findChild<QLineEdit*>(QStringLiteral("filename"));
-    if (!outputFile)
-        return;
-    if (QCompleter* completer = outputFile->completer()) {
-        if (auto* files = qobject_cast<QFileSystemModel*>(completer->model()))
-            files->setIconProvider(&TFileIconsByName::Shared());
-    }
-    if (auto* browse = findChild<QAbstractButton*>(QStringLiteral("fileBrowser"))) {
-        disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
-        connect(browse, &QAbstractButton::clicked, this, [this, outputFile] { BrowseOutputFile(*outputFile); });
-    }
-    // Print runs Qt's check of the fields, which opens the output file.
+    auto* browse = findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+    auto* printers = findChild<QComboBox*>(QStringLiteral("printers"));
     auto* buttons = findChild<QDialogButtonBox*>();
-    if (buttons && metaObject()->indexOfSlot("_q_checkFields()") >= 0) {
-        disconnect(buttons, SIGNAL(accepted()), this, SLOT(_q_checkFields()));
-        connect(buttons, &QDialogButtonBox::accepted, this, [this, outputFile] { CheckFields(*outputFile); });
+    QCompleter* completer = outputFile ? outputFile->completer() : nullptr;
+    auto* files = completer ? qobject_cast<QFileSystemModel*>(completer->model()) : nullptr;
+    const std::pair<bool, const char*> parts[] = {
+        {outputFile != nullptr, "no field \"filename\""},
+        {browse != nullptr, "no button \"fileBrowser\""},
+        {printers != nullptr, "no list \"printers\""},
+        {buttons != nullptr, "no buttons"},
+        {files != nullptr, "no file model completing the output file"},
+        {metaObject()->indexOfSlot("_q_checkFields()") >= 0, "no check _q_checkFields()"},
+    };
+    for (const auto& [found, part] : parts) {
+        if (!found)
+            return QString::fromUtf8(part);
     }
+    files->setIconProvider(&TFileIconsByName::Shared());
+    // Print runs Qt's check of the fields, which opens the output file.
+    if (!disconnect(buttons, SIGNAL(accepted()), this, SLOT(_q_checkFields())))
+        return QStringLiteral("Print not connected to _q_checkFields()");
+    connect(buttons, &QDialogButtonBox::accepted, this, [this, outputFile] { CheckFields(*outputFile); });
+    if (!disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr))
+        return QStringLiteral("the browse button not connected");
+    connect(browse, &QAbstractButton::clicked, this,
+            [this, outputFile, printers] { BrowseOutputFile(*outputFile, *printers); });
+    return {};
 }
 
 void TPrintDialog::CheckFields(const QLineEdit& anOutputFile)
 {
-    const QFileInfo file(anOutputFile.text());
-    if (anOutputFile.isEnabled() && file.exists() && !file.isFile() && !file.isDir()) {
+    const QString fileName = anOutputFile.text();
+    const TOutputFileProbe::TAnswer answer =
+        anOutputFile.isEnabled() ? TOutputFileProbe::Probe(fileName) : TOutputFileProbe::TAnswer::Answers;
+    if (answer == TOutputFileProbe::TAnswer::NoPlainFile) {
         // In Qt's own words, as its check says of a file it cannot write.
         QMessageBox::warning(this, windowTitle(),
-                             QPrintDialog::tr("File %1 is not writable.\nPlease choose a different file name.")
-                                 .arg(anOutputFile.text()));
+                             QPrintDialog::tr("File %1 is not writable.\nPlease choose a different file name.").arg(fileName));
+        return;
+    }
+    if (answer == TOutputFileProbe::TAnswer::NoAnswer) {
+        TMessageBoxes::Show(this, TMessageKind::Warning,
+                            TMessageText::WithPath(Caption(QStringLiteral("TformMain.msgOutputFileNoAnswer"),
+                                                           QStringLiteral("The file \"%1\" does not answer: another program "
+                                                                          "holds it, or it lies on a network share that is "
+                                                                          "down. Please choose another file.")),
+                                                   QDir::toNativeSeparators(fileName)));
         return;
     }
     QMetaObject::invokeMethod(this, "_q_checkFields");
@@ -50,7 +95,7 @@ void TPrintDialog::CheckFields(const QLineEdit& anOutputFile)
 // As Qt's browse button does: the file chosen fills the field, and the
 // printer that writes a PDF file is chosen; replacing a file is asked when
 // the dialog is accepted.
-void TPrintDialog::BrowseOutputFile(QLineEdit& anOutputFile)
+void TPrintDialog::BrowseOutputFile(QLineEdit& anOutputFile, QComboBox& aPrinters)
 {
     TSaveFileDialog dialog(this, QPrintDialog::tr("Print To File ..."));
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -58,9 +103,7 @@ void TPrintDialog::BrowseOutputFile(QLineEdit& anOutputFile)
     if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty())
         return;
     anOutputFile.setText(dialog.ChosenFile());
-    if (auto* printers = findChild<QComboBox*>(QStringLiteral("printers"))) {
-        const int toFile = printers->findText(QPrintDialog::tr("Print to File (PDF)"));
-        if (toFile >= 0)
-            printers->setCurrentIndex(toFile);
-    }
+    const int toFile = aPrinters.findText(QPrintDialog::tr("Print to File (PDF)"));
+    if (toFile >= 0)
+        aPrinters.setCurrentIndex(toFile);
 }

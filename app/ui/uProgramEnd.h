@@ -9,23 +9,30 @@
 // - SIGTERM (a logout, a shutdown, kill), SIGHUP (the session or the
 //   terminal gone) and SIGINT (Ctrl+C): each ends the program as closing
 //   its window does, also while a dialog is open, whose loop is left too.
-//   The signal handler does the one thing a handler may do safely, write a
-//   byte into a socket pair; the user-interface thread reads it and ends the
-//   loops, once, whatever number of signals follow while the program ends.
+//   The signal handler, on whatever thread the signal lands, does the one
+//   thing a handler may do safely: it writes the signal's number into a
+//   socket pair. A thread of this object reads it and has the user-interface
+//   thread end the loops, once, whatever number of signals follow. A window
+//   stuck in a call that does not return cannot end them: kEndLimit after
+//   the first signal, that thread ends the process as the signal ends a
+//   program that does not catch it.
 //
-// One object per process, made once the QApplication is. While it lives,
-// the three signals no longer end the process by themselves; freeing it
-// gives them back their former handling.
+// One object per process, made once the QApplication is. The program never
+// frees it: signals that come while it ends change nothing, and the limit
+// holds to its last moment. Freeing it (tests do) gives the signals back
+// their former handling.
 
 #include <QObject>
 #include <array>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 class QSocketNotifier;
 
 class TProgramEnd : public QObject {
 public:
-    // Raises std::system_error when the socket pair cannot be made.
+    // Raises std::system_error when the socket pair or the thread cannot be made.
     explicit TProgramEnd(QObject* aParent = nullptr);
     ~TProgramEnd() override;
     TProgramEnd(const TProgramEnd&) = delete;
@@ -34,14 +41,19 @@ public:
     // One of the signals has come, and every event loop was told to end.
     bool Signalled() const { return fSignalled; }
 
+    static constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
+    // The longest the program's end may take after the first signal.
+    static constexpr std::chrono::seconds kEndLimit{10};
+
 private:
+    void Watch();
     void TakeSignals();
 
-    static constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
-
-    // [0] written by the handler, [1] read here.
+    // Both ways: the handler writes into [0] and the watching thread reads
+    // [1]; that thread writes back into [1] once, and this one hears it at [0].
     int fSockets[2] = {-1, -1};
     QSocketNotifier* fNotifier = nullptr;
+    std::thread fWatch;
     std::array<struct sigaction, kSignals.size()> fFormer{};
     bool fSignalled = false;
 };

@@ -73,11 +73,11 @@ void TResultsDocument::Print(QPrinter& aPrinter)
             Caption(QStringLiteral("TformMain.msgResultsNotPrinted"), QStringLiteral("The results page could not be printed.")));
 }
 
-bool TResultsDocument::PrintWithDialog(QWidget* aParent, const QPageSize& aPageSize)
+bool TResultsDocument::PrintWithDialog(QWidget* aParent, const QPageSize& aPageSize, const TPrintDialog::TLogEvent& aLogEvent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(Layout(aPageSize));
-    TPrintDialog dialog(&printer, aParent);
+    TPrintDialog dialog(&printer, aParent, aLogEvent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     Print(printer);

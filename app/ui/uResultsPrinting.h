@@ -14,6 +14,7 @@
 // size. Margins are 10 mm, as the rule says.
 
 #include "app/ui/uHtmlPanel.h"
+#include "app/ui/uPrintDialog.h"
 #include "foundation/ZorvExceptions.h"
 
 #include <QDate>
@@ -59,8 +60,9 @@ public:
     // one with the page's text as text.
     void Print(QPrinter& aPrinter);
     // Asks with the print dialog first, proposing aPageSize; false when the
-    // user cancels.
-    bool PrintWithDialog(QWidget* aParent, const QPageSize& aPageSize);
+    // user cancels. The dialog tells aLogEvent where it cannot guard its
+    // output file.
+    bool PrintWithDialog(QWidget* aParent, const QPageSize& aPageSize, const TPrintDialog::TLogEvent& aLogEvent);
 
     // The page size of a PDF for the setting's name: the locale's paper
     // when the name is empty, the rendered page's own size when it is not

@@ -108,6 +108,32 @@ TEST_F(DKalvorinAppMediaTest, PicturesMatchTheirPatternInTheCurrentLanguage)
     EXPECT_EQ(widths(app.GetImages("flag?")), QList<int>{});
 }
 
+TEST_F(DKalvorinAppMediaTest, PicturesOfMorePixelsThanTheBoundsFailToLoad)
+{
+    const QByteArray largest = MonoPngBytes(4096, 4096);
+    const QByteArray pastTheList = IconBlob({{1.0, largest}, {2.0, largest}, {3.0, PngBytes(1, 1)}});
+    fContent->Blob("icons", "two largest", IconBlob({{1.0, largest}, {2.0, largest}}))
+        .Blob("icons", "past the list", pastTheList)
+        .Blob("icons", "past one", IconBlob({{1.0, PngHeaderBytes(5792, 5792)}}))
+        .Blob("images", "tall", MonoPngBytes(4096, 4097))
+        .Blob("thumbs", "wide", MonoPngBytes(4097, 4096));
+    DKalvorinApp& app = Open();
+    ASSERT_TRUE(app.GetIcon("two largest"));
+    EXPECT_EQ(app.GetIcon("two largest")->Count(), 2);
+    EXPECT_FALSE(app.GetIcon("past the list"));
+    EXPECT_FALSE(app.GetIcon("past one"));
+    EXPECT_TRUE(app.GetImage("tall").isNull());
+    EXPECT_TRUE(app.GetThumb("wide").isNull());
+    EXPECT_EQ(fMessages, (QStringList{"Unable to load icon \"past the list\".", "Unable to load icon \"past one\".",
+                                      "Unable to load image \"tall\".", "Unable to load image \"wide\"."}));
+    try {
+        TMultiResBitmap::FromIconBlob(pastTheList);
+        ADD_FAILURE() << "an icon past the pixels of a list loaded";
+    } catch (const EKvBitmapError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The images together are more than the 33554432 pixels one list of images may have."));
+    }
+}
+
 TEST_F(DKalvorinAppMediaTest, DocumentsAreListedWithTheirTitles)
 {
     German();

@@ -68,13 +68,39 @@ TEST(ZorvDataServerReply, SuccessIsAFirstLineOfExactlyTheWord)
         EXPECT_EQ(TZorvDataServer::IsSuccessReply(q(c.reply)), c.success) << c.reply;
 }
 
+using TSettings = QList<QPair<QString, QString>>;
+
+TSettings settingsOf(const QString& aReply)
+{
+    TSettings settings;
+    TZorvDataServer::ForEachReplySetting(
+        aReply, [&settings](const QString& aKey, const QString& aValue) { settings.append({aKey, aValue}); });
+    return settings;
+}
+
 TEST(ZorvDataServerReply, SettingsAreTheKeyValueLinesAfterTheFirst)
 {
-    using TSettings = QList<QPair<QString, QString>>;
-    EXPECT_EQ(TZorvDataServer::ReplySettings(q("success\r\ncolour=blue\r\n=x\r\nnote")), (TSettings{{"colour", "blue"}}));
-    EXPECT_EQ(TZorvDataServer::ReplySettings(q("success\n  a = b=c  \r\nend=\r\n\r\nx=1")),
-              (TSettings{{"a ", " b=c"}, {"x", "1"}}));
-    EXPECT_EQ(TZorvDataServer::ReplySettings(q("unsuccessful\r\ncolour=blue")), TSettings{}) << "no success, no settings";
+    EXPECT_EQ(settingsOf(q("success\r\ncolour=blue\r\n=x\r\nnote")), (TSettings{{"colour", "blue"}}));
+    EXPECT_EQ(settingsOf(q("success\n  a = b=c  \r\nend=\r\n\r\nx=1")), (TSettings{{"a ", " b=c"}, {"x", "1"}}));
+    EXPECT_EQ(settingsOf(q("\xEF\xBB\xBFsuccess\r\r\nk=v\r")), (TSettings{{"k", "v"}}));
+    EXPECT_EQ(settingsOf(q("unsuccessful\r\ncolour=blue")), TSettings{}) << "no success, no settings";
+}
+
+// A reply is read a line at a time where it lies, the settings handed over
+// one by one: a reply of many lines holds no text per line.
+TEST(ZorvDataServerReply, AReplyOfManyLinesIsReadALineAtATime)
+{
+    const QString crs = QStringLiteral("success") + QString(100000, u'\r') + QStringLiteral("k=v");
+    EXPECT_TRUE(TZorvDataServer::IsSuccessReply(crs));
+    EXPECT_EQ(settingsOf(crs), (TSettings{{"k", "v"}}));
+
+    const QString lines = QStringLiteral("success\n") + QStringLiteral("a=b\n").repeated(20000);
+    int settings = 0;
+    TZorvDataServer::ForEachReplySetting(lines, [&settings](const QString& aKey, const QString& aValue) {
+        settings += aKey == u"a" && aValue == u"b";
+    });
+    EXPECT_EQ(settings, 20000);
+    EXPECT_FALSE(TZorvDataServer::IsSuccessReply(QString(1000000, u'\n') + QStringLiteral("success")));
 }
 
 }  // namespace

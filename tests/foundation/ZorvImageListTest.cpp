@@ -4,6 +4,8 @@
 #include "foundation/ZorvRuntimeDatabase.h"
 #include "foundation/ZorvStream.h"
 #include "tests/foundation/ImageSamples.h"
+#include "tests/support/PngBytes.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
 #include <QJsonArray>
@@ -146,6 +148,36 @@ TEST(ZorvImageList, EveryPictureBecomesTheDefaultImageTagOfItsName)
     EXPECT_EQ(PixelsOf(tags.TagBitmap(QStringLiteral("a"), QString())), PixelsOf(a));
     EXPECT_EQ(PixelsOf(tags.TagBitmap(QStringLiteral("B"), QStringLiteral("fr"))), PixelsOf(b));
     EXPECT_EQ(tags.TagHint(QStringLiteral("a"), QString()), QString());
+}
+
+TEST(ZorvImageList, PicturesPastTheBoundsAreRefusedBeforeTheyAreDecoded)
+{
+    const QByteArray good = ZorvEncodePNG(SamplePicture());
+    const QByteArray largest = MonoPngBytes(4096, 4096);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList kept;
+        QString message;
+    } cases[] = {
+        {"a picture past the bound of one", record({{QStringLiteral("ok"), good}, {QStringLiteral("huge"), PngHeaderBytes(5792, 5792)}}),
+         {"old", "ok"}, QStringLiteral("The image is 5792 x 5792 pixels, more than the 16777216 pixels an image may have.")},
+        {"a pixel past the bound of the list",
+         record({{QStringLiteral("a"), largest}, {QStringLiteral("b"), largest}, {QStringLiteral("c"), MonoPngBytes(1, 1)}}),
+         {"old", "a", "b"},
+         QStringLiteral("The images together are more than the 33554432 pixels one list of images may have.")},
+    };
+    for (const auto& c : cases) {
+        TZorvImageList list;
+        load(list, record({{QStringLiteral("old"), largest}}));
+        try {
+            load(list, c.bytes);
+            ADD_FAILURE() << c.what << " loaded";
+        } catch (const EZorvImageError& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.what;
+        }
+        EXPECT_EQ(namesOf(list), c.kept) << c.what;
+    }
 }
 
 }  // namespace

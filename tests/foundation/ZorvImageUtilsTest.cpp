@@ -2,10 +2,13 @@
 #include "foundation/ZorvImageUtils.h"
 #include "foundation/ZorvStream.h"
 #include "tests/foundation/ImageSamples.h"
+#include "tests/support/PngBytes.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +20,20 @@ QByteArray encoded(const QImage& aImage, const char* aFormat)
     buffer.open(QIODevice::WriteOnly);
     EXPECT_TRUE(aImage.save(&buffer, aFormat)) << aFormat;
     return bytes;
+}
+
+// An icon file whose one entry, said to be 16 x 16 pixels, is aPng.
+QByteArray iconHolding(const QByteArray& aPng)
+{
+    QByteArray icon(6 + 16, '\0');
+    qToLittleEndian<quint16>(1, icon.data() + 2);   // an icon
+    qToLittleEndian<quint16>(1, icon.data() + 4);   // of one entry:
+    icon[6] = icon[7] = 16;                          // width, height,
+    qToLittleEndian<quint16>(1, icon.data() + 10);  // planes,
+    qToLittleEndian<quint16>(32, icon.data() + 12); // bits a pixel,
+    qToLittleEndian<quint32>(aPng.size(), icon.data() + 14);
+    qToLittleEndian<quint32>(icon.size(), icon.data() + 18);
+    return icon + aPng;
 }
 
 TEST(ZorvImageUtils, PngWrittenIsWhatPythonDecodes)
@@ -67,6 +84,31 @@ TEST(ZorvImageUtils, WhatIsNoBitmapRaises)
         EXPECT_THROW(ZorvGetBitmapFromStream(stream), EZorvImageError) << c.what;
     }
     EXPECT_THROW(ZorvGetBitmap(QStringLiteral("/nonexistent/picture.png")), EFOpenError);
+}
+
+TEST(ZorvImageUtils, AnImageOfMorePixelsThanTheBoundIsRefusedFromItsHeader)
+{
+    EXPECT_EQ(ZorvDecodeBitmap(MonoPngBytes(4096, 4096)).size(), QSize(4096, 4096));
+    EXPECT_EQ(ZorvDecodeBitmap(iconHolding(PngBytes(16, 16))).size(), QSize(16, 16));
+    const QString pastTheBound = QStringLiteral("The image is %1 pixels, more than the 16777216 pixels an image may have.");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"a row more", MonoPngBytes(4096, 4097), pastTheBound.arg(QStringLiteral("4096 x 4097"))},
+        {"a header of 5792 x 5792 over one pixel", PngHeaderBytes(5792, 5792), pastTheBound.arg(QStringLiteral("5792 x 5792"))},
+        {"an icon's PNG larger than the icon says", iconHolding(PngBytes(64, 64)),
+         QStringLiteral("The image holds more pixels than its header gives.")},
+    };
+    for (const auto& c : cases) {
+        try {
+            ZorvDecodeBitmap(c.bytes);
+            ADD_FAILURE() << c.what << " decoded";
+        } catch (const EZorvImageError& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -225,4 +225,83 @@ TEST(ZorvJSON, TurningAValueIntoAnotherKindDiscardsWhatItHeld)
     EXPECT_EQ(value.EmitJSON(), QStringLiteral("[]")) << "the number gave way to an empty array";
 }
 
+// A value takes 24 bytes, so that a text of short values (a number in two
+// characters, "[0]" in three) stays within about 20 times its size; an
+// object once paid some 2 kB for an index beside each member.
+TEST(ZorvJSON, AValueTakesTwentyFourBytes)
+{
+    EXPECT_EQ(sizeof(TJsonValue), 24u);
+}
+
+TEST(ZorvJSON, ObjectsOfManyMembersFindEachKeyAndRefuseARepeatedOne)
+{
+    const int members = 3 * TJsonValue::kIndexedMembers;
+    QString text = QStringLiteral("{");
+    for (int i = 0; i < members; ++i)
+        text += QStringLiteral("\"k%1\":%1 ").arg(i);
+    const std::unique_ptr<TJsonValue> object = TJsonValue::ParseJSON(text + u'}');
+    ASSERT_TRUE(object);
+    for (int i = 0; i < members; ++i) {
+        EXPECT_EQ(object->Fields().Key(i), QStringLiteral("k%1").arg(i)) << "in the order read";
+        EXPECT_EQ(object->GetValue(QStringLiteral("k%1").arg(i))->AsInteger(), i);
+    }
+    EXPECT_FALSE(object->HasField(QStringLiteral("k%1").arg(members)));
+    object->GetValue(QStringLiteral("later"))->SetAsString(QStringLiteral("added"));
+    EXPECT_EQ(object->Fields().Find(QStringLiteral("later"))->AsString(), QStringLiteral("added"));
+    EXPECT_FALSE(object->Fields().Add(QStringLiteral("k3"), std::make_unique<TJsonValue>())) << "a key read";
+    EXPECT_FALSE(object->Fields().Add(QStringLiteral("later"), std::make_unique<TJsonValue>())) << "a key added";
+    EXPECT_EQ(object->Fields().Count(), members + 1);
+
+    for (const int repeated : {0, TJsonValue::kIndexedMembers - 1, members - 1})
+        EXPECT_FALSE(TJsonValue::ParseJSON(text + QStringLiteral("\"k%1\":0}").arg(repeated))) << repeated;
+}
+
+// Values stay where they are while their array or object grows, read or
+// built, as they did when each lay on its own.
+TEST(ZorvJSON, AValueStaysWhereItIsWhileItsArrayOrObjectGrows)
+{
+    const std::unique_ptr<TJsonValue> root =
+        TJsonValue::ParseJSON(QStringLiteral("{\"a\":[1 2] \"o\":{\"x\":\"short\" \"y\":\"a longer text\"}}"));
+    ASSERT_TRUE(root);
+    TJsonValue* first = root->GetValue(QStringLiteral("a"))->GetItem(0);
+    TJsonValue* x = root->GetValue(QStringLiteral("o"))->GetValue(QStringLiteral("x"));
+    TJsonValue* y = root->GetValue(QStringLiteral("o"))->GetValue(QStringLiteral("y"));
+    for (int i = 0; i < 100; ++i) {
+        root->GetValue(QStringLiteral("a"))->Append(i);
+        root->GetValue(QStringLiteral("o"))->GetValue(QStringLiteral("m%1").arg(i));
+    }
+    EXPECT_EQ(root->GetValue(QStringLiteral("a"))->GetItem(0), first);
+    EXPECT_EQ(first->AsInteger(), 1);
+    EXPECT_EQ(root->GetValue(QStringLiteral("a"))->GetItem(101)->AsInteger(), 99);
+    EXPECT_EQ(x->AsString(), QStringLiteral("short"));
+    EXPECT_EQ(y->AsString(), QStringLiteral("a longer text"));
+
+    TJsonValue built;
+    TJsonValue* kept = built.Append(QStringLiteral("kept"));
+    auto moved = std::make_unique<TJsonValue>();
+    moved->Append(QStringLiteral("inside"));
+    TJsonValue* inner = built.Append(std::move(moved));
+    for (int i = 0; i < 100; ++i)
+        built.Append(i);
+    EXPECT_EQ(kept->AsString(), QStringLiteral("kept"));
+    EXPECT_EQ(inner->GetItem(0)->AsString(), QStringLiteral("inside")) << "what the appended value held";
+    EXPECT_EQ(built.GetItem(1), inner);
+}
+
+TEST(ZorvJSON, StringsOfEveryLengthReadAndWriteAlike)
+{
+    for (const int length : {1, 7, 8, 9, 100}) {
+        const QString plain(length, u'\u00E9');
+        const QString escaped = QStringLiteral("\\\"") + QString(length - 1, u'q');
+        for (const QString& text : {plain, escaped}) {
+            TJsonValue object;
+            object.GetValue(QStringLiteral("s"))->SetAsString(text);
+            const std::unique_ptr<TJsonValue> back = TJsonValue::ParseJSON(object.EmitJSON());
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->GetValue(QStringLiteral("s"))->AsString(), text) << length;
+            EXPECT_EQ(back->EmitJSON(), object.EmitJSON());
+        }
+    }
+}
+
 }  // namespace

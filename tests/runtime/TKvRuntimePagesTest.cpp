@@ -196,6 +196,33 @@ TEST_F(RuntimePages, TheCurrentPagesFieldsKeepItWithinTheCharacterBound)
     EXPECT_TRUE(module->AdjustInputTagValues(field.repeated(10)) == filled(encodedQuotes) + field.repeated(9));
 }
 
+// A value is measured once per page, however often the page shows it: a
+// page with no room left that shows a value of a million characters on
+// every tag, or in every field, costs one pass over the value. Measured at
+// every use, as it once was, each of these pages took some 10^10 steps, far
+// past the suite's time limit.
+TEST_F(RuntimePages, AValueIsMeasuredOncePerPageHoweverOftenItIsShown)
+{
+    const qsizetype bound = TKvRuntimeModule::kMaxExpandedText;
+    const int uses = TKvRuntimeModule::kMaxTagExpansions - 1;
+    module->SetSessionVariableAsString(QStringLiteral("v"), QString(1000000, u'x'));
+    const QString full(bound - 1, u'z');
+    Tag(QStringLiteral("full"), full);
+    EXPECT_TRUE(module->ParsePage(QStringLiteral("<$full />") + QStringLiteral("<$v />").repeated(uses)) == full);
+
+    const QString fields = QStringLiteral("<input type=\"text\" name=\"v\">").repeated(uses);
+    const QString page = QString(bound - 1 - fields.size(), u'z') + fields;
+    auto* section = AddSection<TKvRuntimeMsgSection>();
+    section->SetItem(0, new TKvRuntimeMessageItem(section));
+    module->MakeCurrent(section);
+    Tag(QStringLiteral("XHTML_PAGE_MESSAGE"), page);
+    EXPECT_TRUE(module->CurrentPage() == page);
+
+    // The next page measures the values it shows afresh.
+    module->SetSessionVariableAsString(QStringLiteral("v"), QStringLiteral("<b>"));
+    EXPECT_EQ(module->ParsePage(QStringLiteral("<$v /><$v />")), QStringLiteral("&lt;b&gt;&lt;b&gt;"));
+}
+
 TEST_F(RuntimePages, FieldsTakeTheirVariablesValuesEncoded)
 {
     module->SetSessionVariableAsString(QStringLiteral("a"), QStringLiteral("x<\"y\">"));

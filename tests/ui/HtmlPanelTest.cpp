@@ -6,12 +6,87 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/WebTestTools.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Closes every modal window the moment it opens, and counts them.
+class TBoxCounter {
+public:
+    TBoxCounter()
+    {
+        fTimer.setInterval(5);
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++fCount;
+                box->reject();
+            }
+        });
+        fTimer.start();
+    }
+
+    int Count() const { return fCount; }
+
+private:
+    QTimer fTimer;
+    int fCount = 0;
+};
+
+// A page that asks in a loop, notes the answers, and asks before it is left.
+constexpr char cAskingPage[] = R"(<body><p id="text">asking</p><script>
+  var answers = [];
+  for (var i = 0; i < 50; ++i) {
+    alert(i);
+    answers.push(confirm(i), String(prompt(i, 'given')));
+  }
+  document.body.dataset.answers = answers.join(' ');
+  addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = 'stay'; });
+</script></body>)";
+
+// Tries to keep 4 MB in IndexedDB and a little in every other storage of a
+// page, and notes each as "kept" or "refused".
+constexpr char cStorageProbe[] = R"JS(
+(function () {
+  var outcomes = {};
+  window.storageOutcomes = outcomes;
+  function attempt(name, run) {
+    try {
+      Promise.resolve(run()).then(function () { outcomes[name] = 'kept'; }, function () { outcomes[name] = 'refused'; });
+    } catch (e) {
+      outcomes[name] = 'refused';
+    }
+  }
+  attempt('IndexedDB', function () {
+    return new Promise(function (resolve, reject) {
+      var open = indexedDB.open('probe');
+      open.onupgradeneeded = function () { open.result.createObjectStore('s'); };
+      open.onerror = reject;
+      open.onsuccess = function () {
+        var transaction = open.result.transaction('s', 'readwrite');
+        transaction.objectStore('s').put(new Uint8Array(4 << 20).fill(7), 'x');
+        transaction.oncomplete = resolve;
+        transaction.onerror = transaction.onabort = reject;
+      };
+    });
+  });
+  attempt('localStorage', function () { localStorage.setItem('x', 'y'); });
+  attempt('sessionStorage', function () { sessionStorage.setItem('x', 'y'); });
+  attempt('Cache API', function () { return caches.open('c').then(function (c) { return c.put('/x', new Response('y')); }); });
+  attempt('file system', function () {
+    return new Promise(function (resolve, reject) { webkitRequestFileSystem(TEMPORARY, 1 << 20, resolve, reject); });
+  });
+  attempt('origin private file system', function () { return navigator.storage.getDirectory(); });
+  attempt('WebSQL', function () { openDatabase('x', '1', 'x', 1 << 20); });
+})();
+)JS";
+constexpr int cStorageKinds = 7;
 
 // A shown panel that records every image name and click it passes on.
 class HtmlPanelTest : public ::testing::Test {
@@ -335,6 +410,29 @@ protected:
 
     QString PanelSerial() const { return fPanel.View()->page()->url().host().mid(1); }
 
+    // The page's answers to its questions once it has loaded.
+    static QString Answers(QWebEnginePage* aPage)
+    {
+        return RunPageScript(aPage, QStringLiteral("document.body.dataset.answers")).toString();
+    }
+
+    // What the page could keep, each kind of storage "kept" or "refused".
+    static QJsonObject StorageOutcomes(QWebEnginePage* aPage)
+    {
+        aPage->runJavaScript(QString::fromLatin1(cStorageProbe));
+        const QString count = QStringLiteral("Object.keys(window.storageOutcomes).length");
+        EXPECT_TRUE(WaitUntil([&] { return RunPageScript(aPage, count).toInt() == cStorageKinds; }));
+        return QJsonDocument::fromJson(RunPageScript(aPage, QStringLiteral("JSON.stringify(window.storageOutcomes)")).toString().toUtf8())
+            .object();
+    }
+
+    static void ExpectEvery(const QJsonObject& anOutcomes, const QString& anOutcome)
+    {
+        EXPECT_EQ(anOutcomes.size(), cStorageKinds);
+        for (auto it = anOutcomes.begin(); it != anOutcomes.end(); ++it)
+            EXPECT_EQ(it.value().toString(), anOutcome) << it.key().toStdString();
+    }
+
     TExternalWebView fExternal;
 };
 
@@ -369,6 +467,45 @@ TEST_F(ExternalWebViewTest, GoesNeitherToTheProgramsSchemeNorToFilesOutsideItsFo
         EXPECT_FALSE(fExternal.SetAddress(address, folder.Path())) << address.toString().toStdString();
         EXPECT_EQ(fExternal.page()->requestedUrl(), before);
     }
+}
+
+// A page's dialogs, asked in a loop, open no box and are answered at once:
+// confirm and prompt as Cancel. A page that asks before it is left, after a
+// click of the user's, is left when the program shows another.
+TEST_F(ExternalWebViewTest, PageDialogsOpenNoBoxAndAPageIsAlwaysLeft)
+{
+    TBoxCounter boxes;
+    const QString expected = QStringList(50, QStringLiteral("false null")).join(u' ');
+    Show(QString::fromLatin1(cAskingPage));
+    EXPECT_EQ(Answers(fPanel.View()->page()), expected);
+    ASSERT_TRUE(ClickElement(fPanel.View(), QStringLiteral("text")));
+    Show(QStringLiteral("<body>next</body>"));
+
+    TTempDir folder;
+    QFile next(folder.File(QStringLiteral("next.html")));
+    ASSERT_TRUE(next.open(QIODevice::WriteOnly) && next.write("<body>next</body>") > 0);
+    next.close();
+    ShowExternal(LocalPage(folder, QString::fromLatin1(cAskingPage)), folder.Path());
+    EXPECT_EQ(Answers(fExternal.page()), expected);
+    ASSERT_TRUE(ClickElement(&fExternal, QStringLiteral("text")));
+    ShowExternal(QUrl::fromLocalFile(next.fileName()), folder.Path());
+    EXPECT_EQ(fExternal.url(), QUrl::fromLocalFile(next.fileName()));
+    EXPECT_EQ(boxes.Count(), 0);
+}
+
+// The engine keeps the storage of the pages' off-the-record profiles in the
+// program's own process: a panel and a local page keep nothing there, while a
+// remote page keeps what a browser lets it keep.
+TEST_F(ExternalWebViewTest, PanelsAndLocalPagesKeepNoDataWhileRemotePagesDo)
+{
+    Show(QStringLiteral("<body>panel</body>"));
+    ExpectEvery(StorageOutcomes(fPanel.View()->page()), QStringLiteral("refused"));
+    TTempDir folder;
+    ShowExternal(LocalPage(folder, QStringLiteral("<body>local</body>")), folder.Path());
+    ExpectEvery(StorageOutcomes(fExternal.page()), QStringLiteral("refused"));
+    TLoopbackHttpServer remote({QStringLiteral("200:<body>remote</body>")});
+    ShowExternal(QUrl(remote.Url(QStringLiteral("page.html"))), folder.Path());
+    ExpectEvery(StorageOutcomes(fExternal.page()), QStringLiteral("kept"));
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 #include "app/ui/uGoalBars.h"
+#include "app/ui/uOutputFileProbe.h"
 #include "app/ui/uPageImages.h"
+#include "app/ui/uPrintDialog.h"
 #include "app/ui/uResultsPrinting.h"
 #include "tests/foundation/TempUserFolders.h"
 #include "tests/support/Oracle.h"
+#include "tests/support/OracleServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,8 +24,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
-#include <gtest/gtest.h>
+#include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -162,8 +168,97 @@ TEST_F(ResultsPrintingTest, ACancelledPrintDialogPrintsNothing)
         asked = true;
         aDialog.reject();
     });
-    EXPECT_FALSE(fDocument.PrintWithDialog(nullptr, QPageSize(QPageSize::A4)));
+    QStringList logged;
+    EXPECT_FALSE(fDocument.PrintWithDialog(nullptr, QPageSize(QPageSize::A4),
+                                           [&logged](const QString& anEvent, const QString& aMessage) {
+                                               logged << anEvent + u'|' + aMessage;
+                                           }));
     EXPECT_TRUE(asked);
+    EXPECT_EQ(logged, QStringList()) << "the output file is guarded";
+}
+
+// The guard of the output file reaches into Qt's form by the names of its
+// parts and of its check. Where one is missing, as in another version of
+// Qt, Qt's own check could wait on the file for good: the event log says
+// what is missing, and the dialog offers no output file.
+TEST(PrintDialog, WhereQtsFormIsNotTheOneKnownTheDialogOffersNoOutputFile)
+{
+    const auto rename = [](const char* aName) {
+        return [aName](QPrintDialog& aDialog) {
+            aDialog.findChild<QWidget*>(QString::fromLatin1(aName))->setObjectName(QStringLiteral("renamed"));
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(QPrintDialog&)> change;
+        const char* logged;
+    } cases[] = {
+        {"Qt's own form", [](QPrintDialog&) {}, nullptr},
+        {"no field filename", rename("filename"), "field \"filename\""},
+        {"no button fileBrowser", rename("fileBrowser"), "button \"fileBrowser\""},
+        {"no list printers", rename("printers"), "list \"printers\""},
+        {"Print not connected to Qt's check",
+         [](QPrintDialog& aDialog) {
+             ASSERT_TRUE(QObject::disconnect(aDialog.findChild<QDialogButtonBox*>(), SIGNAL(accepted()), &aDialog,
+                                             SLOT(_q_checkFields())));
+         },
+         "_q_checkFields()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPrinter printer;
+        QStringList logged;
+        TPrintDialog dialog(&printer, nullptr, [&logged](const QString& anEvent, const QString& aMessage) {
+            logged << anEvent + u'|' + aMessage;
+        });
+        c.change(dialog);
+        dialog.show();
+        QStringList printers;
+        for (const QComboBox* list : dialog.findChildren<QComboBox*>()) {
+            for (int i = 0; i < list->count(); ++i)
+                printers << list->itemText(i);
+        }
+        const bool offered = printers.contains(QPrintDialog::tr("Print to File (PDF)"));
+        if (!c.logged) {
+            EXPECT_EQ(logged, QStringList());
+            EXPECT_TRUE(offered);
+        } else {
+            ASSERT_EQ(logged.size(), 1);
+            EXPECT_TRUE(logged.first().startsWith(u"printing|")) << logged.first().toStdString();
+            EXPECT_TRUE(logged.first().contains(QLatin1String(c.logged))) << logged.first().toStdString();
+            EXPECT_FALSE(offered);
+        }
+        dialog.hide();
+    }
+}
+
+// A pipe is told by its kind alone, without opening it; a file whose
+// opening blocks (held under a lease by the helper) is no answer once the
+// wait is over, though the probe did try to open it. A plain file, a
+// missing one and a folder answer, and the probe makes no file.
+TEST(OutputFileProbe, TellsWhatBlocksWithoutWaitingForIt)
+{
+    using TAnswer = TOutputFileProbe::TAnswer;
+    TTempDir folder;
+    TOracleServer blockingFiles(QStringLiteral("blocking_files.py"), {folder.Path()});
+    ASSERT_EQ(blockingFiles.Greeting(), QStringList{QStringLiteral("ready")});
+    QFile plain(folder.File(QStringLiteral("plain.pdf")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        const char* file;
+        TAnswer answer;
+    } cases[] = {{"plain.pdf", TAnswer::Answers}, {"missing.pdf", TAnswer::Answers}, {".", TAnswer::Answers},
+                 {"pipe", TAnswer::NoPlainFile},  {"notes", TAnswer::NoAnswer}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // The wait is short: only a probe that does not answer waits it out.
+        EXPECT_EQ(TOutputFileProbe::Probe(folder.File(QString::fromLatin1(c.file)), std::chrono::milliseconds(500)),
+                  c.answer);
+    }
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("missing.pdf"))));
+    EXPECT_EQ(QString::fromUtf8(QJsonDocument(blockingFiles.Records()).toJson(QJsonDocument::Compact)),
+              QStringLiteral("[\"notes opened\"]"));
 }
 
 TEST_F(ResultsPrintingTest, AFailedWriteRaisesAndLeavesNoFile)

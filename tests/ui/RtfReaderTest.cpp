@@ -1,5 +1,6 @@
 #include "app/ui/rtf/uRtfReader.h"
 #include "tests/support/Oracle.h"
+#include "tests/support/PngBytes.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QBuffer>
@@ -53,6 +54,35 @@ QTextBlockFormat BlockFormatOf(const QTextDocument& aDocument, const QString& aT
             return block.blockFormat();
     ADD_FAILURE() << "no block holds " << aText.toStdString();
     return {};
+}
+
+QString CellText(const QTextTable& aTable, int aRow, int aColumn)
+{
+    const QTextTableCell cell = aTable.cellAt(aRow, aColumn);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+// Each table of the document as text: its rows on lines of their own, the
+// cells of a row parted by "|", the paragraphs of a cell by "/".
+QStringList TablesText(const QTextDocument& aDocument)
+{
+    QStringList tables;
+    for (QTextFrame* frame : aDocument.rootFrame()->childFrames()) {
+        const auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        QStringList rows;
+        for (int row = 0; row < table->rows(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < table->columns(); ++column)
+                cells << CellText(*table, row, column).replace(QChar::ParagraphSeparator, u'/');
+            rows << cells.join(u'|');
+        }
+        tables << rows.join(u'\n');
+    }
+    return tables;
 }
 
 TEST(RtfReader, TextEqualsWhatUnrtfReads)
@@ -109,17 +139,61 @@ TEST(RtfReader, TablesKeepTheirRowsAndCells)
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->rows(), 2);
     ASSERT_EQ(table->columns(), 2);
-    const auto cellText = [table](int aRow, int aColumn) {
-        const QTextTableCell cell = table->cellAt(aRow, aColumn);
-        QTextCursor cursor = cell.firstCursorPosition();
-        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        return cursor.selectedText();
-    };
-    EXPECT_EQ(cellText(0, 0), QStringLiteral("Cell one"));
-    EXPECT_EQ(cellText(0, 1), QStringLiteral("Cell two"));
-    EXPECT_EQ(cellText(1, 0), QStringLiteral("Cell three"));
-    EXPECT_EQ(cellText(1, 1), QStringLiteral("Cell four"));
+    EXPECT_EQ(CellText(*table, 0, 0), QStringLiteral("Cell one"));
+    EXPECT_EQ(CellText(*table, 0, 1), QStringLiteral("Cell two"));
+    EXPECT_EQ(CellText(*table, 1, 0), QStringLiteral("Cell three"));
+    EXPECT_EQ(CellText(*table, 1, 1), QStringLiteral("Cell four"));
     EXPECT_TRUE(document.toPlainText().endsWith(QStringLiteral("After the table.\n")));
+}
+
+TEST(RtfReader, TablesTakeTheWidthOfTheirWidestRowAndEndWithTheirLastCell)
+{
+    struct TCase {
+        const char* rtf;
+        QStringList tables;
+        const char* text;
+    };
+    const TCase cases[] = {
+        // Rows as wide as the widest; a row end without cells adds no row.
+        {R"({\rtf1 before\par\pard\intbl a\cell\row\pard\intbl b\cell c\cell d\cell\row\row\row)"
+         R"(\pard\intbl e\par f\cell\row\pard after})",
+         {"a||\nb|c|d\ne/f||"},
+         "before\n\na\n\n\nb\nc\nd\ne\nf\n\n\nafter"},
+        // A paragraph outside ends the table; the document's end does too.
+        {R"({\rtf1\pard\intbl a\cell\row\pard mid\par\pard\intbl b\cell c\cell\row\pard\intbl d\cell e})",
+         {"a", "b|c\nd|e"},
+         "\na\nmid\n\nb\nc\nd\ne\n"},
+        // A cell end outside a table paragraph starts a table of its own.
+        {R"({\rtf1 a\cell b\cell\row c})", {"", ""}, "a\n\nb\n\nc"},
+        // A picture that does not decode starts no table.
+        {R"({\rtf1 a\par\pard\intbl {\pict\pngblip 00ff}\pard b})", {}, "a\nb"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        QTextDocument document;
+        TRtfReader::Read(c.rtf, document);
+        EXPECT_EQ(TablesText(document), c.tables);
+        EXPECT_EQ(document.toPlainText(), QString::fromUtf8(c.text));
+    }
+}
+
+// A view lays out its document anew after each change. However many runs,
+// groups, paragraphs, rows and tables the RTF holds, reading changes the
+// document as often, so that a view lays them all out once.
+TEST(RtfReader, LongDocumentChangesAsOftenAsShortOne)
+{
+    const auto changes = [](const QByteArray& aPieces) {
+        QTextDocument document;
+        document.documentLayout();  // as a view's document has
+        int count = 0;
+        QObject::connect(&document, &QTextDocument::contentsChange, [&count] { ++count; });
+        TRtfReader::Read("{\\rtf1\\ansi " + aPieces + "}", document);
+        return count;
+    };
+    for (const QByteArray piece : {"\\b a\\b0 a", "{\\b a}", "\\par ", "-\\cell", "\\pard\\intbl a\\cell\\row"}) {
+        SCOPED_TRACE(piece.toStdString());
+        EXPECT_EQ(changes(piece.repeated(300)), changes(piece));
+    }
 }
 
 TEST(RtfReader, CharactersFromCodePagesAndUnicodeEscapes)
@@ -212,6 +286,38 @@ TEST(RtfReader, HostileInputIsRefusedOrBounded)
     const auto* table = qobject_cast<QTextTable*>(document.rootFrame()->childFrames().value(0));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->columns(), TRtfReader::cMaxTableColumns);
+}
+
+// Each table costs the document about 1 kB and each cell of its grid about
+// 120 bytes, however few bytes of RTF make them; a picture of a few bytes
+// may claim gigabytes, and is refused from its header.
+TEST(RtfReader, DocumentsPastTheirBoundsAreRefused)
+{
+    const QByteArray widestRow = "\\pard\\intbl" + QByteArray("\\cell").repeated(TRtfReader::cMaxTableColumns) + "\\row";
+    const int rowsAtBound = TRtfReader::cMaxTableCells / TRtfReader::cMaxTableColumns;
+    struct TCase {
+        QByteArray rtf;
+        QString message;
+    };
+    const TCase cases[] = {
+        {"{\\rtf1 " + QByteArray("-\\cell").repeated(TRtfReader::cMaxTables + 1) + "}",
+         QStringLiteral("The RTF document holds more than 10000 tables.")},
+        {"{\\rtf1 " + widestRow + QByteArray("\\cell\\row").repeated(rowsAtBound) + "}",
+         QStringLiteral("The RTF document's tables hold more than 200000 cells.")},
+        {"{\\rtf1 a{\\pict\\pngblip " + PngHeaderBytes(5792, 5792).toHex() + "}}",
+         QStringLiteral("The image is 5792 x 5792 pixels, more than the 16777216 pixels an image may have.")},
+    };
+    for (const TCase& c : cases) {
+        QTextDocument document;
+        document.setPlainText(QStringLiteral("old"));
+        try {
+            TRtfReader::Read(c.rtf, document);
+            ADD_FAILURE() << "read past the bound: " << c.message.toStdString();
+        } catch (const ERtfReadError& error) {
+            EXPECT_EQ(error.Message(), c.message);
+        }
+        EXPECT_TRUE(document.isEmpty());
+    }
 }
 
 }  // namespace

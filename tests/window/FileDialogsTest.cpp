@@ -1,10 +1,13 @@
 // The file name fields of the print dialog ("Output file", and "File name"
 // in the dialog of its browse button) and of the save dialog of Save as PDF
 // ("File name"), used from the keyboard as a user does: a folder typed into
-// them is listed without waiting on the files in it, and a name with
+// them is listed without waiting on the files in it, an output file whose
+// opening would wait is refused without waiting on it, and a name with
 // quotation marks names the one file written.
 
+#include "app/ui/uOutputFileProbe.h"
 #include "tests/support/OracleServer.h"
+#include "tests/window/ProgramProcess.h"
 #include "tests/window/WindowTest.h"
 
 #include <QAbstractButton>
@@ -12,6 +15,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeySequence>
@@ -20,6 +24,8 @@
 #include <QSet>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
+#include <sys/stat.h>
 
 namespace {
 
@@ -169,39 +175,50 @@ TEST_F(TFileDialogsTest, AFolderOfFilesThatBlockAReaderIsListedAndTheWindowAnswe
     Quit();
 }
 
-// Printing to a named pipe would wait for a reader for good: the pipe is
-// refused as a file that cannot be written, and the dialog stays open for
-// another name.
-TEST_F(TFileDialogsTest, APipeAsTheOutputFileIsRefusedWithoutWaiting)
+// Qt's check of the output file opens it on the window's thread. Opening a
+// named pipe would wait for a reader for good, and opening a file under
+// another program's lease until the system breaks the lease (a file of a
+// hung network share, for good): the pipe is refused as a file that cannot
+// be written, the file as one that does not answer, and the dialog stays
+// open for another name. The helper lets go of the file only when the test
+// ends.
+TEST_F(TFileDialogsTest, AnOutputFileWhoseOpeningWouldWaitIsRefusedWithoutWaiting)
 {
     Start();
     RunEnergyCheck();
-    const QString folder = fFiles.File(QStringLiteral("pipes"));
+    const QString folder = fFiles.File(QStringLiteral("blocking"));
     ASSERT_TRUE(QDir().mkpath(folder));
     TOracleServer blockingFiles(QStringLiteral("blocking_files.py"), {folder});
     ASSERT_EQ(blockingFiles.Greeting(), QStringList{QStringLiteral("ready")});
-    const QString pipe = QDir(folder).filePath(QStringLiteral("pipe"));
-    fBoxes.TakeTexts();
-    WithNextDialog(
-        nullptr,
-        [this] {
-            QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
-            ClickLink(Panel("htmlAnalysisMenu"), QStringLiteral("PrintAnalysisResults()"));
-        },
-        [&](QWidget& aDialog) {
-            auto* field = aDialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-            ASSERT_NE(field, nullptr);
-            QTest::mouseClick(field, Qt::LeftButton);
-            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(field, Qt::Key_Delete);
-            Type(*field, pipe);
-            QTest::keyClick(field, Qt::Key_Return);
-            EXPECT_TRUE(aDialog.isVisible());
-            const QStringList said = fBoxes.TakeTexts();
-            ASSERT_EQ(said.size(), 1);
-            EXPECT_TRUE(said.first().contains(QStringLiteral("is not writable"))) << said.first().toStdString();
-            PressIn(aDialog, Qt::Key_Escape);
-        });
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {{"pipe", "is not writable"}, {"notes", "does not answer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = QDir(folder).filePath(QString::fromLatin1(c.file));
+        fBoxes.TakeTexts();
+        WithNextDialog(
+            nullptr,
+            [this] {
+                QTest::mouseClick(Find<QToolButton>("btnAnalysisActions"), Qt::LeftButton);
+                ClickLink(Panel("htmlAnalysisMenu"), QStringLiteral("PrintAnalysisResults()"));
+            },
+            [&](QWidget& aDialog) {
+                auto* field = aDialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+                ASSERT_NE(field, nullptr);
+                QTest::mouseClick(field, Qt::LeftButton);
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(field, Qt::Key_Delete);
+                Type(*field, file);
+                QTest::keyClick(field, Qt::Key_Return);
+                EXPECT_TRUE(aDialog.isVisible());
+                const QStringList said = fBoxes.TakeTexts();
+                ASSERT_EQ(said.size(), 1);
+                EXPECT_TRUE(said.first().contains(QLatin1String(c.said))) << said.first().toStdString();
+                PressIn(aDialog, Qt::Key_Escape);
+            });
+    }
     Quit();
 }
 
@@ -226,6 +243,52 @@ TEST_F(TFileDialogsTest, ANameWithQuotationMarksNamesTheFileWritten)
             EXPECT_TRUE(said.contains(QDir::toNativeSeparators(file))) << said.toStdString();
     }
     Quit();
+}
+
+// Whether a lease on the file stands, held or being broken, as the
+// system's table of locks tells.
+bool LeaseStands(const QString& aFile)
+{
+    struct stat info {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::stat(QFile::encodeName(aFile).constData(), &info) != 0 || !locks.open(QIODevice::ReadOnly))
+        return false;
+    // Each line names its file as MAJOR:MINOR:INODE.
+    const QString inode = QStringLiteral(":%1 ").arg(info.st_ino);
+    for (const QString& line : QString::fromLatin1(locks.readAll()).split(u'\n')) {
+        if (line.contains(QLatin1String(" LEASE ")) && line.contains(inode))
+            return true;
+    }
+    return false;
+}
+
+// The program ends while the look at an output file that does not answer
+// still waits on the file: the end does not wait for it. The helper still
+// holds its lease on the file when the child has ended; it lets go only
+// when the test ends, and the system breaks the lease by itself only after
+// 45 s.
+TEST(TOutputFileProbeEnd, ALookThatDoesNotAnswerDoesNotHoldUpTheEndOfTheProgram)
+{
+    TTempDir folder;
+    TOracleServer blockingFiles(QStringLiteral("blocking_files.py"), {folder.Path()});
+    ASSERT_EQ(blockingFiles.Greeting(), QStringList{QStringLiteral("ready")});
+    const std::unique_ptr<TProgram> child =
+        StartChildTest(QStringLiteral("TOutputFileProbeEnd.DISABLED_LooksAtTheFileAndEnds"), folder.Path());
+    EXPECT_EQ(child->Told(QStringLiteral("looked")), QStringLiteral("no answer"));
+    EXPECT_EQ(child->ExitCode(), 0);
+    EXPECT_TRUE(LeaseStands(folder.File(QStringLiteral("notes")))) << "the end waited for the look";
+    EXPECT_EQ(QString::fromUtf8(QJsonDocument(blockingFiles.Records()).toJson(QJsonDocument::Compact)),
+              QStringLiteral("[\"notes opened\"]"));
+}
+
+// In the child: looks at the helper's file, which lies in the child's
+// temporary folder, and ends.
+TEST(TOutputFileProbeEnd, DISABLED_LooksAtTheFileAndEnds)
+{
+    const TOutputFileProbe::TAnswer answer =
+        TOutputFileProbe::Probe(QDir::temp().filePath(QStringLiteral("notes")), std::chrono::milliseconds(200));
+    TellParent(QStringLiteral("looked"),
+               answer == TOutputFileProbe::TAnswer::NoAnswer ? QStringLiteral("no answer") : QStringLiteral("an answer"));
 }
 
 }  // namespace

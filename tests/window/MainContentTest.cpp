@@ -51,6 +51,17 @@ TEST(TMainContent, TheFrameIsFittedIntoTheAvailableAreaOfTheScreen)
         EXPECT_EQ(TMainContent::FittedFrame(c.frame, available), c.fitted) << c.what;
 }
 
+// At a fractional display scale the frame Qt reports may be up to a pixel
+// smaller than the one on the screen; at a whole one it is exact.
+TEST(TMainContent, AtAFractionalScaleAPixelOfTheAreaIsLeftForRounding)
+{
+    const QRect available(0, 30, 1024, 738);
+    for (const qreal scale : {1.0, 2.0, 3.0})
+        EXPECT_EQ(TMainContent::AreaForFrame(available, scale), available) << scale;
+    for (const qreal scale : {1.25, 1.5, 1.75})
+        EXPECT_EQ(TMainContent::AreaForFrame(available, scale), QRect(0, 30, 1023, 737)) << scale;
+}
+
 TEST(TMainContent, StyleSheetExclusionsAreTheKeysAndGroupsTheSettingHoldsInAnyCase)
 {
     const QString excluded = QStringLiteral("PAGE.Analysis.Results, page.help");

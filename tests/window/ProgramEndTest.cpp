@@ -3,24 +3,35 @@
 // program, SIGTERM (a logout, a shutdown, kill), SIGHUP and SIGINT
 // (Ctrl+C), end the program itself, a process started as a user starts it,
 // as closing its window does: its answers saved, its lock and socket gone,
-// status 0; also when more signals follow, and when a dialog is open. A
-// session manager's request to save at a logout writes the answers at once.
+// status 0; also when more signals follow, from its first moments to its
+// last, on a desktop with a window manager as offscreen, also when it was
+// started with SIGHUP and SIGINT ignored, and when a dialog is open. A
+// program whose window is stuck in a call that does not return ends all the
+// same, within the limit after the signal, as the signal ends a program
+// that does not catch it. A session manager's request to save at a logout
+// writes the answers at once.
 
 #include "app/ui/uDocViewer.h"
 #include "app/ui/uChoiceList.h"
 #include "app/ui/uProgramEnd.h"
 #include "tests/support/ExternalTools.h"
+#include "tests/support/XDesktop.h"
 #include "tests/window/ProgramProcess.h"
 #include "tests/window/WindowTest.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QSessionManager>
 #include <QWindow>
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +62,72 @@ protected:
         EXPECT_EQ(LogEvents(UserDbOfTheProgram()).count(QStringLiteral("app|shutdown")), aShutdowns);
         const TOracleResult saved = RunOracle(QStringLiteral("session_read.py"), {UserDbOfTheProgram()});
         EXPECT_TRUE(saved.output.contains(QStringLiteral("Wall insulation=open\n"))) << saved.output.toStdString();
+    }
+
+    // The program, started as a background job under nohup starts it (SIGHUP
+    // and SIGINT ignored), gets SIGTERM, SIGHUP and SIGINT in turn every
+    // 20 ms until it is gone: from the moment it catches them, or from the
+    // moment its window is up. It catches them to its last moment and ends
+    // as a close ends it; or, where its end takes longer than the limit (a
+    // loaded machine may take that long to finish the start), no sooner than
+    // the limit, as the first signal it heard ends a program that does not
+    // catch it.
+    void SignalUntilGone(const QProcessEnvironment& anEnvironment, bool aFromTheStart)
+    {
+        const int shutdowns = LogEvents(UserDbOfTheProgram()).count(QStringLiteral("app|shutdown"));
+        TProgram program(anEnvironment, nullptr, QStringLiteral("sh"),
+                         {QStringLiteral("-c"), QStringLiteral("trap '' HUP INT; exec \"$0\""), QStringLiteral(QUENLAR_PROGRAM)});
+        ASSERT_TRUE(WaitUntil([&] { return CatchesTheEndSignals(program.CaughtSignals()) || !program.Running(); }));
+        if (!aFromTheStart) {
+            ASSERT_TRUE(WaitUntil([&] { return Listening(fRuntime.Path()) || !program.Running(); }));
+        }
+        const qint64 limitMs = std::chrono::milliseconds(TProgramEnd::kEndLimit).count();
+        QElapsedTimer sinceFirst;
+        QElapsedTimer sinceLast;
+        int sent = 0;
+        // The signals found not caught while the program ran, before the limit and past it.
+        quint64 missedWithin = 0;
+        quint64 missedPast = 0;
+        WaitUntil([&] {
+            const std::optional<quint64> caught = program.CaughtSignals();
+            if (!caught)
+                return true;
+            (sent > 0 && sinceFirst.elapsed() >= limitMs ? missedPast : missedWithin) |= ~*caught & EndSignalBits();
+            if (sent == 0)
+                sinceFirst.start();
+            if (sent == 0 || sinceLast.elapsed() >= 20) {
+                sinceLast.start();
+                program.Signal(TProgramEnd::kSignals[sent++ % TProgramEnd::kSignals.size()]);
+            }
+            return false;
+        });
+        const qint64 goneAfterMs = sinceFirst.elapsed();
+        EXPECT_EQ(missedWithin, 0u) << "the signals were caught until the program was gone";
+        EXPECT_GT(sent, 1);
+        const int endingSignal = program.EndingSignal();
+        if (endingSignal == 0) {
+            EXPECT_EQ(missedPast, 0u);
+            ExpectClosed(program, shutdowns + 1);
+        } else {
+            // The first signal the program heard, which it catches no more as it ends by it.
+            ASSERT_EQ(std::ranges::count(TProgramEnd::kSignals, endingSignal), 1) << "ended by " << endingSignal;
+            EXPECT_EQ(missedPast & ~Bit(endingSignal), 0u);
+            EXPECT_GE(goneAfterMs, limitMs);
+        }
+    }
+
+    // A signal's bit in the masks of /proc.
+    static quint64 Bit(int aSignal) { return quint64(1) << (aSignal - 1); }
+    static quint64 EndSignalBits()
+    {
+        quint64 bits = 0;
+        for (const int signal : TProgramEnd::kSignals)
+            bits |= Bit(signal);
+        return bits;
+    }
+    static bool CatchesTheEndSignals(const std::optional<quint64>& aCaught)
+    {
+        return aCaught && (*aCaught & EndSignalBits()) == EndSignalBits();
     }
 
     TTempDir fRuntime;
@@ -94,13 +171,49 @@ TEST_F(TProgramEndTest, EachSignalEndsTheProgramAsAClose)
     }
 }
 
-// Signals that come while the program ends: it ends once, as a close.
+// Signals that come while the program ends, in its first moments as when
+// its window is up: it ends once, as a close.
 TEST_F(TProgramEndTest, MoreSignalsWhileTheProgramEndsChangeNothing)
 {
-    const std::unique_ptr<TProgram> program = StartProgram();
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM})
-        program->Signal(signal);
-    ExpectClosed(*program, 1);
+    for (const bool fromTheStart : {false, true}) {
+        SCOPED_TRACE(fromTheStart ? "from the start" : "from the window up");
+        SignalUntilGone(ProgramEnvironment(fRuntime.Path()), fromTheStart);
+    }
+}
+
+// The same on a desktop with a window manager.
+TEST_F(TProgramEndTest, MoreSignalsWhileTheProgramEndsChangeNothingOnADesktop)
+{
+    if (!XDesktopAvailable())
+        GTEST_SKIP() << "no Xvfb or openbox";
+    const TXDesktop desktop(QSize(1280, 1024));
+    for (const bool fromTheStart : {false, true}) {
+        SCOPED_TRACE(fromTheStart ? "from the start" : "from the window up");
+        SignalUntilGone(desktop.Environment(ProgramEnvironment(fRuntime.Path())), fromTheStart);
+    }
+}
+
+// The window thread waits for good to open the content, a named pipe that
+// no program writes, as it would on a hung network share: it cannot take
+// the signal. The program is ended within the limit after the signal all
+// the same, as the signal ends a program that does not catch it.
+TEST_F(TProgramEndTest, AProgramWhoseWindowIsStuckEndsWithinTheLimit)
+{
+    const TTempDir bin;
+    const QString program = ProgramCopy(bin.Path(), QStringLiteral("quenlar"));
+    const QByteArray content = QFile::encodeName(bin.File(QStringLiteral("kvapp.dat")));
+    ASSERT_EQ(::unlink(content.constData()), 0);
+    ASSERT_EQ(::mkfifo(content.constData(), 0600), 0);
+    TProgram stuck(ProgramEnvironment(fRuntime.Path()), nullptr, program);
+    // The lock is taken just before the content is opened, the signals caught before both.
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(UserDbOfTheProgram() + QStringLiteral(".lock")) || !stuck.Running(); }));
+    ASSERT_TRUE(CatchesTheEndSignals(stuck.CaughtSignals()));
+    QElapsedTimer sinceTheSignal;
+    sinceTheSignal.start();
+    stuck.Signal(SIGTERM);
+    EXPECT_EQ(stuck.EndingSignal(), SIGTERM);
+    // The limit, and time enough for a loaded machine to wake the thread that keeps it.
+    EXPECT_LT(sinceTheSignal.elapsed(), std::chrono::milliseconds(TProgramEnd::kEndLimit).count() + 5000);
 }
 
 // A user database the program cannot read: the start asks whether to begin
@@ -130,7 +243,7 @@ TEST_F(TProgramEndTest, ASignalWhileTheStartAsksEndsTheProgram)
 // end, here in this test program, with its main loop.
 TEST_F(TProgramEndTest, ASignalWhileADialogIsOpenEndsTheMainLoop)
 {
-    const TProgramEnd programEnd;
+    std::optional<TProgramEnd> programEnd(std::in_place);
     Start();
     OpenFirstQuestion();
     OpenQuestion(Topic(QStringLiteral("Heating system")));
@@ -154,8 +267,10 @@ TEST_F(TProgramEndTest, ASignalWhileADialogIsOpenEndsTheMainLoop)
     giveUp.start(cWebTimeoutMs);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(signalled);
-    EXPECT_TRUE(programEnd.Signalled());
+    EXPECT_TRUE(programEnd->Signalled());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Its limit on the end would end this test program, which goes on.
+    programEnd.reset();
     Quit();
 }
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -45,9 +47,39 @@ void TProgram::Signal(int aSignal)
 
 int TProgram::ExitCode()
 {
-    if (!fProcess.waitForFinished(cWebTimeoutMs) || fProcess.exitStatus() != QProcess::NormalExit)
+    if (!Ended() || fProcess.exitStatus() != QProcess::NormalExit)
         return -1;
     return fProcess.exitCode();
+}
+
+// Qt gives the number of the signal as the exit code of a process one ended.
+int TProgram::EndingSignal()
+{
+    if (!Ended())
+        return -1;
+    return fProcess.exitStatus() == QProcess::CrashExit ? fProcess.exitCode() : 0;
+}
+
+// Qt's wait answers false for a process that has ended already.
+bool TProgram::Ended()
+{
+    return fProcess.state() == QProcess::NotRunning || fProcess.waitForFinished(cWebTimeoutMs);
+}
+
+std::optional<quint64> TProgram::CaughtSignals() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(fProcess.processId()));
+    if (!Running() || !status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<quint64> caught;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        // A zombie's handlers are of no use any more.
+        if (line.startsWith("State:") && QByteArray("ZX").contains(line.mid(6).trimmed().left(1)))
+            return std::nullopt;
+        if (line.startsWith("SigCgt:"))
+            caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+    }
+    return caught;
 }
 
 void TProgram::Crash()
@@ -73,6 +105,18 @@ QString TProgram::Told(const QString& aTag)
         return told || !Running();
     });
     return told.value_or(QString());
+}
+
+QString ProgramCopy(const QString& aFolder, const QString& aName)
+{
+    const QString program = aFolder + u'/' + aName;
+    const std::pair<QString, QString> links[] = {{QStringLiteral(QUENLAR_PROGRAM), program},
+                                                 {QStringLiteral(QUENLAR_DEMO_CONTENT), aFolder + QStringLiteral("/kvapp.dat")}};
+    for (const auto& [from, to] : links) {
+        const bool linked = ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        EXPECT_TRUE(linked || QFile::copy(from, to)) << to.toStdString();
+    }
+    return program;
 }
 
 QProcessEnvironment ProgramEnvironment(const QString& aRuntimeFolder)

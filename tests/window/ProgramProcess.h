@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class TOtherUser;
 
@@ -32,6 +33,12 @@ public:
     // Waits until the program ends by itself; its exit code, or -1 when a
     // signal ended it or it did not end in time.
     int ExitCode();
+    // Waits until the program ends: the signal that ended it, 0 when it
+    // ended by itself, or -1 when it did not end in time.
+    int EndingSignal();
+    // The signals it catches (bit n - 1 for signal n), as /proc tells; none
+    // once it has ended, also while its parent has yet to hear of it.
+    std::optional<quint64> CaughtSignals() const;
     // Ends it as a crash would (SIGKILL): no shutdown runs.
     void Crash();
     // What the program told with aTag (TellParent); empty when it ended, or
@@ -39,9 +46,17 @@ public:
     QString Told(const QString& aTag);
 
 private:
+    // Waits until the program ends: whether it did in time.
+    bool Ended();
+
     QProcess fProcess;
     QString fOutput;
 };
+
+// The program under aName in aFolder, a link to bin/quenlar (or a copy
+// where no link can be made) with the demo content beside it, as
+// kvapp.dat; a test may put something else in the content's place.
+QString ProgramCopy(const QString& aFolder, const QString& aName);
 
 // The environment the program runs in: the test's folders, the offscreen
 // platform, and aRuntimeFolder as the user's runtime folder.

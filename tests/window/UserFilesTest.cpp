@@ -34,7 +34,6 @@
 #include <iterator>
 #include <memory>
 #include <semaphore>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -429,14 +428,8 @@ TEST_F(TUserFilesTest, ACopyThatLostItsLockLeavesTheLockOfTheOpenCopyWhenItClose
     // The program under the name of this one, which names the user's folders:
     // the copy in this process and the program meet on one database.
     TTempDir bin;
-    const QString program = bin.File(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    const std::pair<QString, QString> links[] = {
-        {QStringLiteral(QUENLAR_PROGRAM), program},
-        {QStringLiteral(QUENLAR_DEMO_CONTENT), bin.File(QStringLiteral("kvapp.dat"))}};
-    for (const auto& [from, to] : links) {
-        const bool linked = ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-        ASSERT_TRUE(linked || QFile::copy(from, to)) << to.toStdString();
-    }
+    const QString program = ProgramCopy(bin.Path(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    ASSERT_FALSE(HasFailure());
     const QProcessEnvironment environment =
         ProgramEnvironment(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     const QString userDb = DKalvorinApp::UserDbFileName();

@@ -1,11 +1,14 @@
 // The window on the screen it opens on. The program itself starts, as a user
-// starts it, on screens of several sizes and display scales (screens of the
-// offscreen platform, which frames a window as a window manager does): at
-// its first start, whose designed size is larger than those screens, and
-// after a window larger than the screen was closed, in each language. The
-// size it opens at is the size it keeps for the next start.
+// starts it, on screens of several sizes and display scales: at its first
+// start, whose designed size is larger than those screens, and after a
+// window larger than the screen was closed, in each language. It does so on
+// the screens of the offscreen platform, which frames a window at once, and
+// on a real X desktop, whose window manager reports the frame only after the
+// window is mapped. The size it opens at is the size it keeps for the next
+// start.
 
 #include "tests/support/QtPrinters.h"
+#include "tests/support/XDesktop.h"
 #include "tests/window/ProgramProcess.h"
 #include "tests/window/WindowTest.h"
 
@@ -13,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtMath>
 #include <optional>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -36,6 +41,74 @@ struct TScreen {
 const TScreen cSmallScreen{"a small screen", {1024, 768}, 1};
 const TScreen cTwiceTheScale{"twice the scale", {1400, 900}, 2};
 const TScreen cOneAndAHalfTheScale{"one and a half times the scale", {1400, 900}, 1.5};
+const TScreen cSmallestScreen{"the smallest screen", {800, 600}, 1};
+const TScreen cSmallScreenAtOneAndAHalf{"a small screen at one and a half times the scale", {1024, 768}, 1.5};
+const TScreen cSmallScreenAtTwice{"a small screen at twice the scale", {1024, 768}, 2};
+
+// A start of the program on a real desktop: its screen (the first of two
+// monitors side by side, where a second is given), in the language chosen
+// before, at its first start or after a window larger than any of the
+// screens was closed.
+struct TDesktopStart {
+    TScreen screen;
+    QSize secondMonitor;
+    const char* language;
+    bool afterLargeWindow;
+};
+
+// What the window manager shows of a window, in device pixels.
+struct TManagedWindow {
+    QString id;
+    QRect client;
+    QRect frame;
+};
+
+// The numbers in xprop's line of a property, "NAME(TYPE) = 1, 2" or
+// "NAME(WINDOW): window id # 0x400010"; none when the property is not set.
+QList<qint64> PropertyNumbers(const QString& aLine)
+{
+    static const QRegularExpression number(QStringLiteral("0x[0-9a-f]+|\\d+"));
+    QList<qint64> numbers;
+    const qsizetype type = aLine.indexOf(u')');
+    if (type < 0)
+        return numbers;
+    for (const QRegularExpressionMatch& match : number.globalMatch(aLine.mid(type)))
+        numbers << match.captured().toLongLong(nullptr, 0);
+    return numbers;
+}
+
+// The work area of the desktop, where windows are meant to lie.
+QRect WorkArea(const TXDesktop& aDesktop)
+{
+    const QList<qint64> area =
+        PropertyNumbers(aDesktop.Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}));
+    return area.size() >= 4 ? QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3])) : QRect();
+}
+
+// The one window the window manager manages, once it has framed it.
+std::optional<TManagedWindow> ManagedWindow(const TXDesktop& aDesktop)
+{
+    const QList<qint64> windows =
+        PropertyNumbers(aDesktop.Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}));
+    if (windows.size() != 1)
+        return std::nullopt;
+    const QString id = QString::number(windows.first());
+    const QList<qint64> frame =
+        PropertyNumbers(aDesktop.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}));
+    const QString info = aDesktop.Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const auto field = [&info](const char* aName) {
+        const QRegularExpression line(QLatin1String(aName) + QStringLiteral(":\\s*(-?\\d+)"));
+        const QRegularExpressionMatch match = line.match(info);
+        return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+    };
+    const auto x = field("Absolute upper-left X"), y = field("Absolute upper-left Y"), width = field("Width"),
+               height = field("Height");
+    if (frame.size() != 4 || !x || !y || !width || !height)
+        return std::nullopt;
+    const QRect client(*x, *y, *width, *height);
+    // _NET_FRAME_EXTENTS: left, right, top, bottom.
+    return TManagedWindow{id, client, client.adjusted(-int(frame[0]), -int(frame[2]), int(frame[1]), int(frame[3]))};
+}
 
 class TWindowFitTest : public TMainWindowTest {
 protected:
@@ -121,6 +194,105 @@ protected:
         EXPECT_GE(saved->height(), screen.height() - 2 * cWidestFrame) << "it takes the room there is";
     }
 
+    // The user database as aStart finds it: the language chosen, and the
+    // size of a large window closed or no size saved at all.
+    void PrepareStart(const TDesktopStart& aStart)
+    {
+        ASSERT_TRUE(QDir(QFileInfo(DKalvorinApp::UserDbFileName()).absolutePath()).removeRecursively());
+        // A first start speaks the content's default language, English.
+        if (!aStart.afterLargeWindow && qstrcmp(aStart.language, "en") == 0)
+            return;
+        CloseLargeWindow(aStart.language);
+        if (!aStart.afterLargeWindow) {
+            UserDb(QStringLiteral("DELETE FROM settings WHERE id IN ('main_width', 'main_height');"));
+            ASSERT_EQ(SavedSize(), std::nullopt);
+        }
+    }
+
+    // Starts the program on a desktop of aStart's screen and expects its
+    // window there; where a second monitor stands beside the screen, the
+    // window is moved onto it, and expected there.
+    void ExpectFrameWithinWorkArea(const TDesktopStart& aStart)
+    {
+        SCOPED_TRACE(std::string(aStart.screen.what) + (aStart.secondMonitor.isEmpty() ? "" : " and a second monitor") +
+                     ", " + aStart.language + (aStart.afterLargeWindow ? ", after a large window" : ", at its first start"));
+        ASSERT_NO_FATAL_FAILURE(PrepareStart(aStart));
+        TTempDir run;
+        const QRect first(QPoint(0, 0), aStart.screen.size);
+        const QRect second(first.topRight() + QPoint(1, 0), aStart.secondMonitor);
+        const TXDesktop desktop(second.isEmpty() ? first.size() : first.united(second).size());
+        if (!second.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(SetMonitors(desktop, first, second));
+        }
+        QProcessEnvironment environment = desktop.Environment(ProgramEnvironment(run.Path()));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(aStart.screen.scale));
+        TProgram program(environment, nullptr, fProgram);
+
+        const std::optional<TManagedWindow> shown = ExpectShownWithin(desktop, program, first, aStart.screen.scale);
+        if (shown && !second.isEmpty()) {
+            SCOPED_TRACE("moved onto the second monitor");
+            desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), shown->id, QString::number(second.left()),
+                                                    QString::number(second.top())});
+            ExpectShownWithin(desktop, program, second, aStart.screen.scale);
+        }
+        EXPECT_TRUE(program.Running()) << "the program runs";
+    }
+
+    // Two monitors side by side on the desktop's one screen, the first of
+    // them the primary one, as RandR tells them to programs.
+    static void SetMonitors(const TXDesktop& aDesktop, const QRect& aFirst, const QRect& aSecond)
+    {
+        // About 96 dots per inch: NAME WIDTH/MM x HEIGHT/MM + X + Y OUTPUT.
+        const auto monitor = [](const QRect& aRect) {
+            return QStringLiteral("%1/%2x%3/%4+%5+%6")
+                .arg(aRect.width())
+                .arg(aRect.width() / 4)
+                .arg(aRect.height())
+                .arg(aRect.height() / 4)
+                .arg(aRect.left())
+                .arg(aRect.top());
+        };
+        for (const auto& [name, rect, output] : {std::tuple{"first", aFirst, "screen"}, std::tuple{"second", aSecond, "none"}})
+            aDesktop.Run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QString::fromLatin1(name), monitor(rect),
+                                                    QString::fromLatin1(output)});
+        ASSERT_EQ(aDesktop.Run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).count(u'\n'), 3)
+            << "two monitors";
+    }
+
+    // Waits until the window manager shows the program's window, frame and
+    // all, within the work area on the monitor anArea, at the size the
+    // program saved (device pixels at aScale times the program's); that
+    // window.
+    std::optional<TManagedWindow> ExpectShownWithin(const TXDesktop& aDesktop, const TProgram& aProgram, const QRect& anArea,
+                                                    double aScale) const
+    {
+        const auto savedAsShown = [aScale](const QSize& aSaved, const QSize& aShown) {
+            const QSize saved = aSaved * aScale;
+            return qAbs(saved.width() - aShown.width()) <= 1 && qAbs(saved.height() - aShown.height()) <= 1;
+        };
+        QRect area;
+        std::optional<QSize> saved;
+        std::optional<TManagedWindow> shown;
+        WaitUntil([&] {
+            area = WorkArea(aDesktop) & anArea;
+            saved = SavedSize();
+            shown = ManagedWindow(aDesktop);
+            return (saved && shown && area.contains(shown->frame) && savedAsShown(*saved, shown->client.size())) ||
+                   !aProgram.Running();
+        });
+        if (!saved || !shown) {
+            ADD_FAILURE() << "no window shown, or no size saved";
+            return std::nullopt;
+        }
+        EXPECT_TRUE(area.contains(shown->frame))
+            << "a frame of " << ::testing::PrintToString(shown->frame) << " in a work area of " << ::testing::PrintToString(area);
+        EXPECT_TRUE(savedAsShown(*saved, shown->client.size()))
+            << "saved " << ::testing::PrintToString(*saved) << ", shown " << ::testing::PrintToString(shown->client);
+        EXPECT_GE(shown->frame.width(), area.width() - cWidestFrame) << "it takes the room there is";
+        EXPECT_GE(shown->frame.height(), area.height() - cWidestFrame) << "it takes the room there is";
+        return shown;
+    }
+
     TTempDir fBin;
     QString fProgram;
 };
@@ -144,6 +316,24 @@ TEST_F(TWindowFitTest, AfterALargeWindowWasClosedTheNextStartOpensWithinTheScree
         CloseLargeWindow(code);
         ExpectOpensWithin(cTwiceTheScale);
     }
+}
+
+// A window manager frames the window after it is mapped: the frame's title
+// bar must not push the bottom of the window off the screen, nor may the
+// window's smallest size (twice as large at twice the scale) be wider than
+// the screen.
+TEST_F(TWindowFitTest, UnderAWindowManagerTheWholeFrameLiesWithinTheWorkArea)
+{
+    if (!XDesktopAvailable())
+        GTEST_SKIP() << "no Xvfb and openbox";
+    const TDesktopStart starts[] = {
+        {cSmallestScreen, {}, "en", false},
+        {cSmallScreen, {800, 600}, "de", true},
+        {cSmallScreenAtOneAndAHalf, {}, "de", false},
+        {cSmallScreenAtTwice, {}, "he", true},
+    };
+    for (const TDesktopStart& start : starts)
+        ExpectFrameWithinWorkArea(start);
 }
 
 }  // namespace

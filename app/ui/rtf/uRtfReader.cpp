@@ -1,5 +1,7 @@
 #include "app/ui/rtf/uRtfReader.h"
 
+#include "foundation/ZorvImageUtils.h"
+
 #include <QColor>
 #include <QImage>
 #include <QTextBlockFormat>
@@ -9,7 +11,6 @@
 #include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
-#include <algorithm>
 
 namespace {
 
@@ -72,11 +73,97 @@ QTextTableFormat TableFormat()
     return format;
 }
 
+// The first reading of the document: the size each table reaches and the
+// pictures that decode. A QTextTable rebuilds its whole grid whenever it
+// gains a row, so the second reading makes each table at its full size.
+class TDocumentSurvey : public TRtfSink {
+public:
+    struct TTableSize {
+        int rows = 0;
+        int columns = 0;
+    };
+
+    void Text(const QString&, const TRtfCharFormat&, const TRtfParagraphFormat& aParagraph) override
+    {
+        Place(aParagraph.InTable);
+    }
+
+    void Picture(const TRtfPicture& aPicture, const TRtfParagraphFormat& aParagraph) override
+    {
+        fPictures.append(Decoded(aPicture));
+        if (!fPictures.constLast().isNull())
+            Place(aParagraph.InTable);
+    }
+
+    void ParagraphEnd(const TRtfParagraphFormat& aParagraph) override { Place(aParagraph.InTable); }
+
+    void CellEnd(const TRtfParagraphFormat&) override
+    {
+        Place(true);
+        fFlow.CellEnd();
+    }
+
+    void RowEnd() override { fFlow.RowEnd(); }
+
+    void DocumentEnd(const TRtfParagraphFormat&) override
+    {
+        if (fFlow.InTable())
+            TableEnded();
+    }
+
+    // In the order the document shows them; a null image for a picture
+    // that does not decode.
+    const QList<QImage>& Pictures() const { return fPictures; }
+    const QList<TTableSize>& TableSizes() const { return fTableSizes; }
+
+private:
+    // A damaged picture is left out, as other readers of RTF do; one past
+    // the bounds of pictures refuses the document.
+    QImage Decoded(const TRtfPicture& aPicture)
+    {
+        try {
+            return fPictureDecoder.Decode(aPicture.Data);
+        } catch (const EZorvImageTooLarge& e) {
+            throw ERtfReadError(e.Message());
+        } catch (const EZorvImageError&) {
+            return {};
+        }
+    }
+
+    void Place(bool aInTable)
+    {
+        const TRtfTableFlow::TStep step = fFlow.Place(aInTable);
+        if (step == TRtfTableFlow::TStep::TableEnded)
+            TableEnded();
+        else if (step == TRtfTableFlow::TStep::TableStarted && fTableSizes.size() == TRtfReader::cMaxTables)
+            throw ERtfReadError(
+                QStringLiteral("The RTF document holds more than %1 tables.").arg(TRtfReader::cMaxTables));
+    }
+
+    void TableEnded()
+    {
+        fCells += qint64(fFlow.Rows()) * fFlow.Columns();
+        if (fCells > TRtfReader::cMaxTableCells)
+            throw ERtfReadError(
+                QStringLiteral("The RTF document's tables hold more than %1 cells.").arg(TRtfReader::cMaxTableCells));
+        fTableSizes.append({fFlow.Rows(), fFlow.Columns()});
+    }
+
+    TRtfTableFlow fFlow;
+    TZorvImageListDecoder fPictureDecoder;
+    QList<QImage> fPictures;
+    QList<TTableSize> fTableSizes;
+    qint64 fCells = 0;
+};
+
 // Writes what the parser reads at the end of the document, or into the table
 // cell the paragraph belongs to.
 class TDocumentBuilder : public TRtfSink {
 public:
-    explicit TDocumentBuilder(QTextDocument& aDocument) : fDocument(aDocument), fCursor(&aDocument) {}
+    TDocumentBuilder(QTextDocument& aDocument, const TDocumentSurvey& aSurvey)
+        : fDocument(aDocument), fSurvey(aSurvey), fCursor(&aDocument)
+    {
+    }
 
     void Text(const QString& aText, const TRtfCharFormat& aChar, const TRtfParagraphFormat& aParagraph) override
     {
@@ -86,8 +173,8 @@ public:
 
     void Picture(const TRtfPicture& aPicture, const TRtfParagraphFormat& aParagraph) override
     {
-        QImage image;
-        if (!image.loadFromData(aPicture.Data, aPicture.Format.constData()))
+        const QImage image = fSurvey.Pictures().value(fPictureIndex++);
+        if (image.isNull())
             return;
         Place(aParagraph.InTable);
         const QUrl name(QStringLiteral("rtf-picture:%1").arg(++fPictureCount));
@@ -112,62 +199,46 @@ public:
     {
         Place(true);
         fCursor.setBlockFormat(BlockFormat(aParagraph));
-        ++fColumn;
-        fPlaced = false;
+        fFlow.CellEnd();
     }
 
-    void RowEnd() override
-    {
-        if (!fTable)
-            return;
-        ++fRow;
-        fColumn = 0;
-        fPlaced = false;
-    }
+    void RowEnd() override { fFlow.RowEnd(); }
 
     void DocumentEnd(const TRtfParagraphFormat& aParagraph) override
     {
-        if (!fTable)
+        if (!fFlow.InTable())
             fCursor.setBlockFormat(BlockFormat(aParagraph));
     }
 
 private:
-    // Moves the cursor to where a paragraph in or outside a table goes:
-    // tables grow by a row after each row end and by columns as cells come.
+    // Moves the cursor to where a paragraph in or outside a table goes.
     void Place(bool aInTable)
     {
-        if (!aInTable) {
-            if (fTable) {
-                fTable = nullptr;
-                fCursor.movePosition(QTextCursor::End);
-            }
+        switch (fFlow.Place(aInTable)) {
+        case TRtfTableFlow::TStep::Stay:
             return;
-        }
-        if (!fTable) {
-            fTable = fCursor.insertTable(1, 1, TableFormat());
-            fRow = 0;
-            fColumn = 0;
-            fPlaced = false;
-        }
-        if (fPlaced)
+        case TRtfTableFlow::TStep::TableEnded:
+            // Not movePosition, which lays out the block it leaves.
+            fCursor.setPosition(fDocument.characterCount() - 1);
             return;
-        if (fRow >= fTable->rows()) {
-            fTable->appendRows(1);
-            fRow = fTable->rows() - 1;
+        case TRtfTableFlow::TStep::TableStarted: {
+            const TDocumentSurvey::TTableSize size = fSurvey.TableSizes().value(fTableIndex++);
+            fTable = fCursor.insertTable(size.rows, size.columns, TableFormat());
+            break;
         }
-        const int column = std::min(fColumn, TRtfReader::cMaxTableColumns - 1);
-        if (column >= fTable->columns())
-            fTable->appendColumns(column - fTable->columns() + 1);
-        fCursor = fTable->cellAt(fRow, column).lastCursorPosition();
-        fPlaced = true;
+        case TRtfTableFlow::TStep::CellEntered:
+            break;
+        }
+        fCursor = fTable->cellAt(fFlow.Row(), fFlow.Column()).lastCursorPosition();
     }
 
     QTextDocument& fDocument;
+    const TDocumentSurvey& fSurvey;
     QTextCursor fCursor;
+    TRtfTableFlow fFlow;
     QTextTable* fTable = nullptr;
-    int fRow = 0;
-    int fColumn = 0;
-    bool fPlaced = false;
+    qsizetype fTableIndex = 0;
+    qsizetype fPictureIndex = 0;
     int fPictureCount = 0;
 };
 
@@ -178,13 +249,22 @@ void TRtfReader::Read(const QByteArray& aRtf, QTextDocument& aDocument)
     const bool undo = aDocument.isUndoRedoEnabled();
     aDocument.setUndoRedoEnabled(false);
     aDocument.clear();
+    // One edit block: the document finds its tables and tells its layout
+    // once, and the cursor no longer lays out its block after each insert,
+    // which made a block of many runs cost the square of its length.
+    QTextCursor edit(&aDocument);
+    edit.beginEditBlock();
     try {
-        TDocumentBuilder builder(aDocument);
+        TDocumentSurvey survey;
+        TRtfParser::Parse(aRtf, survey);
+        TDocumentBuilder builder(aDocument, survey);
         TRtfParser::Parse(aRtf, builder);
     } catch (...) {
+        edit.endEditBlock();
         aDocument.clear();
         aDocument.setUndoRedoEnabled(undo);
         throw;
     }
+    edit.endEditBlock();
     aDocument.setUndoRedoEnabled(undo);
 }
