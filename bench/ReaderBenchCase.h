@@ -27,3 +27,4 @@ struct TReaderBenchCase {
 QList<TReaderBenchCase> RtfReaderCases();
 QList<TReaderBenchCase> PictureReaderCases();
 QList<TReaderBenchCase> PagesJsonReaderCases();
+QList<TReaderBenchCase> StreamReaderCases();

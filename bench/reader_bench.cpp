@@ -23,6 +23,7 @@ QList<TReaderBenchCase> allCases()
     cases += RtfReaderCases();
     cases += PictureReaderCases();
     cases += PagesJsonReaderCases();
+    cases += StreamReaderCases();
     return cases;
 }
 

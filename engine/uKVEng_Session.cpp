@@ -4,7 +4,7 @@
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_ActionController.h"
 #include "engine/uKVEng_Exceptions.h"
-#include "foundation/ZorvFileStream.h"
+#include "engine/uKVEng_FileStream.h"
 #include "foundation/ZorvTextCompare.h"
 #include "foundation/ZorvTranslatedText.h"
 
@@ -259,7 +259,7 @@ std::unique_ptr<DKnowledgeBase> DSession::OpenKnowledgeBase(const QString& fn)
     // A file extension: ASCII letters compared without case.
     if (TZorvTextCompare::AsciiSame(QStringView(fn).right(3), u".kv"))
         return std::make_unique<DKnowledgeBase>();
-    TZorvFileLoadStream stream(fn);
+    TKvFileLoadStream stream(fn);
     return OpenKnowledgeBaseFromStream(stream);
 }
 
@@ -272,13 +272,13 @@ std::unique_ptr<DKnowledgeBase> DSession::OpenKnowledgeBaseFromStream(TStream& a
 
 std::unique_ptr<DKnowledgeBase> DSession::OpenKnowledgeBaseFromCompressedStream(std::unique_ptr<TStream> aStream)
 {
-    TZorvFileLoadStream stream(std::move(aStream));
+    TKvFileLoadStream stream(std::move(aStream));
     return OpenKnowledgeBaseFromStream(stream);
 }
 
 DSession::TKvRuntimeModulePtr DSession::OpenRuntimeModuleFromCompressedStream(std::unique_ptr<TStream> aStream)
 {
-    TZorvFileLoadStream stream(std::move(aStream));
+    TKvFileLoadStream stream(std::move(aStream));
     if (!gRuntimeModuleOpener)
         throw KalvorinRuntimeException(QStringLiteral("No runtime module reader is registered."));
     return gRuntimeModuleOpener(stream);

@@ -130,7 +130,9 @@ public:
 
     // A knowledge base read from a compressed file; a name ending in ".kv"
     // gives a new, empty one without touching the file. Raises EFOpenError
-    // before anything is made when the file cannot be opened.
+    // before anything is made when the file cannot be opened, and
+    // KalvorinStreamReadException past a bound on what a compressed file
+    // inflates to (TKvFileLoadStream).
     static std::unique_ptr<DKnowledgeBase> OpenKnowledgeBase(const QString& fn);
     // A knowledge base read from an uncompressed knowledge-base stream. When
     // the reading fails, the partly read knowledge base is freed at once and

@@ -303,6 +303,11 @@ const QVariant& TDataSet::RowValue(int aRecNo, int aFieldIndex) const
     return fRows[aRecNo - 1][aFieldIndex];
 }
 
+QString TQuery::Describe() const
+{
+    return QStringLiteral("query \"%1\"").arg(ZorvMessageText::Clipped(fSql));
+}
+
 // Connections
 
 std::unique_ptr<TQuery> TDbConnection::NewQuery()
@@ -356,7 +361,8 @@ std::unique_ptr<TDbConnection> TDbConnection::OpenForWriting(const QString& aSql
 void ZorvDataSetsBackEnds::CheckSize(qint64 aRows, qint64 aFields, const QString& aWhat)
 {
     if (aRows * std::max<qint64>(aFields, 1) > kMaxCells)
-        throw EDataSetError(QStringLiteral("%1 holds more than %2 values: too large to read").arg(aWhat).arg(kMaxCells));
+        throw EDataSetError(
+            QStringLiteral("%1 holds more than %2 values: too large to read").arg(aWhat, QString::number(kMaxCells)));
 }
 
 QString ZorvDataSetsBackEnds::QuotedIdentifier(const QString& aName)
@@ -367,5 +373,5 @@ QString ZorvDataSetsBackEnds::QuotedIdentifier(const QString& aName)
 
 void ZorvDataSetsBackEnds::RefuseQuery(const QString& aSql)
 {
-    throw EDataSetError(QStringLiteral("Only a query that reads rows is run: \"%1\"").arg(aSql));
+    throw EDataSetError(QStringLiteral("Only a query that reads rows is run: \"%1\"").arg(ZorvMessageText::Clipped(aSql)));
 }

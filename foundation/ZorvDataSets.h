@@ -168,7 +168,7 @@ public:
     void SetSQL(const QString& aSql) { fSql = aSql; }
 
 protected:
-    QString Describe() const override { return QStringLiteral("query \"") + fSql + u'"'; }
+    QString Describe() const override;
 
 private:
     QString fSql;

@@ -142,10 +142,8 @@ protected:
             // Loads the record, so that the calls below read it from memory.
             if (!DBFReadTuple(dbf.get(), record))
                 throw EDataSetError(QStringLiteral("\"%1\" cannot be read whole: record %2 of %3 is not there%4")
-                                        .arg(path)
-                                        .arg(record + 1)
-                                        .arg(recordCount)
-                                        .arg(library.Reason()));
+                                        .arg(path, QString::number(record + 1), QString::number(recordCount),
+                                             library.Reason()));
             if (DBFIsRecordDeleted(dbf.get(), record))
                 continue;
             TDataRow row;

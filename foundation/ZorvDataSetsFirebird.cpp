@@ -265,7 +265,8 @@ QVariant blobOf(TFbSession& aSession, ISC_QUAD anId, const TColumn& aColumn, con
         if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT)
             break;
         if (bytes.size() + length > kMaxBlobBytes)
-            throw EDataSetError(QStringLiteral("%1 holds a value of more than %2 bytes").arg(aWhat).arg(kMaxBlobBytes));
+            throw EDataSetError(
+                QStringLiteral("%1 holds a value of more than %2 bytes").arg(aWhat, QString::number(kMaxBlobBytes)));
         bytes.append(segment, length);
     }
     return aColumn.subType == kTextBlob ? textOf(bytes, aColumn.charSet) : QVariant(bytes);

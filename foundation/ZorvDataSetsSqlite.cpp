@@ -6,6 +6,7 @@
 
 #include "foundation/ZorvDataSetsBackEnds.h"
 #include "foundation/ZorvFieldText.h"
+#include "foundation/ZorvMessageText.h"
 #include "foundation/ZorvSqlite.h"
 
 #include <QFile>
@@ -281,7 +282,10 @@ public:
     bool CanModify() const override { return fConnection.Writable(); }
 
 protected:
-    QString Describe() const override { return QStringLiteral("table \"%1\"").arg(fTableName); }
+    QString Describe() const override
+    {
+        return QStringLiteral("table \"%1\"").arg(ZorvMessageText::Clipped(fTableName));
+    }
 
     void Load(std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows) override
     {
@@ -290,7 +294,8 @@ protected:
             aRows.clear();
             fRowIds.clear();
             if (!aDb.TableExists(fTableName))
-                throw EDataSetError(QStringLiteral("No table \"%1\" in \"%2\"").arg(fTableName, fConnection.Path()));
+                throw EDataSetError(QStringLiteral("No table \"%1\" in \"%2\"")
+                                        .arg(ZorvMessageText::Clipped(fTableName), fConnection.Path()));
             const bool writable = fConnection.Writable();
             TSqliteStatement select =
                 aDb.Prepare((writable ? QStringLiteral("SELECT _rowid_, * FROM ") : QStringLiteral("SELECT * FROM ")) +

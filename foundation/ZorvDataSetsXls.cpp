@@ -4,6 +4,7 @@
 
 #include "foundation/ZorvDataSetsBackEnds.h"
 #include "foundation/ZorvFieldText.h"
+#include "foundation/ZorvMessageText.h"
 
 #include <QFile>
 #include <QStringList>
@@ -44,7 +45,10 @@ public:
     TXlsSheet(const void* aWorkbook, const QString& aSheetName) : fWorkbook(aWorkbook), fSheetName(aSheetName) {}
 
 protected:
-    QString Describe() const override { return QStringLiteral("worksheet \"%1\"").arg(fSheetName); }
+    QString Describe() const override
+    {
+        return QStringLiteral("worksheet \"%1\"").arg(ZorvMessageText::Clipped(fSheetName));
+    }
 
     void Load(std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows) override
     {
@@ -83,7 +87,8 @@ private:
         }
         const int index = ZorvDataSetsBackEnds::FindSheet(names, fSheetName);
         if (index < 0)
-            throw EDataSetError(QStringLiteral("No worksheet \"%1\" in the workbook").arg(fSheetName));
+            throw EDataSetError(
+                QStringLiteral("No worksheet \"%1\" in the workbook").arg(ZorvMessageText::Clipped(fSheetName)));
         freexl_select_active_worksheet(fWorkbook, static_cast<unsigned short>(index));
     }
 
@@ -113,7 +118,8 @@ std::unique_ptr<TDbConnection> ZorvDataSetsBackEnds::OpenXls(const QString& aPat
     if (result != FREEXL_OK) {
         if (workbook)
             freexl_close(workbook);
-        throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook (code %2)").arg(aPath).arg(result));
+        throw EDataSetError(
+            QStringLiteral("\"%1\" cannot be read as an Excel workbook (code %2)").arg(aPath, QString::number(result)));
     }
     unsigned int protection = 0;
     if (freexl_get_info(workbook, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK && protection == FREEXL_BIFF_OBFUSCATED) {

@@ -332,7 +332,10 @@ public:
     }
 
 protected:
-    QString Describe() const override { return QStringLiteral("worksheet \"%1\"").arg(fSheetName); }
+    QString Describe() const override
+    {
+        return QStringLiteral("worksheet \"%1\"").arg(ZorvMessageText::Clipped(fSheetName));
+    }
     void Load(std::vector<TFieldDef>& aDefs, std::vector<TDataRow>& aRows) override;
 
 private:

@@ -292,8 +292,8 @@ TPartReader::~TPartReader()
 void TPartReader::Fail(const QString& aReason) const
 {
     throw EDataSetError(QStringLiteral("\"%1\" cannot be read as an Excel workbook: %2 %3 (line %4)")
-                            .arg(fArchive.Name(), ZorvMessageText::Clipped(fPart), aReason)
-                            .arg(fCurrent.line));
+                            .arg(fArchive.Name(), ZorvMessageText::Clipped(fPart), aReason,
+                                 QString::number(fCurrent.line)));
 }
 
 // Expat runs ahead of the reader by at most a chunk of input or
@@ -325,11 +325,24 @@ void TPartReader::Feed()
         Fail(fAbortReason.isEmpty() ? QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(fParser))) : fAbortReason);
     }
     // All expat could take is taken: what it holds back is one unfinished
-    // piece of markup.
+    // piece of markup. One it finished is measured as it is handed on.
     if (result == XML_STATUS_OK && fFed - fConsumed > kMaxMarkupBytes) {
         fCurrent.line = qint64(XML_GetCurrentLineNumber(fParser));
-        Fail(QStringLiteral("holds a piece of markup longer than %1 MB").arg(kMaxMarkupBytes >> 20));
+        Fail(MarkupTooLong());
     }
+}
+
+QString TPartReader::MarkupTooLong()
+{
+    return QStringLiteral("holds a piece of markup longer than %1 MB").arg(kMaxMarkupBytes >> 20);
+}
+
+bool TPartReader::MarkupFits()
+{
+    if (XML_GetCurrentByteCount(fParser) <= kMaxMarkupBytes)
+        return true;
+    Abort(MarkupTooLong());
+    return false;
 }
 
 TPartReader::TKind TPartReader::ReadNext()
@@ -392,6 +405,8 @@ void TPartReader::OnStart(void* aReader, const char* aName, const char** anAttri
 {
     auto* reader = static_cast<TPartReader*>(aReader);
     try {
+        if (!reader->MarkupFits())
+            return;
         // Expat holds every open element: a nesting no writer makes ends
         // the parse at once.
         if (++reader->fDepth > kMaxDepth) {
@@ -416,6 +431,8 @@ void TPartReader::OnEnd(void* aReader, const char* aName)
 {
     auto* reader = static_cast<TPartReader*>(aReader);
     --reader->fDepth;
+    if (!reader->MarkupFits())
+        return;
     try {
         const char* name = localName(aName);
         reader->Push(TEvent{TKind::End, reader->Keep(name, qsizetype(std::strlen(name))), 0, 0, 0});
@@ -438,7 +455,9 @@ void TPartReader::OnText(void* aReader, const char* aText, int aLength)
 // a workbook needs; they only mark how far expat has come.
 void TPartReader::OnOther(void* aReader, const char*, int)
 {
-    static_cast<TPartReader*>(aReader)->MarkProgress();
+    auto* reader = static_cast<TPartReader*>(aReader);
+    if (reader->MarkupFits())
+        reader->MarkProgress();
 }
 
 // No workbook part declares a document type; one that does could define

@@ -141,6 +141,10 @@ private:
     TSpan Keep(const char* aBytes, qsizetype aSize);
     void Push(const TEvent& anEvent);
     void MarkProgress();
+    // False, ending the parse, when the piece of markup expat hands on is
+    // longer than kMaxMarkupBytes.
+    bool MarkupFits();
+    static QString MarkupTooLong();
     void Abort(const QString& aReason);
     static void OnStart(void* aReader, const char* aName, const char** anAttributes);
     static void OnEnd(void* aReader, const char* aName);

@@ -202,6 +202,20 @@ qint64 TZorvFileLoadStream::Read(void* aBuffer, qint64 aCount)
 
 qint64 TZorvFileLoadStream::Write(const void*, qint64) { return 0; }
 
+void TZorvFileLoadStream::CheckRunBytes(qint64 aBytes) const
+{
+    if (aBytes > kMaxInflatedRunBytes) {
+        RefuseBound(QStringLiteral("The compressed data holds a run of more than %1 MB (a text of more than %2 M "
+                                   "characters), the most one may take.")
+                        .arg(QString::number(kMaxInflatedRunBytes >> 20), QString::number(kMaxInflatedRunBytes >> 21)));
+    }
+}
+
+void TZorvFileLoadStream::RefuseBound(const QString& aReason) const
+{
+    throw EZDecompressionError(aReason);
+}
+
 void TZorvFileLoadStream::SetPosition(qint64 aPosition)
 {
     if (aPosition < Position())
@@ -250,7 +264,12 @@ bool TZorvFileLoadStream::FillOutput()
         else if (code != Z_OK && code != Z_BUF_ERROR)
             throw EZDecompressionError(QStringLiteral("Decompression error: %1").arg(zlibMessage(z, code)));
     }
-    fReadEnd = fOutputStart + (kBufferBytes - z.avail_out);
+    const qint64 produced = kBufferBytes - z.avail_out;
+    if (fOutputBase + produced > kMaxInflatedBytes) {
+        RefuseBound(QStringLiteral("The compressed data inflates to more than %1 MB, the most it may hold.")
+                        .arg(kMaxInflatedBytes >> 20));
+    }
+    fReadEnd = fOutputStart + produced;
     return fReadEnd > fReadAt;
 }
 

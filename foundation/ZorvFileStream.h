@@ -13,7 +13,11 @@
 // TZorvFileLoadStream decompresses a file, or a stream it is handed and then
 // owns. Its size is unknown (-1). Data that is not zlib raises
 // EZDecompressionError on the first read that meets it; data that ends early
-// gives a short read, which the primitives raise as EReadError.
+// gives a short read, which the primitives raise as EReadError. A few bytes
+// of deflated data can stand for gigabytes, and readers build objects of
+// all they inflate: data that inflates past kMaxInflatedBytes, or holds a
+// counted run (a text, a document, a picture) longer than
+// kMaxInflatedRunBytes, is refused as it is met, through RefuseBound.
 
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvStream.h"
@@ -28,7 +32,8 @@ public:
     using Exception::Exception;
 };
 
-// The bytes being decompressed are not valid zlib data.
+// The bytes being decompressed are not valid zlib data, or inflate past a
+// bound of the load stream.
 class EZDecompressionError : public Exception {
 public:
     using Exception::Exception;
@@ -72,6 +77,11 @@ private:
 
 class TZorvFileLoadStream : public TStream {
 public:
+    // Far above the largest knowledge base of 10^6 nodes (about 110 MB).
+    static constexpr qint64 kMaxInflatedBytes = qint64(512) << 20;
+    // A text of 32 M characters; as much as a picture the image readers take.
+    static constexpr qint64 kMaxInflatedRunBytes = qint64(64) << 20;
+
     // Raises EFOpenError when the file cannot be opened.
     explicit TZorvFileLoadStream(const QString& fn);
     // Decompresses from the stream's current position; takes ownership.
@@ -85,6 +95,12 @@ public:
     // Forward by decompressing and dropping; backward by starting over.
     void SetPosition(qint64 aPosition) override;
     qint64 Size() const override { return -1; }
+
+protected:
+    void CheckRunBytes(qint64 aBytes) const override;
+    // Raises EZDecompressionError with aReason; a reader that has an
+    // exception of its own for bad files raises that instead.
+    [[noreturn]] virtual void RefuseBound(const QString& aReason) const;
 
 private:
     struct TInflater;

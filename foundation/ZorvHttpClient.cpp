@@ -190,10 +190,10 @@ QByteArray TZorvHttpClient::Perform(const QString& aUrl)
     // libcurl refuses an announced size above the limit before it reads the body.
     if (reply.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
         throw EZorvHttpReplyTooLarge(
-            QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(url).arg(kMaxReplyBytes));
+            QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(url, QString::number(kMaxReplyBytes)));
     // A redirect that is not followed is no answer either.
     if ((code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR) && (status < 200 || status >= 300))
-        throw EZorvHttpError(QStringLiteral("HTTP request to %1 failed with status %2.").arg(url).arg(status));
+        throw EZorvHttpError(QStringLiteral("HTTP request to %1 failed with status %2.").arg(url, QString::number(status)));
     if (code != CURLE_OK)
         throw EZorvHttpError(QStringLiteral("HTTP request to %1 failed: %2").arg(url, curl.ErrorText(code)));
     return reply.Body;

@@ -108,7 +108,7 @@ QString serverUrl(const TZorvMailAccount& anAccount)
 {
     const bool ipv6 = anAccount.Host.contains(u':') && !anAccount.Host.startsWith(u'[');
     const QString host = ipv6 ? u'[' + anAccount.Host + u']' : anAccount.Host;
-    return QStringLiteral("smtp://%1:%2").arg(host).arg(anAccount.Port);
+    return QStringLiteral("smtp://%1:%2").arg(host, QString::number(anAccount.Port));
 }
 
 }  // namespace

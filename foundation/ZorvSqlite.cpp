@@ -1,5 +1,6 @@
 #include "foundation/ZorvSqlite.h"
 
+#include "foundation/ZorvMessageText.h"
 #include "foundation/ZorvSqliteVfs.h"
 
 #include <QFile>
@@ -307,10 +308,10 @@ TSqliteStatement TSqliteDatabase::Prepare(const QString& aSql) const
     qsizetype next = 0;
     TSqliteStatement statement(fDb, prepareAt(fDb, aSql, 0, next));
     if (!statement.fStatement)
-        throw ESqliteError(QStringLiteral("No SQL statement in \"%1\"").arg(aSql));
+        throw ESqliteError(QStringLiteral("No SQL statement in \"%1\"").arg(ZorvMessageText::Clipped(aSql)));
     qsizetype after = 0;
     if (TSqliteStatement more(fDb, prepareAt(fDb, aSql, next, after)); more.fStatement)
-        throw ESqliteError(QStringLiteral("More than one SQL statement in \"%1\"").arg(aSql));
+        throw ESqliteError(QStringLiteral("More than one SQL statement in \"%1\"").arg(ZorvMessageText::Clipped(aSql)));
     return statement;
 }
 

@@ -104,6 +104,7 @@ QByteArray TStream::ReadCounted(qint32 aCount, int aUnitSize)
         ReadBuffer(bytes.data(), total);
         return bytes;
     }
+    CheckRunBytes(total);
     QByteArray bytes;
     while (bytes.size() < total) {
         const qint64 step = std::min(kChunkBytes, total - bytes.size());
@@ -133,6 +134,8 @@ QString TStream::ReadString()
     const qint64 left = BytesLeft();
     if (left >= 0 && bytes > left)
         throw EReadError();
+    if (left < 0)
+        CheckRunBytes(bytes);
     const qint64 step = left >= 0 ? bytes : kChunkBytes;
     QString s;
     for (qint64 done = 0; done < bytes; done += step) {

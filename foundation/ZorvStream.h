@@ -10,7 +10,8 @@
 //
 // Readers treat the bytes as hostile: a count is checked against the bytes
 // left before anything is allocated, and where the size of a stream is not
-// known, long runs are read in bounded chunks.
+// known, against the longest run the stream allows, and long runs are read
+// in bounded chunks.
 //
 // A stream may lend the bytes it holds next (a window): the primitives then
 // read straight from them, and call the stream only when the window runs out.
@@ -95,6 +96,11 @@ public:
 
 protected:
     TStream() = default;
+
+    // Before a counted run (a text, bytes) of aBytes is read from a stream
+    // that cannot tell its size: a stream that bounds its runs refuses a
+    // longer one here, before anything is allocated for it.
+    virtual void CheckRunBytes(qint64) const {}
 
     // The window: the bytes the stream would read next, in place, or none.
     // A stream that lends one keeps its own position in step with fReadAt.

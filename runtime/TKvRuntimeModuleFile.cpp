@@ -3,6 +3,7 @@
 
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_Exceptions.h"
+#include "engine/uKVEng_FileStream.h"
 #include "foundation/ZorvFileStream.h"
 #include "foundation/ZorvImageList.h"
 #include "foundation/ZorvIniFiles.h"
@@ -87,7 +88,7 @@ void TKvRuntimeModule::SaveToFile(TStream& aStream)
 
 void TKvRuntimeModule::LoadFromFile(const QString& fn)
 {
-    TZorvFileLoadStream stream(fn);
+    TKvFileLoadStream stream(fn);
     LoadFromFile(stream, fn);
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/ZorvStream.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/engine/KbSamples.h"
+#include "tests/support/HugeText.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/TempDir.h"
 
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QtEndian>
+#include <functional>
 
 namespace {
 
@@ -103,6 +105,12 @@ QByteArray utf16(const QString& s)
     return bytes;
 }
 
+QByteArray fileBytes(const QString& aFileName)
+{
+    QFile file(aFileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The id record of a topic as it opens: class id and name.
 QByteArray idRecordStart(qint32 aClassID, const QString& aName)
 {
@@ -187,6 +195,45 @@ TEST_F(DKnowledgeBaseStreamTest, CompressedFilesHoldTheSameStream)
                  EZDecompressionError);
     EXPECT_EQ(DSession::KbCount(), 1);
     addToCorpus(QStringLiteral("every_kind.kbz"), bytes);
+}
+
+// A compressed file of a few hundred kB can inflate to hundreds of MB: a
+// topic's hint as long as the longest text is read, and one a character
+// longer is refused at its count, from a file and from a compressed stream
+// alike, before the reader holds it.
+TEST_F(DKnowledgeBaseStreamTest, ACompressedFileHoldsNoTextPastTheBound)
+{
+    const TTempDir dir;
+    const QString marker = QStringLiteral("the hint");
+    const QByteArray plain = [&] {
+        DKnowledgeBase kb;
+        auto* goal = new DGoalNode(&kb, QStringLiteral("goal"));
+        kb.AddTopic(goal);
+        goal->SetHint(marker);
+        return SavedStream(kb);
+    }();
+    const qint64 longest = TZorvFileLoadStream::kMaxInflatedRunBytes / 2;
+    const QString file = dir.File(QStringLiteral("hint.kb"));
+
+    WriteWithHugeText(file, plain, marker, longest);
+    EXPECT_EQ(DSession::OpenKnowledgeBase(file)->GetGoal(0)->GetHint(), QString(longest, QChar(0)));
+
+    WriteWithHugeText(file, plain, marker, longest + 1);
+    const QString refusal = "The compressed data holds a run of more than 64 MB (a text of more than 32 M characters), "
+                            "the most one may take.";
+    const std::function<void()> reads[] = {
+        [&] { DSession::OpenKnowledgeBase(file); },
+        [&] { DSession::OpenKnowledgeBaseFromCompressedStream(std::make_unique<TMemoryStream>(fileBytes(file))); },
+    };
+    for (const auto& read : reads) {
+        try {
+            read();
+            ADD_FAILURE() << "read";
+        } catch (const KalvorinStreamReadException& e) {
+            EXPECT_EQ(e.Message(), refusal);
+        }
+        ExpectCleanSession("after the refusal");
+    }
 }
 
 TEST_F(DKnowledgeBaseStreamTest, AChangeAddsABranchToTheIdentity)

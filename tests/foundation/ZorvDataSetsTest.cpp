@@ -1,6 +1,7 @@
 #include "foundation/ZorvDataSets.h"
 #include "foundation/ZorvDataSetsBackEnds.h"
 #include "foundation/ZorvDbUtils.h"
+#include "foundation/ZorvMessageText.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/OracleServer.h"
 #include "tests/support/QtPrinters.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -475,6 +477,81 @@ TEST_F(DataSets, KindsWithoutAReaderFailWithAClearMessage)
         {dbtSqlite, "missing.db", "does not exist"},
         {dbtExcel, "survey.sqlite", "Excel"},
     });
+}
+
+// A message that names a file and an outside text it refused quotes both
+// as they are, also where they hold "%1": nothing of one stands in a
+// placeholder of the other.
+TEST_F(DataSets, MessagesQuoteNamesAndCellsAsTheyAre)
+{
+    const TOracleResult workbook = RunOracle("xlsx_books.py", {"percent", dir.File("sales%1.xlsx")});
+    ASSERT_EQ(workbook.exitCode, 0) << workbook.errors.toStdString();
+    QFile::copy(sqlite, dir.File("sales%1.xls"));
+    QJsonObject roads{{"fields", QJsonArray{QJsonArray{"NAME", "C", 12, 0}}},
+                      {"rows", QJsonArray{QJsonArray{"Main street"}, QJsonArray{"Byway"}}},
+                      {"promised", 5}};
+    const TOracleResult table = RunOracle("dbf_write.py", {dir.File("roads%1.dbf")}, QJsonDocument(roads).toJson());
+    ASSERT_EQ(table.exitCode, 0) << table.errors.toStdString();
+    const struct {
+        std::function<void()> open;
+        QString file;
+        QString reason;
+    } cases[] = {
+        {[&] { TDbConnection::OpenReadOnly(dbtExcel, dir.File("sales%1.xlsx"))->NewTable("Percent")->Open(); },
+         "sales%1.xlsx", "cannot be read as an Excel workbook: xl/worksheets/sheet1.xml holds a number that cannot "
+                         "be read: \"%1\" (line 1)"},
+        {[&] { TDbConnection::OpenReadOnly(dbtExcel, dir.File("sales%1.xls"))->NewTable("towns")->Open(); },
+         "sales%1.xls", "cannot be read as an Excel workbook (code "},
+        {[&] { NewDbfTable(dir.Path(), "roads%1.dbf")->Open(); }, "roads%1.dbf",
+         "cannot be read whole: record 3 of 5 is not there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        try {
+            c.open();
+            ADD_FAILURE() << "read";
+        } catch (const EDataSetError& e) {
+            EXPECT_TRUE(e.Message().startsWith(u'"' + dir.File(c.file) + QStringLiteral("\" ") + c.reason))
+                << e.Message().toStdString();
+        }
+    }
+}
+
+// An outside text a message names is quoted up to its first 64 characters:
+// a sheet or table that is not there, and a query refused for holding more
+// than one statement, each named by a text of 100,000 characters.
+TEST_F(DataSets, MessagesQuoteLongNamesAndQueriesClipped)
+{
+    QFile::copy(QStringLiteral(QUENLAR_FIXTURES_DIR "/datalinks/towns.xls"), dir.File("towns.xls"));
+    const QString name(100'000, u'n');
+    const QString query = QStringLiteral("select 1; select '%1'").arg(name);
+    const QString clippedName = ZorvMessageText::Clipped(name);
+    const QString clippedQuery = ZorvMessageText::Clipped(query);
+    const struct {
+        std::function<void()> open;
+        QString refusal;
+    } cases[] = {
+        {[&] { TDbConnection::OpenReadOnly(dbtExcel, dir.File("towns.xls"))->NewTable(name)->Open(); },
+         "No worksheet \"" + clippedName + "\" in the workbook"},
+        {[&] { OpenTable(name); }, "No table \"" + clippedName + "\" in \""},
+        {[&] {
+             OpenTable("towns");
+             auto refused = connection->NewQuery();
+             refused->SetSQL(query);
+             refused->Open();
+         },
+         "query \"" + clippedQuery + "\": More than one SQL statement in \"" + clippedQuery + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        try {
+            c.open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDataSetError& e) {
+            EXPECT_TRUE(e.Message().startsWith(c.refusal)) << e.Message().left(300).toStdString();
+            EXPECT_LT(e.Message().size(), 400);
+        }
+    }
 }
 
 // Firebird databases made by isql-fb: a table of every kind of field, a

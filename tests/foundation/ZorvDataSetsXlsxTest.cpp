@@ -227,9 +227,10 @@ TEST_F(XlsxWorkbooks, BothKindsOfWorkbookFindSheetsAlike)
 // cell may hold is read, in the table of shared strings and inline alike,
 // and one a character longer is refused naming that length; a worksheet
 // that inflates past the bound of a part, or holds a piece of markup (a
-// comment) longer than expat may hold back, is refused naming the bound; and
-// of a table of shared strings the sheet mostly leaves unused, the strings
-// it uses are read.
+// comment) longer than expat may hold back, is refused naming the bound; a
+// cell's tag as long as that bound is read, and one a byte longer refused;
+// and of a table of shared strings the sheet mostly leaves unused, the
+// strings it uses are read.
 TEST_F(XlsxWorkbooks, TextsAndPartsStayWithinTheirBounds)
 {
     ExpectSheets(Write("unused_strings", "unused.xlsx", 20'000));
@@ -244,6 +245,8 @@ TEST_F(XlsxWorkbooks, TextsAndPartsStayWithinTheirBounds)
         {"bomb", 260, "bomb.xlsx",
          {{"Bomb", "xl/worksheets/sheet1.xml is larger than 256 MB"},
           {"Markup", "xl/worksheets/sheet2.xml holds a piece of markup longer than 1 MB"}}},
+        {"long_tag", 1'048'576, "tag.xlsx",
+         {{"Tag longer", "xl/worksheets/sheet2.xml holds a piece of markup longer than 1 MB"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,9 +192,59 @@ TEST(ZorvFileStream, TruncatedOrForgedDataRaisesReadErrors)
     QByteArray buffer(5000, Qt::Uninitialized);
     EXPECT_THROW(truncated->ReadBuffer(buffer.data(), buffer.size()), EReadError);
 
-    // A string count of 2^31-1 units over a few bytes: read in bounded chunks.
-    auto forged = loadStreamOver(pythonZlib({"deflate", "9"}, QByteArray::fromHex("ffffff7f41004200")));
+    // A string count of the longest text over a few bytes: read in bounded
+    // chunks, until the bytes run out.
+    auto forged = loadStreamOver(pythonZlib({"deflate", "9"}, QByteArray::fromHex("0000000241004200")));
     EXPECT_THROW(forged->ReadString(), EReadError);
+}
+
+// A few bytes of deflated data can stand for gigabytes: data a byte longer
+// than the bound is read up to its last piece and refused as it passes the
+// bound, and a text, or a run of bytes, one unit longer than the longest one
+// is refused at its count, before anything is read for it.
+TEST(ZorvFileStream, InflatedDataStaysWithinItsBounds)
+{
+    const qint64 most = TZorvFileLoadStream::kMaxInflatedBytes;
+    auto larger = loadStreamOver(pythonZlib({"zeros", QString::number(most + 1)}, {}));
+    const qint64 lastPiece = most - (1 << 20);
+    larger->SetPosition(lastPiece);
+    EXPECT_EQ(larger->Position(), lastPiece);
+    try {
+        larger->SetPosition(most + 1);
+        ADD_FAILURE() << "inflated past the bound";
+    } catch (const EZDecompressionError& e) {
+        EXPECT_EQ(e.Message(), "The compressed data inflates to more than 512 MB, the most it may hold.");
+    }
+
+    const QString tooLong = "The compressed data holds a run of more than 64 MB (a text of more than 32 M characters), "
+                            "the most one may take.";
+    const std::function<void(TStream&)> readText = [](TStream& aStream) { aStream.ReadString(); };
+    const std::function<void(TStream&)> readAnsiText = [](TStream& aStream) { aStream.ReadAnsiString(); };
+    const std::function<void(TStream&)> readBytes = [](TStream& aStream) { aStream.ReadTBytes(aStream.ReadInt()); };
+    const struct {
+        const char* count;
+        QList<std::function<void(TStream&)>> reads;
+    } runs[] = {
+        {"01000002", {readText}},
+        {"01000004", {readAnsiText, readBytes}},
+    };
+    const TTempDir dir;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.count);
+        const QString file = dir.File(QStringLiteral("forged.dat"));
+        save(file, QByteArray::fromHex(run.count) + "AB", false);
+        const QByteArray bytes = fileBytes(file);
+        for (const auto& read : run.reads) {
+            auto forged = loadStreamOver(bytes);
+            try {
+                read(*forged);
+                ADD_FAILURE() << "read";
+            } catch (const EZDecompressionError& e) {
+                EXPECT_EQ(e.Message(), tooLong);
+            }
+            EXPECT_EQ(forged->Position(), 4) << "nothing read after the count";
+        }
+    }
 }
 
 TEST(ZorvFileStream, MissingFilesRaiseOpenErrors)

@@ -49,6 +49,11 @@ ever held whole, each taking an optional SIZE:
   type and a cell reference of SIZE letters; no table is expected of them.
 - many_names: a sheet "Names" of one field "name", holding after its rows
   SIZE empty elements (default 1,000,000), each of another name.
+- long_tag: a sheet "Tag", a field "name" over one row whose cell's start
+  tag is SIZE bytes long (default 1,048,576), and after it the sheet "Tag
+  longer", the same with a tag a byte longer, which no table is expected of.
+- percent: a sheet "Percent" of one field "name" over one row whose number
+  cell holds "%1", which cannot be read; no table is expected.
 """
 
 import datetime
@@ -413,6 +418,21 @@ def case_many_names(path, size=1000000):
 
     write_parts(path, [("Names", worksheet(ONE_NAME, elements()))])
     return {"Names": table(["name"], ["text"], [])}
+
+
+def case_long_tag(path, size=1 << 20):
+    def sheet(length):
+        start, end = '<c r="A2" t="inlineStr" z="', '">'
+        tag = start + "x" * (length - len(start) - len(end)) + end
+        return worksheet(ONE_NAME + ['<row r="2">%s<is><t>tagged</t></is></c></row>' % tag])
+
+    write_parts(path, [("Tag", sheet(size)), ("Tag longer", sheet(size + 1))])
+    return {"Tag": table(["name"], ["text"], [["tagged"]])}
+
+
+def case_percent(path):
+    write_parts(path, [("Percent", worksheet(ONE_NAME + ['<row r="2"><c r="A2"><v>%1</v></c></row>']))])
+    return {}
 
 
 def main():

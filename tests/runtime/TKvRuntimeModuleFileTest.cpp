@@ -11,12 +11,14 @@
 #include "runtime/TKvRuntimeModule.h"
 #include "tests/runtime/RuntimeTest.h"
 #include "tests/support/ExternalTools.h"
+#include "tests/support/HugeText.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <functional>
 
 namespace {
 
@@ -220,6 +222,33 @@ TEST_F(RuntimeModuleFile, AnUnknownSectionTypeIsAClearErrorAndLeavesNoModule)
     EXPECT_EQ(module->DataItemCount(), 3);
     module->SetSection(0, new TKvRuntimeSummarySection(module.get()));
     EXPECT_EQ(module->SectionCount(), 2) << "upkeep runs again after the failed read";
+}
+
+// A module file of a few hundred kB can inflate to hundreds of MB: a text
+// tag one character longer than the longest text is refused at its count,
+// whichever way the file is read, and leaves no module.
+TEST_F(RuntimeModuleFile, AModuleFileHoldsNoTextPastTheBound)
+{
+    const QString marker = QStringLiteral("the page");
+    module->textTags().SetDefaultTag(QStringLiteral("XHTML_PAGE_MESSAGE"), marker, QString());
+    TMemoryStream content;
+    module->SaveToFile(content);
+    WriteWithHugeText(file, content.Data(), marker, TZorvFileLoadStream::kMaxInflatedRunBytes / 2 + 1);
+    const std::function<void()> reads[] = {
+        [&] { TKvRuntimeModule read(file); },
+        [&] { DSession::OpenRuntimeModuleFromCompressedStream(std::make_unique<TMemoryStream>(fileBytes(file))); },
+    };
+    for (const auto& read : reads) {
+        try {
+            read();
+            ADD_FAILURE() << "read";
+        } catch (const KalvorinStreamReadException& e) {
+            EXPECT_EQ(e.Message(), "The compressed data holds a run of more than 64 MB (a text of more than 32 M "
+                                   "characters), the most one may take.");
+        }
+        EXPECT_EQ(DSession::KbCount(), 1) << "only the sample's knowledge base is open";
+        EXPECT_FALSE(DSession::gReading);
+    }
 }
 
 TEST_F(RuntimeModuleFile, LegacyPicturesBecomeImageTagsAndAreWrittenBackAsTags)
