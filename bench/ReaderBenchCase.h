@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 
 struct TReaderBenchCase {
@@ -22,6 +23,13 @@ struct TReaderBenchCase {
     // reader's refusal ("refused: " and its message).
     std::function<QString(const QByteArray& aInput)> read;
 };
+
+// For the cases that read through the engine: a folder of the child's own as
+// the user's home (inputs may be written there, and a module that is freed
+// writes its session file there), then the user's formats, the engine
+// session and the runtime module's opener.
+const QTemporaryDir& ReaderBenchHome();
+void StartReaderBenchSession();
 
 // The cases of each reader, in files of their own beside the bench.
 QList<TReaderBenchCase> RtfReaderCases();

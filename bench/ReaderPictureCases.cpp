@@ -11,12 +11,10 @@
 //   decode, so their smoke runs read lists of none.
 
 #include "app/KvBitmaps.h"
-#include "bench/BenchTools.h"
 #include "bench/ReaderBenchCase.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvExceptions.h"
-#include "foundation/ZorvFormatSettings.h"
 #include "foundation/ZorvImageList.h"
 #include "foundation/ZorvRuntimeDatabase.h"
 #include "foundation/ZorvStream.h"
@@ -118,17 +116,6 @@ QByteArray iconBlob(qint64 aCopies, TPicture aPicture)
     return stream.Data();
 }
 
-// The engine session with the runtime's opener, its session files in a
-// folder of the run's own.
-void startRuntime()
-{
-    static QTemporaryDir home;
-    UseHomeOfTheRun(home);
-    TFormatSettings::InitUser();
-    DSession::Init();
-    TKvRuntimeModule::RegisterWithSession();
-}
-
 QByteArray zlibPacked(const QByteArray& aBytes)
 {
     uLongf size = compressBound(uLong(aBytes.size()));
@@ -143,7 +130,7 @@ QByteArray zlibPacked(const QByteArray& aBytes)
 // the large PNG.
 QByteArray moduleFile(qint64 aCopies)
 {
-    startRuntime();
+    StartReaderBenchSession();
     DKnowledgeBase kb;
     TKvRuntimeModule module(&kb);
     TMemoryStream stream;

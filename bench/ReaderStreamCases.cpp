@@ -2,7 +2,6 @@
 // a few hundred kB whose one text is a run of NUL characters inflates to
 // hundreds of MB.
 
-#include "bench/BenchTools.h"
 #include "bench/ReaderBenchCase.h"
 #include "engine/core/DGoalNode.h"
 #include "engine/core/DKnowledgeBase.h"
@@ -12,31 +11,15 @@
 #include "runtime/TKvRuntimeModule.h"
 #include "tests/support/HugeText.h"
 
-#include <QTemporaryDir>
 
 namespace {
 
 // Stands for the huge text in the stream written around it.
 const QString kMarker = QStringLiteral("\1huge text\1");
 
-// The inputs are written in the run's own home, and a module the case
-// frees writes its session file there.
-const QTemporaryDir& homeOfTheRun()
-{
-    static const QTemporaryDir home;
-    return home;
-}
-
-void startSession()
-{
-    UseHomeOfTheRun(homeOfTheRun());
-    DSession::Init();
-    TKvRuntimeModule::RegisterWithSession();
-}
-
 QByteArray compressedWithHugeText(const QByteArray& aPlain, qint64 aLength)
 {
-    const QString file = homeOfTheRun().filePath(QStringLiteral("huge.kvr"));
+    const QString file = ReaderBenchHome().filePath(QStringLiteral("huge.kvr"));
     WriteWithHugeText(file, aPlain, kMarker, aLength);
     QFile written(file);
     return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
@@ -44,7 +27,7 @@ QByteArray compressedWithHugeText(const QByteArray& aPlain, qint64 aLength)
 
 QByteArray knowledgeBaseWithHugeHint(qint64 aLength)
 {
-    startSession();
+    StartReaderBenchSession();
     DKnowledgeBase kb;
     auto* goal = new DGoalNode(&kb, QStringLiteral("goal"));
     kb.AddTopic(goal);
@@ -67,7 +50,7 @@ QString readKnowledgeBase(const QByteArray& aInput)
 
 QByteArray moduleWithHugeTag(qint64 aLength)
 {
-    startSession();
+    StartReaderBenchSession();
     DKnowledgeBase kb;
     kb.AddTopic(new DGoalNode(&kb, QStringLiteral("goal")));
     TKvRuntimeModule module(&kb);

@@ -10,6 +10,9 @@
 
 #include "bench/BenchTools.h"
 #include "bench/ReaderBenchCase.h"
+#include "engine/uKVEng_Session.h"
+#include "foundation/ZorvFormatSettings.h"
+#include "runtime/TKvRuntimeModule.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -80,6 +83,20 @@ QList<TRun> runsAsked(const QList<TReaderBenchCase>& aCases, const QStringList& 
 }
 
 }  // namespace
+
+const QTemporaryDir& ReaderBenchHome()
+{
+    static const QTemporaryDir home;
+    return home;
+}
+
+void StartReaderBenchSession()
+{
+    UseHomeOfTheRun(ReaderBenchHome());
+    TFormatSettings::InitUser();
+    DSession::Init();
+    TKvRuntimeModule::RegisterWithSession();
+}
 
 int main(int argc, char** argv)
 {
