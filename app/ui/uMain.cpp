@@ -310,7 +310,12 @@ void TformMain::WarnWhenUnsaved()
                                        "is kept when you close the program."));
         break;
     }
-    TMessageBoxes::Show(this, TMessageKind::Warning, TMessageText::WithPath(words, DKalvorinApp::UserDbFileName()));
+    TellAboutUserDb(TMessageKind::Warning, words);
+}
+
+void TformMain::TellAboutUserDb(TMessageKind aKind, const QString& aWords)
+{
+    TMessageBoxes::Show(this, aKind, TMessageText::WithPath(aWords, DKalvorinApp::UserDbFileName()));
 }
 
 void TformMain::WarnWhenNoWebFolder()
@@ -329,13 +334,11 @@ void TformMain::WarnWhenHeld()
     if (fUserDbHeldShown || fApp->UserDbHeldForMs() < cHeldToldAfterMs)
         return;
     fUserDbHeldShown = true;
-    TMessageBoxes::Show(
-        this, TMessageKind::Warning,
-        TMessageText::WithPath(Caption(QStringLiteral("TformMain.msgUserDbHeld"),
-                                       QStringLiteral("Another program holds the file \"%1\", which keeps your settings "
-                                                      "and answers. You can go on: your answers are kept, and written "
-                                                      "to the file as soon as that program lets go of it.")),
-                               DKalvorinApp::UserDbFileName()));
+    TellAboutUserDb(TMessageKind::Warning,
+                    Caption(QStringLiteral("TformMain.msgUserDbHeld"),
+                            QStringLiteral("Another program holds the file \"%1\", which keeps your settings and "
+                                           "answers. You can go on: your answers are kept, and written to the file as "
+                                           "soon as that program lets go of it.")));
 }
 
 void TformMain::ScheduleSessionSave()
@@ -390,25 +393,20 @@ void TformMain::ForgetUserSettings()
         Inform(Caption(QStringLiteral("TformMain.msgUserDbForgotten"), QStringLiteral("Your settings and answers are forgotten.")));
         return;
     case TKvUserDb::TState::FileReplaced:
-        TMessageBoxes::Show(
-            this, TMessageKind::Information,
-            TMessageText::WithPath(Caption(QStringLiteral("TformMain.msgUserDbForgottenReplaced"),
-                                           QStringLiteral("Your settings and answers are forgotten for this session. "
-                                                          "The file \"%1\" was replaced by another file, though, which "
-                                                          "the program leaves as it is: the next start reads what it "
-                                                          "holds.")),
-                                   DKalvorinApp::UserDbFileName()));
+        TellAboutUserDb(TMessageKind::Information,
+                        Caption(QStringLiteral("TformMain.msgUserDbForgottenReplaced"),
+                                QStringLiteral("Your settings and answers are forgotten for this session. The file "
+                                               "\"%1\" was replaced by another file, though, which the program leaves "
+                                               "as it is: the next start reads what it holds.")));
         return;
     case TKvUserDb::TState::ReadOnly:
     case TKvUserDb::TState::DiskFull:
     case TKvUserDb::TState::WriteFailed:
-        TMessageBoxes::Show(
-            this, TMessageKind::Information,
-            TMessageText::WithPath(Caption(QStringLiteral("TformMain.msgUserDbForgottenForNow"),
-                                           QStringLiteral("Your settings and answers are forgotten for this session. "
-                                                          "The file \"%1\" could not be changed, though: they stay in "
-                                                          "it and come back at the next start.")),
-                                   DKalvorinApp::UserDbFileName()));
+        TellAboutUserDb(TMessageKind::Information,
+                        Caption(QStringLiteral("TformMain.msgUserDbForgottenForNow"),
+                                QStringLiteral("Your settings and answers are forgotten for this session. The file "
+                                               "\"%1\" could not be changed, though: they stay in it and come back at "
+                                               "the next start.")));
         return;
     }
 }

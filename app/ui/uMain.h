@@ -64,6 +64,7 @@ class TExternalWebView;
 class THtmlPanel;
 class TIdleWork;
 class TMessageText;
+enum class TMessageKind;
 class TPageImages;
 class TSingleInstance;
 
@@ -223,6 +224,8 @@ private:
     // Says once that another program holds the user database, once it has
     // held it for cHeldToldAfterMs.
     void WarnWhenHeld();
+    // A message box of aKind whose words quote the user database's path as %1.
+    void TellAboutUserDb(TMessageKind aKind, const QString& aWords);
     // The answers changed (a value, a skip, an ignore), or a stamp is kept:
     // they are written within cSessionSaveDelayMs, once for every change
     // made until then.
