@@ -284,14 +284,14 @@ void TKvUserDb::SetSettingsLater(const QList<std::pair<QString, QString>>& aSett
 
 void TKvUserDb::Keep(const QList<std::pair<QString, QString>>& aSettings)
 {
-    for (const auto& [id, value] : aSettings) {
+    for (const auto& setting : aSettings) {
         const auto kept = std::find_if(fKept.settings.begin(), fKept.settings.end(),
-                                       [&id](const auto& aKept) { return aKept.first == id; });
+                                       [&setting](const auto& aKept) { return aKept.first == setting.first; });
         if (kept != fKept.settings.end())
-            kept->second = value;
+            kept->second = setting.second;
         else
-            fKept.settings.append({id, value});
-        fSettings.insert(id, value);
+            fKept.settings.append(setting);
+        fSettings.insert(setting.first, setting.second);
     }
 }
 

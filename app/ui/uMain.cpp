@@ -99,7 +99,7 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     fApp = OpenApplication(aContentFileName);
     fSessionSave = new QTimer(this);
     fSessionSave->setSingleShot(true);
-    connect(fSessionSave, &QTimer::timeout, this, [this] { Guarded([this] { SaveSession(); }); });
+    connect(fSessionSave, &QTimer::timeout, this, [this] { Guarded([this] { SaveChanges(); }); });
     // A failed write is told at the next idle moment, never in the middle of the work that wrote.
     fApp->OnUserDbWriteFailed([this] { RequestIdle(); });
     fApp->OnUserSettingsKept([this] { ScheduleKeptWrite(); });
@@ -364,11 +364,19 @@ void TformMain::ScheduleKeptWrite()
 
 // The text of every topic, written in one transaction: on a large content
 // this is more than a click may wait for, hence the delay.
+void TformMain::SaveChanges()
+{
+    fSessionSave->stop();
+    if (fSessionRestored && fApp->AnswersChanged())
+        fApp->KeepAnswers();
+    fApp->WriteUserSettings();
+}
+
 void TformMain::SaveSession(int aLockWaitMs)
 {
     fSessionSave->stop();
     // Answers that were never restored must not be replaced by an empty set.
-    if (fSessionRestored && fApp->AnswersChanged())
+    if (fSessionRestored)
         fApp->KeepAnswers();
     fApp->WriteUserSettings(aLockWaitMs);
 }

@@ -227,13 +227,16 @@ private:
     // A message box of aKind whose words quote the user database's path as %1.
     void TellAboutUserDb(TMessageKind aKind, const QString& aWords);
     // The answers changed (a value, a skip, an ignore), or a stamp is kept:
-    // they are written within cSessionSaveDelayMs, once for every change
-    // made until then.
+    // SaveChanges writes them within cSessionSaveDelayMs, once for every
+    // change made until then.
     void ScheduleSessionSave();
     // Something is kept for the user database: written with the answers'
     // next write, or, where another program's lock held it back, tried
     // again every cHeldRetryMs.
     void ScheduleKeptWrite();
+    // The delayed write: the answers when they changed, with everything
+    // else kept for the user database.
+    void SaveChanges();
     // Says why the web documents cannot be shown, when they cannot.
     void WarnWhenNoWebFolder();
     // Runs a handler's work; an exception is logged and shown, never passed on.
