@@ -261,38 +261,29 @@ TEST_F(TSessionKeptTest, DISABLED_ChangesTheAnswersUntilKilled)
 
 // A click on a choice waits for no write: the answer, the date of the
 // change (".last_modification") and that of the question it opens go to
-// the file together, a moment after the click, and nothing before.
-TEST_F(TSessionKeptTest, AClickWritesNothingAndItsDateGoesWithTheAnswer)
-{
-    Start();
-    OpenFirstQuestion();
-    const QString changed = QStringLiteral("analysis.energy.last_modification");
-    ASSERT_TRUE(WaitUntil([&] { return !UserSetting(QStringLiteral("analysis.energy.last_review")).isEmpty(); }))
-        << "the question opened is dated too";
-    DSimpleVarNode* topic = Question();
-    ClickItem(Find<QListWidget>("lbChoices"), 0);
-    ASSERT_TRUE(topic->HasData());
-    EXPECT_EQ(UserSetting(changed), QString()) << "written on the click's way";
-    ASSERT_TRUE(WaitForSaved(topic->GetName().toUtf8().constData(), QStringLiteral("answered ") + topic->GetValue()->AsString()));
-    EXPECT_FALSE(UserSetting(changed).isEmpty());
-    Quit();
-}
-
-// The results page's script clears every answer (kb.ClearData()): the user
+// the file together, a moment after the click, and nothing before. Then
+// the results page's script clears every answer (kb.ClearData()): the user
 // database follows a moment later, as after a click.
-TEST_F(TSessionKeptTest, AnswersAPageScriptClearsAreClearedInTheUserDatabase)
+TEST_F(TSessionKeptTest, AClickWritesNothingAndWhatAPageScriptClearsIsSavedToo)
 {
     Start(ChangedContent(QStringLiteral("UPDATE appsettings SET appsetting = replace(appsetting, "
                                         "'include(\"js.results\");', 'kb.ClearData(); include(\"js.results\");') "
                                         "WHERE id = 'analysis.energy';")));
     OpenFirstQuestion();
-    DSimpleVarNode* wall = Topic(QStringLiteral("Wall insulation"));
-    OpenQuestion(wall);
-    AnswerWithFirstChoice();
-    ASSERT_TRUE(WaitForSaved("Wall insulation", QStringLiteral("answered no insulation")));
+    const QString changed = QStringLiteral("analysis.energy.last_modification");
+    ASSERT_TRUE(WaitUntil([&] { return !UserSetting(QStringLiteral("analysis.energy.last_review")).isEmpty(); }))
+        << "the question opened is dated too";
+    DSimpleVarNode* topic = Question();
+    const QByteArray name = topic->GetName().toUtf8();
+    ClickItem(Find<QListWidget>("lbChoices"), 0);
+    ASSERT_TRUE(topic->HasData());
+    EXPECT_EQ(UserSetting(changed), QString()) << "written on the click's way";
+    ASSERT_TRUE(WaitForSaved(name.constData(), QStringLiteral("answered ") + topic->GetValue()->AsString()));
+    EXPECT_FALSE(UserSetting(changed).isEmpty());
+
     QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return !wall->HasData(); })) << "the script ran";
-    EXPECT_TRUE(WaitForSaved("Wall insulation", QStringLiteral("open")));
+    ASSERT_TRUE(WaitUntil([&] { return !topic->HasData(); })) << "the script ran";
+    EXPECT_TRUE(WaitForSaved(name.constData(), QStringLiteral("open")));
     Quit();
 }
 
