@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
@@ -56,6 +57,15 @@ TKvUserDb::TKvUserDb(const QString& aFileName, TUserDbPlace aPlace)
         if (e.NotADatabase())
             throw EKvUserDbError(fFileName);
         throw;
+    }
+}
+
+TKvUserDb::~TKvUserDb()
+{
+    try {
+        WriteKept(cCloseLockWaitMs);
+    } catch (const ESqliteError&) {
+        // What the database refuses at its close cannot be kept anywhere.
     }
 }
 
@@ -134,12 +144,26 @@ void TKvUserDb::ApplySchema(const QString& aSchema, const QString& anExtraSchema
     }
     try {
         fStatements.emplace(TStatements::PreparedOn(*fDb));
+        ReadSettings();
     } catch (const ESqliteError& e) {
         // The schema made tables without a column the program uses.
         if (e.SqlError())
             throw EKvUserDbError(fFileName, EKvUserDbError::TReason::OtherLayout);
         throw;
     }
+    // From now on a write that finds the file held keeps its changes for later.
+    fDb->SetLockWait(0);
+}
+
+void TKvUserDb::ReadSettings()
+{
+    QHash<QString, QString> settings;
+    TSqliteStatement rows = fDb->Prepare(QStringLiteral("SELECT id, setting FROM settings ORDER BY rowid;"));
+    while (rows.Step()) {
+        if (const QString id = rows.ColumnText(0); !settings.contains(id))
+            settings.insert(id, rows.ColumnText(1));
+    }
+    fSettings = std::move(settings);
 }
 
 // Before the schema changes anything: the program's tables, where they are,
@@ -188,8 +212,8 @@ TKvUserDb::TStatements TKvUserDb::TStatements::PreparedOn(const TSqliteDatabase&
 }
 
 // Only a file that refuses to be written (or turns out damaged) is left for
-// memory; another writer is waited for, and what the database itself
-// refuses (a constraint, a trigger) fails as it is, with the file in use.
+// memory; another program's lock (Busy) and what the database itself
+// refuses (a constraint, a trigger) fail as they are, with the file in use.
 void TKvUserDb::Write(const std::function<void()>& aWrite)
 {
     if (fState == TState::Saved) {
@@ -217,34 +241,27 @@ void TKvUserDb::GoOnInMemory(const ESqliteError& aFailure)
     // The statements on the file go before the file's connection closes.
     fStatements = std::move(statements);
     fDb = std::move(memory);
-    fState = aFailure.DiskFull() ? TState::DiskFull : TState::WriteFailed;
+    fState = StateAfter(aFailure);
+    fHeld.invalidate();
     if (fOnWriteFailed)
         fOnWriteFailed();
 }
 
-void TKvUserDb::Log(const QString& anEvent, const QString& aMessage)
+// SQLite refuses to write into a file that is no longer at its place; what
+// is found there now tells whether it was removed or replaced.
+TKvUserDb::TState TKvUserDb::StateAfter(const ESqliteError& aFailure) const
 {
-    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    Write([&] {
-        TSqliteStatement& log = fStatements->log;
-        log.Reset();
-        log.Bind(1, when);
-        log.Bind(2, anEvent);
-        log.Bind(3, aMessage);
-        while (log.Step()) {
-        }
-        log.Reset();
-    });
+    if (!QFileInfo::exists(fFileName))
+        return TState::FileDeleted;
+    if (aFailure.FileMoved())
+        return TState::FileReplaced;
+    return aFailure.DiskFull() ? TState::DiskFull : TState::WriteFailed;
 }
 
-QString TKvUserDb::Setting(const QString& anId)
+void TKvUserDb::Log(const QString& anEvent, const QString& aMessage)
 {
-    TSqliteStatement& find = fStatements->findSetting;
-    find.Reset();
-    find.Bind(1, anId);
-    const QString setting = find.Step() ? find.ColumnText(1) : QString();
-    find.Reset();
-    return setting;
+    fKept.log.append({QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), anEvent, aMessage});
+    WriteKept();
 }
 
 void TKvUserDb::SetSetting(const QString& anId, const QString& aValue)
@@ -254,30 +271,97 @@ void TKvUserDb::SetSetting(const QString& anId, const QString& aValue)
 
 void TKvUserDb::SetSettings(const QList<std::pair<QString, QString>>& aSettings)
 {
-    Write([&] {
-        TSqliteTransaction transaction(*fDb);
-        for (const auto& [id, value] : aSettings) {
-            TSqliteStatement& find = fStatements->findSetting;
-            find.Reset();
-            find.Bind(1, id);
-            const std::optional<qint64> row = find.Step() ? std::optional<qint64>(find.ColumnInt64(0)) : std::nullopt;
-            find.Reset();
-            TSqliteStatement& write = row ? fStatements->updateSetting : fStatements->insertSetting;
-            write.Reset();
-            if (row)
-                write.Bind(1, *row);
-            else
-                write.Bind(1, id);
-            write.Bind(2, value);
-            while (write.Step()) {
-            }
-            write.Reset();
-        }
-        transaction.Commit();
-    });
+    Keep(aSettings);
+    WriteKept();
+}
+
+void TKvUserDb::SetSettingsLater(const QList<std::pair<QString, QString>>& aSettings)
+{
+    Keep(aSettings);
+    if (fOnKept)
+        fOnKept();
+}
+
+void TKvUserDb::Keep(const QList<std::pair<QString, QString>>& aSettings)
+{
+    for (const auto& setting : aSettings) {
+        const auto kept = std::find_if(fKept.settings.begin(), fKept.settings.end(),
+                                       [&setting](const auto& aKept) { return aKept.first == setting.first; });
+        if (kept != fKept.settings.end())
+            kept->second = setting.second;
+        else
+            fKept.settings.append(setting);
+        fSettings.insert(setting.first, setting.second);
+    }
 }
 
 void TKvUserDb::ClearSettings()
 {
-    Write([&] { fDb->ExecuteScript(QStringLiteral("DELETE FROM [settings];")); });
+    fKept.cleared = true;
+    fKept.settings.clear();
+    fSettings.clear();
+    WriteKept();
+}
+
+// Another program's lock keeps everything for the next call; a refusal of
+// the database itself drops it, and the settings in memory are the file's
+// again.
+bool TKvUserDb::WriteKept(int aLockWaitMs)
+{
+    if (fKept.IsEmpty())
+        return true;
+    fDb->SetLockWait(aLockWaitMs);
+    const auto noWait = qScopeGuard([this] { fDb->SetLockWait(0); });
+    try {
+        Write([this] { WriteChanges(fKept); });
+    } catch (const ESqliteError& e) {
+        if (!e.Busy()) {
+            fKept = {};
+            ReadSettings();
+            throw;
+        }
+        if (!fHeld.isValid())
+            fHeld.start();
+        if (fOnKept)
+            fOnKept();
+        return false;
+    }
+    fKept = {};
+    fHeld.invalidate();
+    return true;
+}
+
+void TKvUserDb::WriteChanges(const TKept& aKept)
+{
+    TSqliteTransaction transaction(*fDb);
+    if (aKept.cleared)
+        fDb->ExecuteScript(QStringLiteral("DELETE FROM [settings];"));
+    for (const auto& [id, value] : aKept.settings) {
+        TSqliteStatement& find = fStatements->findSetting;
+        find.Reset();
+        find.Bind(1, id);
+        const std::optional<qint64> row = find.Step() ? std::optional<qint64>(find.ColumnInt64(0)) : std::nullopt;
+        find.Reset();
+        TSqliteStatement& write = row ? fStatements->updateSetting : fStatements->insertSetting;
+        write.Reset();
+        if (row)
+            write.Bind(1, *row);
+        else
+            write.Bind(1, id);
+        write.Bind(2, value);
+        while (write.Step()) {
+        }
+        write.Reset();
+    }
+    for (const TLogEntry& entry : aKept.log) {
+        TSqliteStatement& log = fStatements->log;
+        log.Reset();
+        log.Bind(1, entry.when);
+        log.Bind(2, entry.event);
+        log.Bind(3, entry.message);
+        while (log.Step()) {
+        }
+        log.Reset();
+    }
+    transaction.Commit();
 }

@@ -6,7 +6,18 @@
 //   settings(id, setting)                one row per user setting
 //   eventlog(eventWhen, event, message)  eventWhen as local ISO time text,
 //                                        "yyyy-MM-dd HH:mm:ss.zzz"
-// Every write is posted at once.
+// The settings are read once, when the schema has run, and then kept in
+// memory beside the file: a read never waits for the disk or for another
+// program.
+//
+// A write goes to the file at once, in one transaction, unless it is one of
+// those a click makes (SetSettingsLater): those are kept in memory until
+// WriteKept, so that one delayed transaction takes a burst of them. A write
+// never waits for another program that holds the file (a lock of its own):
+// what it was to write is kept, and WriteKept writes it once the file is
+// free. OnKept hears of every change kept, so that its owner can write it
+// later; closing the database writes what is still kept, waiting a few
+// seconds for another program's lock and no longer.
 //
 // A file that cannot be read as a database, or one whose tables are not
 // these (another program's, or an older layout), raises EKvUserDbError;
@@ -14,17 +25,19 @@
 // one can be made. A file that cannot be written, or made, leaves the
 // database in memory: everything works, and nothing is kept when the program
 // ends (State tells which). So does a write that the file refuses later on
-// (a full disk, a file removed, a failing disk), also while the schema
-// runs: the database goes on in memory from what the file held, the file
-// keeps what was saved before, and the notice given to OnWriteFailed is
-// called once. A write waits for another program that writes the file at
-// that moment (for a few seconds); one that the database itself refuses (a
-// constraint, a trigger) raises its ESqliteError, and the file stays in use.
+// (a full disk, a file removed or replaced, a failing disk), also while the
+// schema runs: the database goes on in memory from what the file held, the
+// file is left as it is, and the notice given to OnWriteFailed is called
+// once. A write that the database itself refuses (a constraint, a trigger)
+// raises its ESqliteError with nothing of it kept, and the file stays in
+// use.
 
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvSqlite.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -66,14 +79,28 @@ public:
         // A write failed once the file was open because its disk is full;
         // from then on changes stay in memory.
         DiskFull,
-        // A write failed for another reason (the file or its folder removed,
-        // a failing disk); from then on changes stay in memory.
-        WriteFailed
+        // A write failed for another reason (a failing disk); from then on
+        // changes stay in memory.
+        WriteFailed,
+        // The file, or its folder, was removed while it was open; from then
+        // on changes stay in memory.
+        FileDeleted,
+        // Another file took the file's place while it was open; that file is
+        // left as it is, and from then on changes stay in memory.
+        FileReplaced
     };
 
     // Creates the folder with its parents and opens or creates the file; in
     // memory, leaves both as they are and starts empty (NotCreated).
     explicit TKvUserDb(const QString& aFileName, TUserDbPlace aPlace = TUserDbPlace::File);
+    // Writes what is kept, waiting for another program's lock for
+    // cCloseLockWaitMs at most; what is still held then is lost.
+    ~TKvUserDb();
+    TKvUserDb(const TKvUserDb&) = delete;
+    TKvUserDb& operator=(const TKvUserDb&) = delete;
+
+    // How long closing waits for another program that holds the file.
+    static constexpr int cCloseLockWaitMs = 5000;
 
     const QString& FileName() const { return fFileName; }
     TState State() const { return fState; }
@@ -96,16 +123,30 @@ public:
 
     // Called once when a write fails and the database goes on in memory.
     void OnWriteFailed(std::function<void()> aNotice) { fOnWriteFailed = std::move(aNotice); }
+    // Called whenever a change is kept for WriteKept: set by
+    // SetSettingsLater, or held back by another program that holds the file
+    // (HeldForMs tells).
+    void OnKept(std::function<void()> aNotice) { fOnKept = std::move(aNotice); }
+    // How long another program has held the file: from the first write that
+    // found it held until one gets through; 0 while none is held.
+    qint64 HeldForMs() const { return fHeld.isValid() ? qMax<qint64>(1, fHeld.elapsed()) : 0; }
 
     void Log(const QString& anEvent, const QString& aMessage);
 
     // The setting of the first row of that id; empty when there is none.
-    QString Setting(const QString& anId);
+    QString Setting(const QString& anId) const { return fSettings.value(anId); }
     // Updates the first row of that id, or appends one.
     void SetSetting(const QString& anId, const QString& aValue);
     // The same for each of them, in one transaction: one wait for the disk.
     void SetSettings(const QList<std::pair<QString, QString>>& aSettings);
+    // Kept in memory, and written by the next WriteKept with everything
+    // else kept, in its one transaction: no wait for the disk now.
+    void SetSettingsLater(const QList<std::pair<QString, QString>>& aSettings);
     void ClearSettings();
+    // Writes everything kept, in one transaction, waiting aLockWaitMs at
+    // most for another program's lock. False when the file is still held:
+    // it all stays kept.
+    bool WriteKept(int aLockWaitMs = 0);
 
 private:
     // Opens the file for writing; its state tells when it could not be.
@@ -118,6 +159,28 @@ private:
     // there.
     void Write(const std::function<void()>& aWrite);
     void GoOnInMemory(const ESqliteError& aFailure);
+    // The state a write the file refused leaves.
+    TState StateAfter(const ESqliteError& aFailure) const;
+    // Every setting the table holds, the first row of each id.
+    void ReadSettings();
+
+    // The changes not in the file yet.
+    struct TLogEntry {
+        QString when;
+        QString event;
+        QString message;
+    };
+    struct TKept {
+        // Every row of the settings goes before the settings below are written.
+        bool cleared = false;
+        // In the order first set, which the rows of new ones follow.
+        QList<std::pair<QString, QString>> settings;
+        QList<TLogEntry> log;
+
+        bool IsEmpty() const { return !cleared && settings.isEmpty() && log.isEmpty(); }
+    };
+    void Keep(const QList<std::pair<QString, QString>>& aSettings);
+    void WriteChanges(const TKept& aKept);
 
     // The statements of the log and the settings, on one connection.
     struct TStatements {
@@ -132,7 +195,13 @@ private:
     QString fFileName;
     TState fState = TState::Saved;
     std::function<void()> fOnWriteFailed;
+    std::function<void()> fOnKept;
     std::unique_ptr<TSqliteDatabase> fDb;
     // Once the schema has run.
     std::optional<TStatements> fStatements;
+    // The settings as the file holds them with what is kept on top.
+    QHash<QString, QString> fSettings;
+    TKept fKept;
+    // Running while another program holds the file.
+    QElapsedTimer fHeld;
 };

@@ -183,6 +183,16 @@ void DKalvorinApp::SetUserSettingAsDateTime(const QString& anId, const QDateTime
     SetUserSetting(anId, TKvFixedFormat::DateTimeText(aValue));
 }
 
+void DKalvorinApp::StampUserSetting(const QString& anId)
+{
+    fUserDb->SetSettingsLater({{anId, TKvFixedFormat::DateTimeText(QDateTime::currentDateTime())}});
+}
+
+bool DKalvorinApp::WriteUserSettings(int aLockWaitMs)
+{
+    return fUserDb->WriteKept(aLockWaitMs);
+}
+
 // Other operations
 
 void DKalvorinApp::ClearUserDb()

@@ -79,6 +79,11 @@ public:
     // Called once when a write to the user database fails and it goes on in
     // memory.
     void OnUserDbWriteFailed(std::function<void()> aNotice) { fUserDb->OnWriteFailed(std::move(aNotice)); }
+    // Called whenever a change is kept for WriteUserSettings: a stamp, or a
+    // write that found the file held by another program (UserDbHeldForMs).
+    void OnUserSettingsKept(std::function<void()> aNotice) { fUserDb->OnKept(std::move(aNotice)); }
+    // How long another program has held the file; 0 while none does.
+    qint64 UserDbHeldForMs() const { return fUserDb->HeldForMs(); }
 
     // The folder the web files are in, the only one web documents are read
     // from: one of WebFolderChoices(), the first that could be written when
@@ -118,6 +123,15 @@ public:
     void SetUserSettingAsDouble(const QString& anId, double aValue);
     void SetUserSettingAsDate(const QString& anId, const QDate& aValue);
     void SetUserSettingAsDateTime(const QString& anId, const QDateTime& aValue);
+    // Sets the user setting to the current local date and time, kept for
+    // the next WriteUserSettings: the stamps a click makes (an answer's
+    // ".last_modification", a question's ".last_review", a results page's
+    // ".last_report") never wait for the disk.
+    void StampUserSetting(const QString& anId);
+    // Writes everything kept for the user database (stamps, answers, what
+    // another program's lock held back) in one transaction, waiting
+    // aLockWaitMs at most for that lock; false while it still holds.
+    bool WriteUserSettings(int aLockWaitMs = 0);
 
     void ClearUserDb();
     // Clears every topic's value, or skipped flag, when a knowledge base is loaded.
@@ -183,6 +197,17 @@ public:
     // (which holds no ignore state); empty when no knowledge base is loaded.
     QString GetIgnoredTopics();
     void SetIgnoredTopics(const QString& s);
+    // The answers of the last session, from the user settings
+    // "session.restore.data" and "session.restore.ignored".
+    void RestoreAnswers();
+    // Whether a topic's value, skipped flag or ignore state changed since
+    // the answers were restored or last kept, whatever made the change (a
+    // click, a page command, a page's script): each passes the knowledge
+    // base.
+    bool AnswersChanged() const;
+    // Keeps the answers in those two user settings for the next
+    // WriteUserSettings; from then on they count as unchanged.
+    void KeepAnswers();
 
 private:
     // TKvTemplateSource

@@ -11,6 +11,8 @@
 namespace {
 
 const QString kEatenEvent = QStringLiteral("eaten exception");
+const QString kRestoreData = QStringLiteral("session.restore.data");
+const QString kRestoreIgnored = QStringLiteral("session.restore.ignored");
 
 }  // namespace
 
@@ -107,4 +109,28 @@ void DKalvorinApp::SetIgnoredTopics(const QString& s)
 {
     if (fKB)
         TKvSessionData::SetIgnoredTopics(*fKB, s);
+}
+
+void DKalvorinApp::RestoreAnswers()
+{
+    if (!fKB)
+        return;
+    SetSessionData(GetUserSetting(kRestoreData));
+    SetIgnoredTopics(GetUserSetting(kRestoreIgnored));
+    fKB->DirtyData(false);
+}
+
+// The knowledge base's data flag: every value and ignore notice sets it, and
+// so does a skipped flag that changes.
+bool DKalvorinApp::AnswersChanged() const
+{
+    return fKB && fKB->HasDirtyData();
+}
+
+void DKalvorinApp::KeepAnswers()
+{
+    if (!fKB)
+        return;
+    fKB->DirtyData(false);
+    fUserDb->SetSettingsLater({{kRestoreData, GetSessionData()}, {kRestoreIgnored, GetIgnoredTopics()}});
 }

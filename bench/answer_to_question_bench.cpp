@@ -1,9 +1,15 @@
 // The time from setting an answer to having the next question chosen, the
 // question page's HTML built and the impact of every question known for the
-// navigation list beside it, on the demo content and on contents generated
-// around knowledge bases of the three benchmark shapes, beside a floor
-// measured in the same run: setting the same answers and evaluating the
-// analysis's result topics, which any way of choosing the next question needs.
+// navigation list beside it, with the user settings the window dates on the
+// way (the answer's ".last_modification", the next question's
+// ".last_review"), on the demo content and on contents generated around
+// knowledge bases of the three benchmark shapes, beside a floor measured in
+// the same run: setting the same answers and evaluating the analysis's
+// result topics, which any way of choosing the next question needs. The user
+// database lies on a disk whose every sync takes kSyncMs; the window's
+// delayed write of the answers follows each answer, outside the time taken,
+// and the dates in the file are older than a click's own before it, as for
+// a user who answers seconds apart.
 // One line per content:
 //   answer-to-question <shape> <topics> <ms> ms floor <evaluate ms> ratio <r>
 // Both figures are medians over the answers of one run through the questions.
@@ -15,7 +21,7 @@
 // window's save of the answers costs, which waits for the next question's
 // page to be up (the session data of every topic and the ignore list,
 // written to the user database in one transaction), beside writing the same
-// texts alone:
+// texts alone (under other ids, so that the disk is written to):
 //   session-save <shape> <topics> <ms> ms floor <write ms> ratio <r>
 //
 // Usage: quenlar_app_bench [TOPICS...]    (default: 10000)
@@ -25,6 +31,7 @@
 #include "bench/BenchTools.h"
 #include "bench/GeneratedContent.h"
 #include "bench/KbGenerator.h"
+#include "bench/SlowSyncVfs.h"
 #include "engine/core/DChoiceItem.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_Session.h"
@@ -44,6 +51,10 @@ namespace {
 constexpr int kAnswers = 40;
 constexpr int kClearings = 3;
 constexpr int kSaves = 10;
+// A slow disk's sync, which no click may wait for.
+constexpr int kSyncMs = 50;
+// A date in the fixed format of user settings, before any click of the run.
+const QString kOlderDate = QStringLiteral("2000.01.01 00.00.00");
 
 // A click on the first choice where there are choices, else a number on
 // either side of the arguments' threshold.
@@ -77,12 +88,14 @@ void measureSessionSave(const QString& aShape, DKalvorinApp& anApp, const std::v
         answer(anAnswered[static_cast<std::size_t>(turn) % anAnswered.size()], turn);
         QElapsedTimer timer;
         timer.start();
-        const QList<std::pair<QString, QString>> session{{QStringLiteral("session.restore.data"), anApp.GetSessionData()},
-                                                         {QStringLiteral("session.restore.ignored"), anApp.GetIgnoredTopics()}};
-        anApp.SetUserSettings(session);
+        anApp.KeepAnswers();
+        anApp.WriteUserSettings();
         saves.push_back(ElapsedMs(timer));
+        const QList<std::pair<QString, QString>> texts{
+            {QStringLiteral("bench.data"), anApp.GetUserSetting(QStringLiteral("session.restore.data"))},
+            {QStringLiteral("bench.ignored"), anApp.GetUserSetting(QStringLiteral("session.restore.ignored"))}};
         timer.start();
-        anApp.SetUserSettings(session);
+        anApp.SetUserSettings(texts);
         writes.push_back(ElapsedMs(timer));
     }
     PrintMsFigure(QStringLiteral("session-save"), aShape, topicCount(*anApp.GetKnowledgeBase()), Median(saves),
@@ -92,6 +105,8 @@ void measureSessionSave(const QString& aShape, DKalvorinApp& anApp, const std::v
 void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalysis)
 {
     DKalvorinAnalysis* analysis = anApp.RunAnalysis(anAnalysis);
+    const QString modified = anAnalysis + QStringLiteral(".last_modification");
+    const QString reviewed = anAnalysis + QStringLiteral(".last_review");
     std::vector<double> times;
     std::vector<double> floors;
     std::vector<DSimpleVarNode*> answered;
@@ -102,16 +117,21 @@ void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalys
             analysis->SetCurrentDataTopic(nullptr);
             current = analysis->GetNextTopic();
         }
+        anApp.SetUserSettings({{modified, kOlderDate}, {reviewed, kOlderDate}});
         QElapsedTimer timer;
         timer.start();
         answer(current, turn);
+        anApp.StampUserSetting(modified);
         DSimpleVarNode* next = analysis->GetNextTopic();
         analysis->SetCurrentDataTopic(next);
+        anApp.StampUserSetting(reviewed);
         benchmark::DoNotOptimize(analysis->QuestionPageHtml(false));
         // The navigation list beside the page shows every question's state.
         for (DSimpleVarNode* topic : analysis->DataTopics())
             benchmark::DoNotOptimize(analysis->DataImpact(topic));
         times.push_back(ElapsedMs(timer));
+        anApp.KeepAnswers();
+        anApp.WriteUserSettings();
         answered.push_back(current);
         current = next;
     }
@@ -151,6 +171,7 @@ int main(int argc, char** argv)
     const QList<qint64> sizes = BenchSizes(argc, argv, 10000);
     QTemporaryDir home;
     UseHomeOfTheRun(home);
+    UseSlowSyncVfs(kSyncMs);
     TFormatSettings::InitUser();
     DSession::Init();
     {

@@ -55,6 +55,16 @@ bool ESqliteError::DiskFull() const
     return (fResultCode & 0xff) == SQLITE_FULL;
 }
 
+bool ESqliteError::Busy() const
+{
+    return (fResultCode & 0xff) == SQLITE_BUSY;
+}
+
+bool ESqliteError::FileMoved() const
+{
+    return fResultCode == SQLITE_READONLY_DBMOVED;
+}
+
 bool ESqliteError::CannotWrite() const
 {
     const int primary = fResultCode & 0xff;
@@ -126,7 +136,9 @@ bool TSqliteStatement::Step()
         return true;
     if (result == SQLITE_DONE)
         return false;
-    throw errorOf(fDb, result);
+    const ESqliteError failure = errorOf(fDb, result);
+    sqlite3_reset(fStatement);
+    throw failure;
 }
 
 void TSqliteStatement::Reset()
@@ -236,7 +248,7 @@ void TSqliteDatabase::Open(TOpenMode aMode, const QByteArray* anImage)
     if (const int result = sqlite3_open_v2(name.constData(), &fDb, flags | SQLITE_OPEN_NOMUTEX, vfs); result != SQLITE_OK)
         throw errorOf(fDb, result);
     sqlite3_extended_result_codes(fDb, 1);
-    sqlite3_busy_timeout(fDb, 5000);
+    SetLockWait(5000);
     // Closing the last connection to a database in the write-ahead-log mode
     // would otherwise copy the log into the file and delete it.
     if (aMode == TOpenMode::InPlace)
@@ -340,6 +352,11 @@ bool TSqliteDatabase::TableExists(const QString& aTable) const
 qint64 TSqliteDatabase::LastInsertRowId() const
 {
     return sqlite3_last_insert_rowid(fDb);
+}
+
+void TSqliteDatabase::SetLockWait(int aMilliseconds)
+{
+    sqlite3_busy_timeout(fDb, aMilliseconds);
 }
 
 void TSqliteDatabase::BeginTransaction()

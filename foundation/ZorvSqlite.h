@@ -27,6 +27,12 @@ public:
     bool NeedsRecovery() const;
     // The disk (or SQLite's own limit on the file's size) is full.
     bool DiskFull() const;
+    // Another connection holds a lock the statement needs (another program
+    // writes the file, or reads it while this one commits).
+    bool Busy() const;
+    // The file was removed, or another file took its place, since it was
+    // opened: SQLite writes no more into what is no longer the file.
+    bool FileMoved() const;
     // The file cannot be written: its disk is full or fails, it cannot be
     // opened, or it may only be read (also once it was moved or removed).
     bool CannotWrite() const;
@@ -54,6 +60,8 @@ public:
     void BindNull(int aIndex);
 
     // True while a row is there to read; false once the statement is done.
+    // A step that fails leaves the statement reset, so that no statement
+    // stays in progress to keep a later commit from ending.
     bool Step();
     // Ready to run again; the bindings stay.
     void Reset();
@@ -123,6 +131,9 @@ public:
     bool TableExists(const QString& aTable) const;
     // The rowid of the last row inserted on this connection.
     qint64 LastInsertRowId() const;
+    // How long a statement waits for a lock another connection holds before
+    // it fails as Busy; 5 s once opened.
+    void SetLockWait(int aMilliseconds);
 
     void BeginTransaction();
     void Commit();

@@ -98,8 +98,15 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     fApp = OpenApplication(aContentFileName);
+    fSessionSave = new QTimer(this);
+    fSessionSave->setSingleShot(true);
+    connect(fSessionSave, &QTimer::timeout, this, [this] { Guarded([this] { SaveChanges(); }); });
     // A failed write is told at the next idle moment, never in the middle of the work that wrote.
     fApp->OnUserDbWriteFailed([this] { RequestIdle(); });
+    fApp->OnUserSettingsKept([this] { ScheduleKeptWrite(); });
+    // What another program's lock held back while the application opened.
+    if (fApp->UserDbHeldForMs() > 0)
+        ScheduleKeptWrite();
     fPageImages = std::make_unique<TPageImages>(TPageImages::TSources{
         [this](const QString& anId) { return fApp->GetImage(anId); },
         [this](const QString& anIconId) { return IconImage(anIconId, 1); },
@@ -128,17 +135,19 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     fSizeSave->setSingleShot(true);
     fSizeSave->setInterval(cSizeSaveDelayMs);
     connect(fSizeSave, &QTimer::timeout, this, [this] { Guarded([this] { SaveWindowSize(); }); });
-    fSessionSave = new QTimer(this);
-    fSessionSave->setSingleShot(true);
-    fSessionSave->setInterval(cSessionSaveDelayMs);
-    connect(fSessionSave, &QTimer::timeout, this, [this] { Guarded([this] { SaveSession(); }); });
     // A logout asks to save before the session ends.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Guarded([this] { SaveSession(); }); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this] { Guarded([this] { SaveSession(TKvUserDb::cCloseLockWaitMs); }); });
     fIdle = new TIdleWork([this] { DoAppIdle(); }, this);
     fIdle->Request();
-    // Actions follow the window's state whenever the event loop is about to wait.
+    // Actions follow the window's state whenever the event loop is about to
+    // wait, and a change of the answers, whatever made it, is to be saved.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TformMain::actionsMainUpdate);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (fSessionRestored && fApp->AnswersChanged())
+            ScheduleSessionSave();
+    });
     connect(fInstance.get(), &TSingleInstance::ShowRequested, this, [this] { Guarded([this] { ShowForSecondStart(); }); });
     fInstance->Listen();
     formMain = this;
@@ -147,6 +156,9 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
 TformMain::~TformMain()
 {
     disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
+    // The user database's notices reach no window that is going.
+    fApp->OnUserDbWriteFailed({});
+    fApp->OnUserSettingsKept({});
     // An input method hands over the text it still composes in the answer
     // field when the field loses the focus: that answer is taken now, while
     // the field is heard, not while the window's widgets are freed.
@@ -285,8 +297,26 @@ void TformMain::WarnWhenUnsaved()
                                        "written.")) +
                 u' ' + keptBefore;
         break;
+    case TKvUserDb::TState::FileDeleted:
+        words = Caption(QStringLiteral("TformMain.msgUserDbDeleted"),
+                        QStringLiteral("The file \"%1\", which kept your settings and answers, was deleted while the "
+                                       "program ran: nothing of what was saved in it is left to keep. You can go on, "
+                                       "but nothing you change from now on is kept when you close the program."));
+        break;
+    case TKvUserDb::TState::FileReplaced:
+        words = Caption(QStringLiteral("TformMain.msgUserDbReplaced"),
+                        QStringLiteral("The file \"%1\", which kept your settings and answers, was replaced by another "
+                                       "file while the program ran. The program leaves that file as it is: the next "
+                                       "start reads what it holds. You can go on, but nothing you change from now on "
+                                       "is kept when you close the program."));
+        break;
     }
-    TMessageBoxes::Show(this, TMessageKind::Warning, TMessageText::WithPath(words, DKalvorinApp::UserDbFileName()));
+    TellAboutUserDb(TMessageKind::Warning, words);
+}
+
+void TformMain::TellAboutUserDb(TMessageKind aKind, const QString& aWords)
+{
+    TMessageBoxes::Show(this, aKind, TMessageText::WithPath(aWords, DKalvorinApp::UserDbFileName()));
 }
 
 void TformMain::WarnWhenNoWebFolder()
@@ -300,28 +330,62 @@ void TformMain::WarnWhenNoWebFolder()
                                                 DKalvorinApp::WebFolderChoices()));
 }
 
-void TformMain::SessionChanged()
+void TformMain::WarnWhenHeld()
+{
+    if (fUserDbHeldShown || fApp->UserDbHeldForMs() < cHeldToldAfterMs)
+        return;
+    fUserDbHeldShown = true;
+    TellAboutUserDb(TMessageKind::Warning,
+                    Caption(QStringLiteral("TformMain.msgUserDbHeld"),
+                            QStringLiteral("Another program holds the file \"%1\", which keeps your settings and "
+                                           "answers. You can go on: your answers are kept, and written to the file as "
+                                           "soon as that program lets go of it.")));
+}
+
+void TformMain::ScheduleSessionSave()
 {
     // The first change of a burst sets the time; the later ones join it.
     if (!fSessionSave->isActive())
-        fSessionSave->start();
+        fSessionSave->start(cSessionSaveDelayMs);
+}
+
+// What another program's lock held back is tried again, and the user is
+// told of the lock at an idle moment; a stamp goes with the next write of
+// the answers.
+void TformMain::ScheduleKeptWrite()
+{
+    if (fApp->UserDbHeldForMs() == 0) {
+        ScheduleSessionSave();
+        return;
+    }
+    if (!fSessionSave->isActive())
+        fSessionSave->start(cHeldRetryMs);
+    RequestIdle();
 }
 
 // The text of every topic, written in one transaction: on a large content
 // this is more than a click may wait for, hence the delay.
-void TformMain::SaveSession()
+void TformMain::SaveChanges()
+{
+    fSessionSave->stop();
+    if (fSessionRestored && fApp->AnswersChanged())
+        fApp->KeepAnswers();
+    fApp->WriteUserSettings();
+}
+
+void TformMain::SaveSession(int aLockWaitMs)
 {
     fSessionSave->stop();
     // Answers that were never restored must not be replaced by an empty set.
-    if (!fSessionRestored || !fApp->GetKnowledgeBase())
-        return;
-    fApp->SetUserSettings({{QStringLiteral("session.restore.data"), fApp->GetSessionData()},
-                           {QStringLiteral("session.restore.ignored"), fApp->GetIgnoredTopics()}});
+    if (fSessionRestored)
+        fApp->KeepAnswers();
+    fApp->WriteUserSettings(aLockWaitMs);
 }
 
 // Where the user database's file cannot be written, what is forgotten is
 // forgotten in memory alone, and the file keeps it for the next start; a
-// file that could never be made holds nothing.
+// file that could never be made, or was deleted, holds nothing, and one that
+// took the file's place holds what it holds.
 void TformMain::ForgetUserSettings()
 {
     fSizeSave->stop();
@@ -334,18 +398,24 @@ void TformMain::ForgetUserSettings()
     switch (fApp->UserDbState()) {
     case TKvUserDb::TState::Saved:
     case TKvUserDb::TState::NotCreated:
+    case TKvUserDb::TState::FileDeleted:
         Inform(Caption(QStringLiteral("TformMain.msgUserDbForgotten"), QStringLiteral("Your settings and answers are forgotten.")));
+        return;
+    case TKvUserDb::TState::FileReplaced:
+        TellAboutUserDb(TMessageKind::Information,
+                        Caption(QStringLiteral("TformMain.msgUserDbForgottenReplaced"),
+                                QStringLiteral("Your settings and answers are forgotten for this session. The file "
+                                               "\"%1\" was replaced by another file, though, which the program leaves "
+                                               "as it is: the next start reads what it holds.")));
         return;
     case TKvUserDb::TState::ReadOnly:
     case TKvUserDb::TState::DiskFull:
     case TKvUserDb::TState::WriteFailed:
-        TMessageBoxes::Show(
-            this, TMessageKind::Information,
-            TMessageText::WithPath(Caption(QStringLiteral("TformMain.msgUserDbForgottenForNow"),
-                                           QStringLiteral("Your settings and answers are forgotten for this session. "
-                                                          "The file \"%1\" could not be changed, though: they stay in "
-                                                          "it and come back at the next start.")),
-                                   DKalvorinApp::UserDbFileName()));
+        TellAboutUserDb(TMessageKind::Information,
+                        Caption(QStringLiteral("TformMain.msgUserDbForgottenForNow"),
+                                QStringLiteral("Your settings and answers are forgotten for this session. The file "
+                                               "\"%1\" could not be changed, though: they stay in it and come back at "
+                                               "the next start.")));
         return;
     }
 }
@@ -392,8 +462,10 @@ void TformMain::DoAppIdle()
         fMoveToNextAnalysisPagePending = false;
         Guarded([this] { NextAnalysisPage(); });
     }
-    if (fInited)
+    if (fInited) {
         WarnWhenUnsaved();
+        WarnWhenHeld();
+    }
     actionsMainUpdate();
 }
 
@@ -434,11 +506,9 @@ void TformMain::Init()
     fApp->SetAppSetting(QStringLiteral("meta.datestamp.day"), TMainContent::StampDay(stamp));
     ChangeLanguage(fApp->GetUserSetting(QStringLiteral("lang")));
     fInited = true;
-    if (fApp->GetKnowledgeBase()) {
-        fApp->SetSessionData(fApp->GetUserSetting(QStringLiteral("session.restore.data")));
-        fApp->SetIgnoredTopics(fApp->GetUserSetting(QStringLiteral("session.restore.ignored")));
+    fApp->RestoreAnswers();
+    if (fApp->GetKnowledgeBase())
         UpdateAnalysisNavigation();
-    }
     fSessionRestored = true;
     WarnWhenNoWebFolder();
 }

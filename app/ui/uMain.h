@@ -12,9 +12,11 @@
 // for a quiet moment (the first initialisation, a language change asked for
 // by a page, the move to the next question after a click) runs at the next
 // idle moment. Every change of the user's answers reaches the user database
-// a moment after it is made, off the way from a click to the next question;
-// closing the window saves them once more, then frees the application
-// object.
+// a moment after it is made, off the way from a click to the next question,
+// with the stamps of the click; while another program holds the file, the
+// write is tried again now and then, and the user is told once. Closing the
+// window keeps the answers once more, then frees the application object,
+// which writes them.
 //
 // The operations are spread over files by concern: uMainComponents.cpp (the
 // widgets), uMain.cpp (start-up, idle work, language, content, tabs, size,
@@ -64,6 +66,7 @@ class TExternalWebView;
 class THtmlPanel;
 class TIdleWork;
 class TMessageText;
+enum class TMessageKind;
 class TPageImages;
 class TSingleInstance;
 
@@ -106,13 +109,17 @@ public:
     // the next question's page to be up first, and for the changes of a
     // burst to go in one write.
     static constexpr int cSessionSaveDelayMs = 250;
+    // How often a write that another program's lock held back is tried again.
+    static constexpr int cHeldRetryMs = 500;
+    // How long another program holds the user database before the user is
+    // told: a reader's moment is no news.
+    static constexpr int cHeldToldAfterMs = 1000;
 
-    // The answers changed (a value, a skip, an ignore): they are written
-    // within cSessionSaveDelayMs, once for every change made until then.
-    void SessionChanged();
-    // Writes the answers for the next start now; nothing before the last
-    // session's answers were restored, which must not be replaced by none.
-    void SaveSession();
+    // Writes the answers for the next start now, with everything else kept
+    // for the user database, waiting aLockWaitMs at most for another
+    // program's lock. The answers only once the last session's are
+    // restored, which must not be replaced by none.
+    void SaveSession(int aLockWaitMs = 0);
 
     DKalvorinApp& App() { return *fApp; }
     bool Inited() const { return fInited; }
@@ -220,6 +227,22 @@ private:
     // Says once for each way the user database stops being saved that what
     // the user changes is not kept.
     void WarnWhenUnsaved();
+    // Says once that another program holds the user database, once it has
+    // held it for cHeldToldAfterMs.
+    void WarnWhenHeld();
+    // A message box of aKind whose words quote the user database's path as %1.
+    void TellAboutUserDb(TMessageKind aKind, const QString& aWords);
+    // The answers changed (a value, a skip, an ignore), or a stamp is kept:
+    // SaveChanges writes them within cSessionSaveDelayMs, once for every
+    // change made until then.
+    void ScheduleSessionSave();
+    // Something is kept for the user database: written with the answers'
+    // next write, or, where another program's lock held it back, tried
+    // again every cHeldRetryMs.
+    void ScheduleKeptWrite();
+    // The delayed write: the answers when they changed, with everything
+    // else kept for the user database.
+    void SaveChanges();
     // Says why the web documents cannot be shown, when they cannot.
     void WarnWhenNoWebFolder();
     // Runs a handler's work; an exception is logged and shown, never passed on.
@@ -298,6 +321,7 @@ private:
     std::unique_ptr<TSingleInstance> fInstance;
     std::unique_ptr<DKalvorinApp> fApp;
     TKvUserDb::TState fUserDbStateShown = TKvUserDb::TState::Saved;
+    bool fUserDbHeldShown = false;
     std::unique_ptr<TPageImages> fPageImages;
     bool fChangingAnalysisPage = false;
     // The program itself moves the navigation list to the open question.

@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateTime>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,7 +115,7 @@ void TformMain::UpdateAnalysisResultsPage()
         return;
     if (const QString page = analysis->GetResultsPage(); !page.isEmpty())
         htmlAnalysisResults->SetHtml(page);
-    fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_report"), QDateTime::currentDateTime());
+    fApp->StampUserSetting(analysis->ID() + QStringLiteral(".last_report"));
 }
 
 void TformMain::UpdateAnalysisDataPage()
@@ -242,7 +241,7 @@ void TformMain::ChangeAnalysisTopic(DSimpleVarNode* aTopic)
     analysis->SetCurrentDataTopic(aTopic);
     UpdateAnalysisDataPage();
     fMostRecentChoice = editChoice->text();
-    fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_review"), QDateTime::currentDateTime());
+    fApp->StampUserSetting(analysis->ID() + QStringLiteral(".last_review"));
 }
 
 // A choice answers the question the user sees: one that arrives before the
@@ -287,7 +286,6 @@ void TformMain::SkipCurrentTopic()
         editChoiceChange();
     }
     topic->SetSkipped(true);
-    SessionChanged();
     for (int i = 0; i < lbChoices->count(); ++i)
         lbChoices->item(i)->setSelected(i == lbChoices->count() - 1);
     ShowIndicatorStates();
@@ -321,7 +319,6 @@ void TformMain::editChoiceChange()
     fChangingAnalysisPage = true;
     const auto done = qScopeGuard([this] { fChangingAnalysisPage = false; });
     const QString text = editChoice->text();
-    const bool wasSkipped = topic->Skipped();
     const int choiceItems = lbChoices->count() - 1;
     QList<DChoiceItem*> choices;
     for (int i = 0; i < choiceItems; ++i) {
@@ -336,10 +333,8 @@ void TformMain::editChoiceChange()
         skip->setSelected(topic->Skipped());
     lblAnswerMessage->setHidden(!answer.NotANumber);
     ShowIndicatorStates();
-    if (answer.Changed || topic->Skipped() != wasSkipped)
-        SessionChanged();
     if (answer.Changed)
-        fApp->SetUserSettingAsDateTime(analysis->ID() + QStringLiteral(".last_modification"), QDateTime::currentDateTime());
+        fApp->StampUserSetting(analysis->ID() + QStringLiteral(".last_modification"));
     UpdateAnalysisNavigation();
 }
 
@@ -350,7 +345,6 @@ void TformMain::actionDataClearExecute()
         return;
     topic->SetIgnore(false);
     topic->SetSkipped(false);
-    SessionChanged();
     SetAnswerField(QString());
     editChoiceChange();
 }
@@ -367,7 +361,6 @@ void TformMain::actionDataIgnoreExecute(bool aPressed)
     if (!topic)
         return;
     topic->SetIgnore(aPressed);
-    SessionChanged();
     if (topic->GetIgnore())
         NextAnalysisPage();
     else
@@ -395,7 +388,6 @@ void TformMain::UnSkipCurrentAnalysis()
         }
     }
     analysis->UnSkipAll();
-    SessionChanged();
     if (firstSkipped) {
         ShowAnalysisPage(cPageData);
         ChangeAnalysisTopic(firstSkipped);
@@ -499,10 +491,8 @@ bool TformMain::LoadAnalysisData()
         return false;
     }
     const bool loaded = fApp->SetSessionData(saved);
-    if (loaded) {
+    if (loaded)
         fApp->SetIgnoredTopics(fApp->GetUserSetting(QStringLiteral("session.last.ignored")));
-        SessionChanged();
-    }
     UpdateAnalysisNavigation();
     return loaded;
 }

@@ -19,22 +19,12 @@ public:
     void UpdateAnalysis() override { fWindow.UpdateAnalysis(); }
     void ClearCurrentAnalysisData() override
     {
-        if (DKalvorinAnalysis* analysis = fWindow.App().CurrentAnalysis()) {
+        if (DKalvorinAnalysis* analysis = fWindow.App().CurrentAnalysis())
             analysis->ClearData();
-            fWindow.SessionChanged();
-        }
     }
-    void ClearAllData() override
-    {
-        fWindow.App().ClearData();
-        fWindow.SessionChanged();
-    }
+    void ClearAllData() override { fWindow.App().ClearData(); }
     void UnSkipCurrentAnalysis() override { fWindow.UnSkipCurrentAnalysis(); }
-    void UnSkipAll() override
-    {
-        fWindow.App().UnskipAll();
-        fWindow.SessionChanged();
-    }
+    void UnSkipAll() override { fWindow.App().UnskipAll(); }
     void ClearUserDb() override { fWindow.ForgetUserSettings(); }
     void SaveAnalysisData() override { fWindow.SaveAnalysisData(); }
     bool LoadAnalysisData() override { return fWindow.LoadAnalysisData(); }

@@ -136,6 +136,15 @@ bool DBossNode::GetIgnore() const
     return fIgnore || pIgnore || DNode::GetIgnore();
 }
 
+void DBossNode::SetSkipped(bool aSkipped)
+{
+    if (aSkipped == fSkipped)
+        return;
+    fSkipped = aSkipped;
+    if (fKnowledgeBase)
+        fKnowledgeBase->SkipChanged();
+}
+
 void DBossNode::SetIgnore(bool anIgnorance)
 {
     if (anIgnorance == fIgnore)

@@ -137,7 +137,9 @@ public:
 
     // Flags
     bool Skipped() const { return fSkipped; }
-    void SetSkipped(bool aSkipped) { fSkipped = aSkipped; }
+    // No notice passes the network; the knowledge base counts it as a
+    // change of its data (HasDirtyData), as the user's answer it is.
+    void SetSkipped(bool aSkipped);
     bool ConditionalIgnore() const;
     void SetConditionalIgnore(bool anIgnore);
     bool PersistentIgnore() const;

@@ -3,6 +3,7 @@
 
 #include "engine/core/DBossNode.h"
 
+#include "engine/core/DKnowledgeBase.h"
 #include "engine/core/DPointerTable.h"
 #include "engine/core/DProxyNode.h"
 #include "engine/core/DVarNode.h"
@@ -192,21 +193,30 @@ bool hasData(DBossNode* aTopic, TImpactsOnOne& aMemo)
     return result;
 }
 
-// Empties the session's list of data changes on leaving when it was empty on
-// entering, so that the notices of the preparation leave no trace.
+// Empties the session's list of data changes, and clears the data flag of
+// aKB, on leaving when they were clear on entering, so that the notices of
+// the preparation leave no trace.
 class TDataChangeTrace {
 public:
-    TDataChangeTrace() : fWasEmpty(!DSession::HasChanges(KV_ChangeType::changed_data)) {}
+    explicit TDataChangeTrace(DKnowledgeBase* aKB)
+        : fKB(aKB), fWasEmpty(!DSession::HasChanges(KV_ChangeType::changed_data)),
+          fWasClean(aKB && !aKB->HasDirtyData())
+    {
+    }
     ~TDataChangeTrace()
     {
         if (fWasEmpty)
             DSession::ClearChanges(KV_ChangeType::changed_data);
+        if (fWasClean)
+            fKB->DirtyData(false);
     }
     TDataChangeTrace(const TDataChangeTrace&) = delete;
     TDataChangeTrace& operator=(const TDataChangeTrace&) = delete;
 
 private:
+    DKnowledgeBase* fKB;
     bool fWasEmpty;
+    bool fWasClean;
 };
 
 }  // namespace
@@ -309,7 +319,7 @@ bool DBossNode::CollectImpactsTogether(TImpactRows& theRows)
     if (within.last - within.first + 1 != static_cast<quint64>(count))
         return false;
 
-    const TDataChangeTrace trace;
+    const TDataChangeTrace trace(theRows.results[theRows.first]->GetItsKnowledgeBase());
     std::vector<DBossNode*> starts;
     for (const auto& list : antecedents)
         starts.insert(starts.end(), list->begin(), list->end());
@@ -383,7 +393,7 @@ void DBossNode::RestampAntecedents(DBossNodeList& theAntecedents, bool onlyBelow
 
 void DBossNode::PrepareImpacts(DBossNodeList& theAntecedents, bool onlyBelow)
 {
-    const TDataChangeTrace trace;
+    const TDataChangeTrace trace(fKnowledgeBase);
     theAntecedents.Clear();
     RestampAntecedents(theAntecedents, onlyBelow);
     for (DBossNode* antecedent : theAntecedents)
@@ -392,7 +402,7 @@ void DBossNode::PrepareImpacts(DBossNodeList& theAntecedents, bool onlyBelow)
 
 void DBossNode::CollectAntecedentImpact(DBossNodeList& theSorted)
 {
-    const TDataChangeTrace trace;
+    const TDataChangeTrace trace(fKnowledgeBase);
     theSorted.Clear();
     DBossNodeList antecedents(false);
     RestampAntecedents(antecedents, !AnyRequired());

@@ -117,6 +117,13 @@ void DKnowledgeBase::ObjectChanged(DBossNode* aNode, KV_ChangeType aChangeType)
         DSession::TrackChange(aChangeType, aNode);
 }
 
+// Setting the flag needs no split of a batch: only clearing it does.
+void DKnowledgeBase::SkipChanged()
+{
+    if (!fHush && !DSession::gReading)
+        fDirtyData = true;
+}
+
 // Topics
 
 QString DKnowledgeBase::NameKey(const QString& aName)

@@ -203,6 +203,8 @@ public:
 
     // Called by every topic at the end of a change notice.
     void ObjectChanged(DBossNode* aNode, KV_ChangeType aChangeType);
+    // Called by a topic whose skipped flag changed, which sends no notice.
+    void SkipChanged();
     // The session's notice count when a notice last reached the knowledge
     // base. It moves with every change of its data or structure (and may move
     // without one, when the impact operations stamp its topics), so anything

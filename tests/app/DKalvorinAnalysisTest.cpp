@@ -8,6 +8,9 @@
 #include "engine/uKVEng_NodeCodes.h"
 #include "tests/app/AppTest.h"
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 QStringList names(const DSimpleVarNodeList& aTopics)
@@ -201,6 +204,40 @@ TEST_F(DKalvorinAnalysisTest, StatisticsCountTheTopicsWithDataAndThoseStillNeede
     none.UpdateStatsData();
     EXPECT_EQ(UserDb("SELECT group_concat(setting, ';') FROM settings WHERE id LIKE 'analysis.none.%' ORDER BY rowid;"),
               "0;0;0");
+}
+
+// Every change of the answers counts, whatever made it: a value, a skip, a
+// page script's kb.ClearData(), the skips cleared, an ignore; choosing the
+// next question and building the pages change none. Kept, the answers go
+// to the user database with the next write and count as unchanged again.
+TEST_F(DKalvorinAnalysisTest, EveryChangeOfTheAnswersCountsWhateverMadeIt)
+{
+    DKalvorinAnalysis& analysis = Analysis("[result topics]\nZeta\nAlpha\n");
+    fApp->RestoreAnswers();
+    EXPECT_FALSE(fApp->AnswersChanged()) << "restored";
+    analysis.SetCurrentDataTopic(analysis.GetNextTopic());
+    analysis.QuestionPageHtml(false);
+    for (DSimpleVarNode* topic : analysis.DataTopics())
+        analysis.DataImpact(topic);
+    analysis.GetResultsPage();
+    EXPECT_FALSE(fApp->AnswersChanged()) << "asked";
+    const std::pair<const char*, std::function<void()>> kChanges[] = {
+        {"an answer", [&] { answer(Data("A"), 60); }},
+        {"a skip", [&] { Data("B")->SetSkipped(true); }},
+        {"a page script's kb.ClearData()", [&] { analysis.RunScript({"kb.ClearData();"}); }},
+        {"the skips cleared", [&] { analysis.UnSkipAll(); }},
+        {"an ignore", [&] { Data("C")->SetIgnore(true); }},
+    };
+    for (const auto& [what, change] : kChanges) {
+        SCOPED_TRACE(what);
+        fApp->KeepAnswers();
+        ASSERT_FALSE(fApp->AnswersChanged());
+        change();
+        EXPECT_TRUE(fApp->AnswersChanged());
+    }
+    fApp->KeepAnswers();
+    EXPECT_TRUE(fApp->WriteUserSettings());
+    EXPECT_TRUE(UserDb("SELECT setting FROM settings WHERE id = 'session.restore.ignored';").startsWith("[C]"));
 }
 
 TEST_F(DKalvorinAnalysisTest, PagesArePlainTextOrScripts)

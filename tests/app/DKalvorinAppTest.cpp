@@ -160,8 +160,9 @@ TEST_F(DKalvorinAppTest, AUserDatabaseInMemoryLeavesTheFileAsItWas)
 }
 
 // A write that fails once the program runs (here the folder of the user
-// database is removed): the database goes on in memory from what the file
-// held, the notice comes once, and later writes and reads work.
+// database is removed, which the state tells): the database goes on in
+// memory from what the file held, the notice comes once, and later writes
+// and reads work.
 TEST_F(DKalvorinAppTest, AFailedWriteGoesOnInMemory)
 {
     DKalvorinApp& app = Open();
@@ -170,7 +171,7 @@ TEST_F(DKalvorinAppTest, AFailedWriteGoesOnInMemory)
     app.OnUserDbWriteFailed([&notices] { ++notices; });
     ASSERT_TRUE(QDir(QFileInfo(DKalvorinApp::UserDbFileName()).absolutePath()).removeRecursively());
     app.SetUserSetting("size", "large");
-    EXPECT_EQ(app.UserDbState(), TKvUserDb::TState::WriteFailed);
+    EXPECT_EQ(app.UserDbState(), TKvUserDb::TState::FileDeleted);
     EXPECT_EQ(notices, 1);
     app.Log("app", "still logging");
     app.SetUserSetting("colour", "green");

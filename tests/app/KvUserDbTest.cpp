@@ -1,7 +1,8 @@
 // The user database's own answers to failures: which ones leave the file
-// (the disk refuses the write) and go on in memory, which ones wait (another
-// writer), and which ones are the content's or another program's doing and
-// fail as they are, with the file still in use.
+// (the disk refuses the write, the file is removed or replaced) and go on in
+// memory, which ones are kept for later (another program holds the file),
+// and which ones are the content's or another program's doing and fail as
+// they are, with the file still in use.
 
 #include "app/KvUserDb.h"
 #include "tests/app/AppTest.h"
@@ -10,8 +11,12 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <semaphore>
 #include <thread>
 
@@ -70,6 +75,56 @@ TEST_F(TKvUserDbTest, AWriteTheDiskRefusesGoesOnInMemory)
     EXPECT_EQ(InFile(QStringLiteral("SELECT group_concat(id) FROM settings;")), QStringLiteral("colour"));
 }
 
+// The file is deleted (or its folder), or another file takes its place,
+// while the database is open: the next write goes on in memory, the state
+// says which of them happened, and a file in its place is left as it is.
+TEST_F(TKvUserDbTest, AFileDeletedOrReplacedWhileOpenIsToldApartAndLeftAlone)
+{
+    struct TCase {
+        const char* what;
+        std::function<void(const QString&, const QString&)> change;
+        TKvUserDb::TState state;
+        // What the file at its place holds afterwards.
+        const char* left;
+    };
+    const TCase kCases[] = {
+        {"the file deleted", [](const QString& aFile, const QString&) { ASSERT_TRUE(QFile::remove(aFile)); },
+         TKvUserDb::TState::FileDeleted, nullptr},
+        {"its folder removed",
+         [](const QString& aFile, const QString&) { ASSERT_TRUE(QFileInfo(aFile).absoluteDir().removeRecursively()); },
+         TKvUserDb::TState::FileDeleted, nullptr},
+        {"another file in its place",
+         [](const QString& aFile, const QString& anOther) {
+             Sqlite3(anOther, QStringLiteral("CREATE TABLE settings (id TEXT, setting TEXT);"
+                                             "INSERT INTO settings VALUES ('owner', 'another');"));
+             ASSERT_EQ(::rename(QFile::encodeName(anOther).constData(), QFile::encodeName(aFile).constData()), 0);
+         },
+         TKvUserDb::TState::FileReplaced, "owner=another"},
+    };
+    for (const TCase& testCase : kCases) {
+        SCOPED_TRACE(testCase.what);
+        const TTempDir dir;
+        const QString file = dir.File(QStringLiteral("data/user.db"));
+        TKvUserDb db(file);
+        db.ApplySchema(kUserDbSchema, {});
+        db.SetSetting(QStringLiteral("colour"), QStringLiteral("blue"));
+        int notices = 0;
+        db.OnWriteFailed([&notices] { ++notices; });
+        testCase.change(file, dir.File(QStringLiteral("data/other.db")));
+        db.SetSetting(QStringLiteral("size"), QStringLiteral("large"));
+        EXPECT_EQ(db.State(), testCase.state);
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(db.Setting(QStringLiteral("colour")), QStringLiteral("blue"));
+        EXPECT_EQ(db.Setting(QStringLiteral("size")), QStringLiteral("large"));
+        if (testCase.left) {
+            EXPECT_EQ(Sqlite3(file, QStringLiteral("SELECT group_concat(id || '=' || setting) FROM settings;")).trimmed(),
+                      QString::fromLatin1(testCase.left));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+    }
+}
+
 // A write that the database itself refuses (here a trigger of the content's
 // schema) fails as it is; the file stays in use, and no notice comes.
 TEST_F(TKvUserDbTest, AWriteTheDatabaseRefusesFailsAndTheFileStaysInUse)
@@ -105,24 +160,50 @@ TEST_F(TKvUserDbTest, SettingsWrittenTogetherAreAllKeptOrNone)
               QStringLiteral("size=large,shape=round"));
 }
 
-// Another connection writing at that moment: a change waits for it and
-// then goes to the file, also one that reads before it writes.
-TEST_F(TKvUserDbTest, AWriteWaitsForAnotherWriter)
+// Another program holds the file (BEGIN EXCLUSIVE): a change waits for no
+// lock. It is kept, read back at once, and told of; the file gets all that
+// was kept, in one write, once the program lets go, and nothing before.
+TEST_F(TKvUserDbTest, AChangeTheFileIsHeldFromIsKeptUntilItIsFree)
 {
     TKvUserDb db(FileName());
     db.ApplySchema(kUserDbSchema, {});
     db.SetSetting(QStringLiteral("colour"), QStringLiteral("blue"));
-    {
-        TOtherWriter other(FileName(), 300);
-        db.SetSetting(QStringLiteral("colour"), QStringLiteral("green"));
-    }
-    {
-        TOtherWriter other(FileName(), 300);
-        db.Log(QStringLiteral("app"), QStringLiteral("waited"));
-    }
+    int notices = 0;
+    db.OnKept([&notices] { ++notices; });
+    TSqliteDatabase other(FileName(), TSqliteDatabase::TOpenMode::CreateUtf16);
+    other.ExecuteScript(QStringLiteral("BEGIN EXCLUSIVE;"));
+    db.SetSetting(QStringLiteral("colour"), QStringLiteral("green"));
+    db.Log(QStringLiteral("app"), QStringLiteral("held"));
+    db.SetSettingsLater({{QStringLiteral("size"), QStringLiteral("large")}});
+    EXPECT_EQ(notices, 3);
+    EXPECT_GT(db.HeldForMs(), 0);
+    EXPECT_EQ(db.Setting(QStringLiteral("colour")), QStringLiteral("green"));
+    EXPECT_EQ(db.Setting(QStringLiteral("size")), QStringLiteral("large"));
+    EXPECT_FALSE(db.WriteKept());
+    other.ExecuteScript(QStringLiteral("ROLLBACK;"));
+    EXPECT_EQ(InFile(QStringLiteral("SELECT group_concat(id || '=' || setting) FROM settings;")), QStringLiteral("colour=blue"));
+
+    EXPECT_TRUE(db.WriteKept());
+    EXPECT_EQ(db.HeldForMs(), 0);
     EXPECT_EQ(db.State(), TKvUserDb::TState::Saved);
-    EXPECT_EQ(InFile(QStringLiteral("SELECT setting FROM settings WHERE id = 'colour';")), QStringLiteral("green"));
-    EXPECT_EQ(InFile(QStringLiteral("SELECT message FROM eventlog;")), QStringLiteral("waited"));
+    EXPECT_EQ(InFile(QStringLiteral("SELECT group_concat(id || '=' || setting) FROM settings;")),
+              QStringLiteral("colour=green,size=large"));
+    EXPECT_EQ(InFile(QStringLiteral("SELECT message FROM eventlog;")), QStringLiteral("held"));
+}
+
+// What is kept when the database closes is written then: closing waits for
+// another program's lock, a few seconds at most.
+TEST_F(TKvUserDbTest, ClosingWritesWhatIsKeptOnceAnotherWriterLetsGo)
+{
+    auto db = std::make_unique<TKvUserDb>(FileName());
+    db->ApplySchema(kUserDbSchema, {});
+    db->SetSettingsLater({{QStringLiteral("colour"), QStringLiteral("blue")}});
+    TOtherWriter other(FileName(), 300);
+    db->SetSetting(QStringLiteral("size"), QStringLiteral("large"));
+    EXPECT_GT(db->HeldForMs(), 0);
+    db.reset();
+    EXPECT_EQ(InFile(QStringLiteral("SELECT group_concat(id || '=' || setting) FROM settings;")),
+              QStringLiteral("colour=blue,size=large"));
 }
 
 // A schema that fails on the file for a reason of its own (rows that break
@@ -178,7 +259,7 @@ TEST_F(TKvUserDbTest, WhenGoingOnInMemoryFailsTheDatabaseStaysAsItWas)
     EXPECT_THROW(db.Log(QStringLiteral("app"), QStringLiteral("lost")), ESqliteError);
     EXPECT_EQ(db.State(), TKvUserDb::TState::Saved);
     EXPECT_EQ(notices, 0);
-    EXPECT_THROW(db.Setting(QStringLiteral("colour")), ESqliteError) << "the file's own answer, not a crash";
+    EXPECT_EQ(db.Setting(QStringLiteral("colour")), QStringLiteral("blue")) << "read from memory";
     EXPECT_THROW(db.Log(QStringLiteral("app"), QStringLiteral("lost again")), ESqliteError);
 }
 

@@ -382,6 +382,32 @@ TEST_F(DBossNodeImpactTest, TheNoticeMarkMovesWithEveryChangeButNotWithTheImpact
     }
 }
 
+// Ranking the questions stamps the topics below with notices of their own:
+// the knowledge base's data flag stays as it was, set by an answer before
+// and clear without one, as no answer changed.
+TEST_F(DBossNodeImpactTest, TheImpactRankingChangesNoData)
+{
+    TRanked r = Ranked();
+    DBossNodeList ranked(false);
+    DBossNodeList antecedents(false);
+    std::vector<double> impacts;
+    std::vector<char> below;
+    const auto rank = [&] {
+        r.goal->CollectAntecedentImpact(ranked);
+        r.goal->PrepareImpacts(antecedents);
+        DBossNodeList goals(false);
+        goals.Add(r.goal);
+        DBossNode::CollectImpactsBelow(goals, ranked, impacts, below);
+    };
+    kb->DirtyData(false);
+    rank();
+    EXPECT_FALSE(kb->HasDirtyData());
+    Answer(r.a, 2);
+    ASSERT_TRUE(kb->HasDirtyData());
+    rank();
+    EXPECT_TRUE(kb->HasDirtyData());
+}
+
 // Twenty levels of diamonds: the bottom topic reaches the top by 2^20 paths.
 TEST_F(DBossNodeImpactTest, SharedNetworksCostOneVisitPerNode)
 {

@@ -97,6 +97,25 @@ TEST_F(DBossNodeTest, NoticesReachTheKnowledgeBase)
     EXPECT_TRUE(DSession::HasChange(KV_ChangeType::changed_docs, v));
 }
 
+// The skipped flag sends no notice through the network, but a change of it
+// is a change of the knowledge base's data (an answer of the user's); the
+// same flag again is none.
+TEST_F(DBossNodeTest, ASkippedFlagThatChangesIsAChangeOfData)
+{
+    DSimpleVarNode* v = AddVar("v");
+    kb->DirtyData(false);
+    const quint64 mark = kb->NoticeMark();
+    v->SetSkipped(false);
+    EXPECT_FALSE(kb->HasDirtyData());
+    v->SetSkipped(true);
+    EXPECT_TRUE(kb->HasDirtyData());
+    EXPECT_EQ(kb->NoticeMark(), mark) << "no notice";
+    kb->DirtyData(false);
+    kb->UnskipAll();
+    EXPECT_FALSE(v->Skipped());
+    EXPECT_TRUE(kb->HasDirtyData());
+}
+
 TEST_F(DBossNodeTest, SharedNetworksAreWalkedOnce)
 {
     // Twenty diamonds whose joins are topics: the variable reaches the top

@@ -138,6 +138,37 @@ TEST(TSqliteDatabase, TransactionRollsBackUnlessCommitted)
     EXPECT_EQ(sqliteCli(path, "SELECT group_concat(a) FROM t;"), QStringLiteral("2"));
 }
 
+// Another connection holds the file (BEGIN EXCLUSIVE): a write fails at
+// once as Busy where the connection waits for no lock, and leaves no
+// statement in progress, so that the first transaction after the lock is
+// gone commits.
+TEST(TSqliteDatabase, AWriteThatFindsTheFileHeldFailsAsBusyAndLeavesNoStatementInProgress)
+{
+    TTempDir dir;
+    const QString path = dir.File("t.db");
+    TSqliteDatabase db(path, TSqliteDatabase::TOpenMode::CreateUtf16);
+    db.ExecuteScript("CREATE TABLE t (a);");
+    db.SetLockWait(0);
+    TSqliteStatement insert = db.Prepare("INSERT INTO t VALUES (?1);");
+    {
+        TSqliteDatabase other(path, TSqliteDatabase::TOpenMode::CreateUtf16);
+        other.ExecuteScript("BEGIN EXCLUSIVE;");
+        insert.Bind(1, qint64(1));
+        try {
+            insert.Step();
+            FAIL() << "written while held";
+        } catch (const ESqliteError& e) {
+            EXPECT_TRUE(e.Busy()) << e.Message().toStdString();
+            EXPECT_FALSE(e.CannotWrite());
+        }
+        other.ExecuteScript("ROLLBACK;");
+    }
+    TSqliteTransaction transaction(db);
+    db.ExecuteScript("INSERT INTO t VALUES (2);");
+    EXPECT_NO_THROW(transaction.Commit());
+    EXPECT_EQ(sqliteCli(path, "SELECT group_concat(a) FROM t;"), QStringLiteral("2"));
+}
+
 // The image of a database, as last committed, made into one in memory: it
 // holds what the file held, takes changes, and never writes the file; the
 // image is what the sqlite3 shell reads as that database.

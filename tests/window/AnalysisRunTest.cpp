@@ -182,7 +182,8 @@ TEST_F(TAnalysisRunTest, FromTheHomePageToTheResultsAsPdfAndBackAfterARestart)
     const QList<int> states = NavigationStates();
     EXPECT_EQ(states[firstIndex], int(TIndicatorStyle::HasData));
     EXPECT_EQ(states[firstIndex + 2], int(TIndicatorStyle::Skipped));
-    EXPECT_FALSE(UserSetting(QStringLiteral("analysis.energy.last_report")).isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return !UserSetting(QStringLiteral("analysis.energy.last_report")).isEmpty(); }))
+        << "written a moment after the results show";
 
     THtmlPanel* results = Panel("htmlAnalysisResults");
     ASSERT_TRUE(WaitForPage(results, QStringLiteral("goalbar|")));

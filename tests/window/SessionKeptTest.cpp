@@ -1,12 +1,14 @@
 // The answers are kept as they are given: every change of them (a choice
 // clicked, an answer typed, a skip, an answer cleared or reverted, a
-// question left out) reaches the user database a moment after it is made,
-// as the sqlite3 command line and Python's configparser read it while the
-// window is open; a program ended by SIGKILL right after gives all of them
-// back at the next start. The changes the program makes to every answer at
-// once (forgetting the settings, loading saved answers, clearing the check,
-// a language change) are kept the same way, never undone by a write of what
-// came before them.
+// question left out, answers a page's script clears) reaches the user
+// database a moment after it is made, as the sqlite3 command line and
+// Python's configparser read it while the window is open, with the date of
+// the change and never on the click's way; a program ended by SIGKILL right
+// after gives all of them back at the next start. The changes the program
+// makes to every answer at once (forgetting the settings, loading saved
+// answers, clearing the check, a language change) are kept the same way,
+// never undone by a write of what came before them. Another program that
+// holds the user database holds no answer back from the screen.
 
 #include "app/ui/uAnalysisNavigation.h"
 #include "engine/core/DChoiceItem.h"
@@ -21,8 +23,10 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMap>
+#include <QProcess>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -57,6 +61,41 @@ protected:
 private:
     QWidget* fField;
     QString fComposed;
+};
+
+// The sqlite3 command line holding a database in a transaction of its own
+// (BEGIN EXCLUSIVE), as another program may: no one else reads or writes
+// the file until it lets go.
+class TSqliteHolder {
+public:
+    explicit TSqliteHolder(const QString& aPath)
+    {
+        fCli.start(QStringLiteral("sqlite3"), {aPath});
+        // The program's own writes are waited for; what the shell prints after the lock says it holds.
+        fCli.write(".timeout 10000\nBEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        WaitUntil([&] {
+            fCli.waitForReadyRead(100);
+            fOutput += fCli.readAllStandardOutput();
+            return fOutput.contains("held") || fCli.state() != QProcess::Running;
+        });
+    }
+    ~TSqliteHolder() { LetGo(); }
+    TSqliteHolder(const TSqliteHolder&) = delete;
+    TSqliteHolder& operator=(const TSqliteHolder&) = delete;
+
+    bool Holds() { return fOutput.contains("held") && fCli.readAllStandardError().isEmpty(); }
+    void LetGo()
+    {
+        if (fCli.state() != QProcess::Running)
+            return;
+        fCli.write("ROLLBACK;\n");
+        fCli.closeWriteChannel();
+        fCli.waitForFinished(cWebTimeoutMs);
+    }
+
+private:
+    QProcess fCli;
+    QByteArray fOutput;
 };
 
 class TSessionKeptTest : public TMainWindowTest {
@@ -218,6 +257,79 @@ TEST_F(TSessionKeptTest, DISABLED_ChangesTheAnswersUntilKilled)
     // that would write them.
     WaitUntil([] { return false; }, 2 * cWebTimeoutMs);
     std::_Exit(1);
+}
+
+// A click on a choice waits for no write: the answer, the date of the
+// change (".last_modification") and that of the question it opens go to
+// the file together, a moment after the click, and nothing before. Then
+// the results page's script clears every answer (kb.ClearData()): the user
+// database follows a moment later, as after a click.
+TEST_F(TSessionKeptTest, AClickWritesNothingAndWhatAPageScriptClearsIsSavedToo)
+{
+    Start(ChangedContent(QStringLiteral("UPDATE appsettings SET appsetting = replace(appsetting, "
+                                        "'include(\"js.results\");', 'kb.ClearData(); include(\"js.results\");') "
+                                        "WHERE id = 'analysis.energy';")));
+    OpenFirstQuestion();
+    const QString changed = QStringLiteral("analysis.energy.last_modification");
+    ASSERT_TRUE(WaitUntil([&] { return !UserSetting(QStringLiteral("analysis.energy.last_review")).isEmpty(); }))
+        << "the question opened is dated too";
+    DSimpleVarNode* topic = Question();
+    const QByteArray name = topic->GetName().toUtf8();
+    ClickItem(Find<QListWidget>("lbChoices"), 0);
+    ASSERT_TRUE(topic->HasData());
+    EXPECT_EQ(UserSetting(changed), QString()) << "written on the click's way";
+    ASSERT_TRUE(WaitForSaved(name.constData(), QStringLiteral("answered ") + topic->GetValue()->AsString()));
+    EXPECT_FALSE(UserSetting(changed).isEmpty());
+
+    QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !topic->HasData(); })) << "the script ran";
+    EXPECT_TRUE(WaitForSaved(name.constData(), QStringLiteral("open")));
+    Quit();
+}
+
+// The sqlite3 command line holds the user database while the user answers
+// (BEGIN EXCLUSIVE): every answer shows at once and the next question
+// opens, and the user is told once, in their language, that the answers go
+// to the file when that program lets go. Once it does, every answer is in
+// the file, and the window closes as always.
+TEST_F(TSessionKeptTest, AnotherProgramHoldingTheUserDatabaseHoldsNoAnswerBack)
+{
+    TformMain& window = Start();
+    ClickLink(Panel("htmlHome"), QStringLiteral("SetLanguage('de')"));
+    ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == u"de"; }));
+    OpenFirstQuestion();
+    ASSERT_TRUE(WaitUntilSettled());
+    fBoxes.TakeTexts();
+    TSqliteHolder holder(DKalvorinApp::UserDbFileName());
+    ASSERT_TRUE(holder.Holds());
+    const QAbstractItemModel* rows = Find<QListView>("lvAnalysisNavigation")->model();
+    QMap<QString, QString> answered;
+    for (int i = 0; i < 3; ++i) {
+        DSimpleVarNode* asked = Question();
+        AnswerWithFirstChoice();
+        ASSERT_TRUE(asked->HasData());
+        EXPECT_EQ(rows->index(Analysis().DataTopics().IndexOf(asked), 0).data(TAnalysisNavigationModel::StyleRole),
+                  int(TIndicatorStyle::HasData))
+            << "marked as answered";
+        answered.insert(asked->GetName(), QStringLiteral("answered ") + asked->GetValue()->AsString());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+    const QStringList texts = fBoxes.TakeTexts();
+    ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("sobald das andere Programm sie freigibt"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(DKalvorinApp::UserDbFileName())) << texts[0].toStdString();
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("locked"))) << texts[0].toStdString();
+
+    holder.LetGo();
+    EXPECT_TRUE(WaitUntil([&] {
+        const QMap<QString, QString> saved = Saved();
+        return std::all_of(answered.keyValueBegin(), answered.keyValueEnd(),
+                           [&](const auto& anAnswer) { return saved.value(anAnswer.first) == anAnswer.second; });
+    })) << "written once the lock is gone";
+    EXPECT_FALSE(UserSetting(QStringLiteral("analysis.energy.last_modification")).isEmpty());
+    ASSERT_TRUE(WaitUntilSettled());
+    EXPECT_TRUE(fBoxes.TakeTexts().isEmpty()) << "said once";
+    Quit();
 }
 
 // An answer an input method still composes when the program ends, on a

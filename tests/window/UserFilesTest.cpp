@@ -1,9 +1,9 @@
 // The user's files going wrong around the program: a user database that
-// cannot be written any more while the program runs (its folder removed, its
-// disk full), one of another table layout (also in a folder where it cannot
-// be kept aside), a documents folder the web files cannot go to, two copies
-// of the program on one user database, and what "Forget all my settings"
-// forgets (also where the file cannot be written). Where two copies meet,
+// cannot be written any more while the program runs (deleted, replaced by
+// another file, its disk full), one of another table layout (also in a
+// folder where it cannot be kept aside), a documents folder the web files
+// cannot go to, two copies of the program on one user database, and what
+// "Forget all my settings" forgets (also where the file cannot be written). Where two copies meet,
 // the program itself is started as a process, as a user starts it.
 
 #include "app/ui/uDocViewer.h"
@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTreeWidget>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <semaphore>
@@ -103,34 +104,64 @@ void ExpectNoSqliteText(const QString& aText)
         EXPECT_FALSE(aText.contains(QLatin1String(raw))) << aText.toStdString();
 }
 
-// The user database's folder is removed while the program runs: the next
-// write fails, which is said once in the user's language; the answers are
-// taken all the same, and closing ends normally.
-TEST_F(TUserFilesTest, AUserDatabaseRemovedWhileTheProgramRunsIsToldOnceAndTheAnswersGoOn)
+// The user database is deleted (its folder removed, or the file alone), or
+// another file takes its place, while the program runs: the next write
+// finds out, which is said once in the user's language, as it is (no
+// "what was saved before stays" where nothing stays); the answers are
+// taken all the same, a file in its place is left as it is, and closing
+// ends normally.
+TEST_F(TUserFilesTest, AUserDatabaseDeletedOrReplacedWhileTheProgramRunsIsToldOnceAsItIs)
 {
-    const TWords kWords[] = {{"en", "can no longer be written"},
-                             {"de", "lässt sich nicht mehr schreiben"},
-                             {"he", "לא ניתן עוד לכתוב"}};
-    for (const TWords& language : kWords) {
-        SCOPED_TRACE(language.code);
+    struct TCase {
+        const char* code;
+        const char* words;
+        // The words of what stays in a file that can no longer be written.
+        const char* keptBefore;
+        bool replaced;
+        bool folderRemoved;
+    };
+    const TCase kCases[] = {{"en", "was deleted while the program ran", "What was saved before stays", false, true},
+                            {"de", "durch eine andere Datei ersetzt", "Was zuvor gespeichert wurde", true, false},
+                            {"he", "נמחק בזמן שהתוכנית פעלה", "מה שנשמר קודם נשאר", false, false}};
+    for (const TCase& testCase : kCases) {
+        SCOPED_TRACE(testCase.code);
         TformMain& window = Start();
-        ChooseLanguage(window, language.code);
+        ChooseLanguage(window, testCase.code);
         OpenFirstQuestion();
         fBoxes.TakeTexts();
-        ASSERT_TRUE(QDir(UserFolder()).removeRecursively());
+        const QString file = DKalvorinApp::UserDbFileName();
+        QByteArray replacement;
+        if (testCase.replaced) {
+            const QString other = file + QStringLiteral(".other");
+            Sqlite3(other, QStringLiteral("CREATE TABLE settings (id TEXT, setting TEXT);"
+                                          "INSERT INTO settings VALUES ('owner', 'another program');"));
+            replacement = Sha256(other);
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+        } else if (testCase.folderRemoved) {
+            ASSERT_TRUE(QDir(UserFolder()).removeRecursively());
+        } else {
+            ASSERT_TRUE(QFile::remove(file));
+        }
 
         AnswerFirstChoice();
         ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
         const QStringList texts = fBoxes.TakeTexts();
         ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
-        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(language.words))) << texts[0].toStdString();
-        EXPECT_TRUE(PathReadsLeftToRight(texts[0], DKalvorinApp::UserDbFileName())) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(testCase.words))) << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains(QString::fromUtf8(testCase.keptBefore))) << texts[0].toStdString();
+        EXPECT_TRUE(PathReadsLeftToRight(texts[0], file)) << texts[0].toStdString();
         ExpectNoSqliteText(texts[0]);
+        EXPECT_EQ(window.App().UserDbState(),
+                  testCase.replaced ? TKvUserDb::TState::FileReplaced : TKvUserDb::TState::FileDeleted);
 
         AnswerFirstChoice();
         EXPECT_TRUE(LateTexts().isEmpty()) << "said once";
         Quit();
         EXPECT_TRUE(fBoxes.TakeTexts().isEmpty());
+        if (testCase.replaced) {
+            EXPECT_EQ(Sha256(file), replacement) << "the file in its place is left as it is";
+        }
+        QFile::remove(file);
     }
 }
 
