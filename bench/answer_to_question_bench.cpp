@@ -24,7 +24,9 @@
 // texts alone (under other ids, so that the disk is written to):
 //   session-save <shape> <topics> <ms> ms floor <write ms> ratio <r>
 //
-// Usage: quenlar_app_bench [TOPICS...]    (default: 10000)
+// Usage: quenlar_app_bench [--smoke] [TOPICS...]    (default: 10000)
+//   --smoke: 200 topics and a sync of 1 ms (the test script's run under the
+//   sanitizers, which would otherwise wait minutes for the disk).
 
 #include "app/uKVEng_Analysis.h"
 #include "app/uKVEng_App.h"
@@ -53,6 +55,9 @@ constexpr int kClearings = 3;
 constexpr int kSaves = 10;
 // A slow disk's sync, which no click may wait for.
 constexpr int kSyncMs = 50;
+const char* const kSmokeOption = "--smoke";
+constexpr int kSmokeTopics = 200;
+constexpr int kSmokeSyncMs = 1;
 // A date in the fixed format of user settings, before any click of the run.
 const QString kOlderDate = QStringLiteral("2000.01.01 00.00.00");
 
@@ -168,10 +173,11 @@ void measure(const QString& aShape, DKalvorinApp& anApp, const QString& anAnalys
 
 int main(int argc, char** argv)
 {
-    const QList<qint64> sizes = BenchSizes(argc, argv, 10000);
+    const bool smoke = argc > 1 && qstrcmp(argv[1], kSmokeOption) == 0;
+    const QList<qint64> sizes = smoke ? QList<qint64>{kSmokeTopics} : BenchSizes(argc, argv, 10000);
     QTemporaryDir home;
     UseHomeOfTheRun(home);
-    UseSlowSyncVfs(kSyncMs);
+    UseSlowSyncVfs(smoke ? kSmokeSyncMs : kSyncMs);
     TFormatSettings::InitUser();
     DSession::Init();
     {
