@@ -339,7 +339,8 @@ void TformMain::WarnWhenHeld()
                     Caption(QStringLiteral("TformMain.msgUserDbHeld"),
                             QStringLiteral("Another program holds the file \"%1\", which keeps your settings and "
                                            "answers. You can go on: your answers are kept, and written to the file as "
-                                           "soon as that program lets go of it.")));
+                                           "soon as that program lets go of it. Leave this program open until then: "
+                                           "answers not yet written when you close it are lost.")));
 }
 
 void TformMain::ScheduleSessionSave()

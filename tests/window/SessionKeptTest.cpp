@@ -290,8 +290,10 @@ TEST_F(TSessionKeptTest, AClickWritesNothingAndWhatAPageScriptClearsIsSavedToo)
 // The sqlite3 command line holds the user database while the user answers
 // (BEGIN EXCLUSIVE): every answer shows at once and the next question
 // opens, and the user is told once, in their language, that the answers go
-// to the file when that program lets go. Once it does, every answer is in
-// the file, and the window closes as always.
+// to the file when that program lets go, and that those not written yet
+// when the program is closed are lost (its end waits for that program a
+// few seconds only). Once it lets go, every answer is in the file, and the
+// window closes as always.
 TEST_F(TSessionKeptTest, AnotherProgramHoldingTheUserDatabaseHoldsNoAnswerBack)
 {
     TformMain& window = Start();
@@ -317,6 +319,8 @@ TEST_F(TSessionKeptTest, AnotherProgramHoldingTheUserDatabaseHoldsNoAnswerBack)
     const QStringList texts = fBoxes.TakeTexts();
     ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
     EXPECT_TRUE(texts[0].contains(QStringLiteral("sobald das andere Programm sie freigibt"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("beim Schließen noch nicht geschrieben sind, gehen verloren")))
+        << "closing before then loses them: " << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(DKalvorinApp::UserDbFileName())) << texts[0].toStdString();
     EXPECT_FALSE(texts[0].contains(QStringLiteral("locked"))) << texts[0].toStdString();
 
