@@ -109,7 +109,7 @@ TReaderBenchCase jsonCase(const char* aName, const QByteArray& anElement,
     c.name = QString::fromLatin1(aName);
     c.sizeMeaning = QStringLiteral("thousands of %1").arg(QString::fromLatin1(anElement));
     c.sizes = someSizes;
-    c.smokeSize = 10;
+    c.smokeSize = someSizes.first() / 100;
     c.makeInput = [anElement](qint64 aSize) { return jsonData(anElement, aSize * 1000); };
     c.read = aRead;
     return c;
