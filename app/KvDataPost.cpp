@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
+#include <algorithm>
 
 namespace {
 
@@ -40,8 +41,10 @@ const QString kNoServerText = QStringLiteral("vocab.msg.nodataserver");
 const QString kNoServerFallback =
     QStringLiteral("No data server is set up, so your answers were not sent. They are kept in a text file on your desktop.");
 
-// A key of a refused reply setting is logged at most this long.
+// A key of a refused reply setting is logged at most this long, and only
+// the first keys are: a reply may hold millions of them, each a row.
 constexpr qsizetype kLoggedKeyLength = 64;
+constexpr int kLoggedRefusedKeys = 10;
 
 // Ends the engine's progress display whatever happens.
 class TProgressGuard {
@@ -158,12 +161,27 @@ bool TKvDataPost::Login(const QString& aUserName, const QString& aPassword)
 
 void TKvDataPost::StoreReplySettings(const QString& aReply)
 {
-    TZorvDataServer::ForEachReplySetting(aReply, [this](const QString& aKey, const QString& aValue) {
-        if (TZorvDataServer::ServerSettableKeys().contains(aKey))
-            fApp.SetUserSetting(aKey, aValue);
+    // The settings go into the user database in one write, the last of a key
+    // holding, however many lines the reply repeats them on.
+    QList<std::pair<QString, QString>> settings;
+    qint64 refused = 0;
+    TZorvDataServer::ForEachReplySetting(aReply, [&](const QString& aKey, const QString& aValue) {
+        if (!TZorvDataServer::ServerSettableKeys().contains(aKey)) {
+            if (++refused <= kLoggedRefusedKeys)
+                fApp.Log(kDataServerEvent, QStringLiteral("setting refused: ") + aKey.left(kLoggedKeyLength));
+            return;
+        }
+        const auto kept = std::find_if(settings.begin(), settings.end(),
+                                       [&aKey](const auto& aSetting) { return aSetting.first == aKey; });
+        if (kept != settings.end())
+            kept->second = aValue;
         else
-            fApp.Log(kDataServerEvent, QStringLiteral("setting refused: ") + aKey.left(kLoggedKeyLength));
+            settings.append({aKey, aValue});
     });
+    if (refused > kLoggedRefusedKeys)
+        fApp.Log(kDataServerEvent, QStringLiteral("%1 settings more refused").arg(refused - kLoggedRefusedKeys));
+    if (!settings.isEmpty())
+        fApp.SetUserSettings(settings);
 }
 
 // Session data

@@ -79,8 +79,8 @@ private:
     // Posts the form; on failure tells the user aFailure, or why nothing was
     // sent. The reply text when the post succeeded.
     bool Post(TZorvDataServerPost& aPost, const QString& aCommand, const QString& aFailure, QString& aReply);
-    // Stores the settings of TZorvDataServer::ServerSettableKeys; any other
-    // key is left out and logged.
+    // Stores the settings of TZorvDataServer::ServerSettableKeys in one
+    // write; any other key is left out, and the first of them are logged.
     void StoreReplySettings(const QString& aReply);
     // The results of the report analysis in a private temporary PDF file;
     // none when no report is configured or it could not be made.

@@ -102,13 +102,14 @@ QString readJson(const QByteArray& anInput)
 }
 
 TReaderBenchCase jsonCase(const char* aName, const QByteArray& anElement,
-                          const std::function<QString(const QByteArray&)>& aRead)
+                          const std::function<QString(const QByteArray&)>& aRead,
+                          const QList<qint64>& someSizes = {1000, 2000})
 {
     TReaderBenchCase c;
     c.name = QString::fromLatin1(aName);
     c.sizeMeaning = QStringLiteral("thousands of %1").arg(QString::fromLatin1(anElement));
-    c.sizes = {1000, 2000};
-    c.smokeSize = 10;
+    c.sizes = someSizes;
+    c.smokeSize = someSizes.first() / 100;
     c.makeInput = [anElement](qint64 aSize) { return jsonData(anElement, aSize * 1000); };
     c.read = aRead;
     return c;
@@ -171,6 +172,8 @@ QList<TReaderBenchCase> PagesJsonReaderCases()
             jsonCase("json-import", "{\"a\":0}", importJson),
             jsonCase("json-short-values", "0", readJson),
             jsonCase("json-one-element-arrays", "[0]", readJson),
+            jsonCase("json-nine-member-objects", R"({"a":0,"b":0,"c":0,"d":0,"e":0,"f":0,"g":0,"h":0,"i":0})",
+                     readJson, {100, 200}),
             replyCase("reply-lone-crs", "MiB of lone CRs", "\r"),
             replyCase("reply-settings", "MiB of settings", "a=b\n")};
 }

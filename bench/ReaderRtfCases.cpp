@@ -29,6 +29,17 @@ TReaderBenchCase RepeatedPiece(const QString& aName, const QString& aSizeMeaning
             ReadRtf};
 }
 
+// Every font a document may name, each family in turn: a run in each.
+QByteArray EveryFont(bool aTable)
+{
+    QByteArray fonts;
+    for (int i = 0; i < TRtfParser::cMaxFontFamilies; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        fonts += aTable ? "{\\f" + number + " F" + number + ";}" : "\\f" + number + " a";
+    }
+    return aTable ? "{\\fonttbl" + fonts + "}" : fonts;
+}
+
 }  // namespace
 
 QList<TReaderBenchCase> RtfReaderCases()
@@ -48,5 +59,7 @@ QList<TReaderBenchCase> RtfReaderCases()
                       "\\cell\\row", {1500, 3000}, 20),
         RepeatedPiece(QStringLiteral("rtf-paragraphs"), QStringLiteral("paragraphs"), {}, "\\par ", {200000, 400000},
                       2000),
+        RepeatedPiece(QStringLiteral("rtf-font-families"), QStringLiteral("runs in each of 1000 fonts"), EveryFont(true),
+                      EveryFont(false), {100, 200}, 1),
     };
 }

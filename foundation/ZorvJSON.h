@@ -68,7 +68,7 @@ public:
     // The deepest nesting of objects and arrays the reader accepts.
     static constexpr int kMaxDepth = 256;
     // An object of more members than this finds its keys through an index.
-    static constexpr int kIndexedMembers = 8;
+    static constexpr int kIndexedMembers = 32;
 
     // A null value.
     TJsonValue();

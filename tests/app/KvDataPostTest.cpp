@@ -139,6 +139,26 @@ TEST_F(KvDataPostTest, LoginRepliesSuccessFailureAndSilence)
     EXPECT_TRUE(LogRows().contains("data server|setting refused: lang"));
 }
 
+// A reply may hold millions of settings within its size: they are kept in
+// one write, the last of a key holding, and the event log names only the
+// first keys refused, once wrote a row, in a write of its own, for each.
+TEST_F(KvDataPostTest, AReplyOfManySettingsIsKeptInOneWriteAndLoggedInAFewRows)
+{
+    QString reply = QStringLiteral("200:success\n");
+    for (int i = 0; i < 1000; ++i)
+        reply += QStringLiteral("dataserver.user_name=Ann%1\nkey%1=x\n").arg(i);
+    TLoopbackHttpServer server({reply});
+    TKvDataPost& post = OpenPost(server.Url("api"));
+    const qsizetype logRows = LogRows().size();
+    EXPECT_TRUE(post.Login("ann", "pw"));
+    EXPECT_EQ(fApp->GetUserSetting("dataserver.user_name"), "Ann999");
+    QStringList expected;
+    for (int i = 0; i < 10; ++i)
+        expected << QStringLiteral("data server|setting refused: key%1").arg(i);
+    expected << QStringLiteral("data server|990 settings more refused");
+    EXPECT_EQ(LogRows().mid(logRows), expected);
+}
+
 // The user is told what the program always says; the event log tells why,
 // try by try, and never holds the login.
 TEST_F(KvDataPostTest, FailuresOfTheDataServerAreLoggedWithTheirCause)

@@ -1,5 +1,6 @@
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvJSON.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/UserLocale.h"
 
@@ -231,6 +232,22 @@ TEST(ZorvJSON, TurningAValueIntoAnotherKindDiscardsWhatItHeld)
 TEST(ZorvJSON, AValueTakesTwentyFourBytes)
 {
     EXPECT_EQ(sizeof(TJsonValue), 24u);
+}
+
+// An index pays off only for objects of many members: one beside each
+// object of nine, as there once was, took the text read to some 40 times
+// its size.
+TEST(ZorvJSON, ObjectsOfAFewMembersTakeLittleMoreThanTheirMembers)
+{
+    QString text = QStringLiteral("{\"data\":[");
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("{\"a\":0,\"b\":0,\"c\":0,\"d\":0,\"e\":0,\"f\":0,\"g\":0,\"h\":0,\"i\":0},");
+    text += QStringLiteral("]}");
+    const qint64 before = HeapBytesInUse();
+    const std::unique_ptr<TJsonValue> root = TJsonValue::ParseJSON(text);
+    const qint64 held = HeapBytesInUse() - before;
+    ASSERT_TRUE(root);
+    EXPECT_LT(held, 16 * text.size()) << "bytes per character of the text: " << double(held) / double(text.size());
 }
 
 TEST(ZorvJSON, ObjectsOfManyMembersFindEachKeyAndRefuseARepeatedOne)

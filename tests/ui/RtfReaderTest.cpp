@@ -47,6 +47,15 @@ QTextCharFormat FormatOf(const QTextDocument& aDocument, const QString& aText)
     return {};
 }
 
+// A font table of aCount fonts, \f0 to \f<aCount - 1>, of the families F0, F1 and on.
+QByteArray FontTable(int aCount)
+{
+    QByteArray table = "{\\fonttbl";
+    for (int i = 0; i < aCount; ++i)
+        table += "{\\f" + QByteArray::number(i) + " F" + QByteArray::number(i) + ";}";
+    return table + "}";
+}
+
 QTextBlockFormat BlockFormatOf(const QTextDocument& aDocument, const QString& aText)
 {
     for (QTextBlock block = aDocument.begin(); block.isValid(); block = block.next())
@@ -127,6 +136,22 @@ TEST(RtfReader, CharacterAndParagraphFormats)
     EXPECT_EQ(BlockFormatOf(document, QStringLiteral("Colours")).textIndent(), -24);
     // A paragraph's properties end with \pard.
     EXPECT_EQ(BlockFormatOf(document, QStringLiteral("costs")).leftMargin(), 0);
+}
+
+// As many fonts as a document may name, one family under two numbers
+// counted once; each run keeps the family of its own font.
+TEST(RtfReader, EachRunKeepsItsFamilyAmongAsManyFontsAsADocumentMayName)
+{
+    const int last = TRtfParser::cMaxFontFamilies - 1;
+    const QByteArray fonts = FontTable(TRtfParser::cMaxFontFamilies).chopped(1) + "{\\f5000 F7;}}";
+    QTextDocument document;
+    TRtfReader::Read("{\\rtf1 " + fonts + "\\f" + QByteArray::number(last) + " last\\f5000  again\\f7  seven\\f0  first}",
+                     document);
+    EXPECT_EQ(FormatOf(document, QStringLiteral("last")).fontFamilies().toStringList(),
+              QStringList({QStringLiteral("F%1").arg(last)}));
+    EXPECT_EQ(FormatOf(document, QStringLiteral("again")).fontFamilies().toStringList(), QStringList({QStringLiteral("F7")}));
+    EXPECT_EQ(FormatOf(document, QStringLiteral("seven")).fontFamilies().toStringList(), QStringList({QStringLiteral("F7")}));
+    EXPECT_EQ(FormatOf(document, QStringLiteral("first")).fontFamilies().toStringList(), QStringList({QStringLiteral("F0")}));
 }
 
 TEST(RtfReader, TablesKeepTheirRowsAndCells)
@@ -306,6 +331,8 @@ TEST(RtfReader, DocumentsPastTheirBoundsAreRefused)
          QStringLiteral("The RTF document's tables hold more than 200000 cells.")},
         {"{\\rtf1 a{\\pict\\pngblip " + PngHeaderBytes(5792, 5792).toHex() + "}}",
          QStringLiteral("The image is 5792 x 5792 pixels, more than the 16777216 pixels an image may have.")},
+        {"{\\rtf1 " + FontTable(TRtfParser::cMaxFontFamilies + 1) + "a}",
+         QStringLiteral("The RTF document names more than 1000 fonts.")},
     };
     for (const TCase& c : cases) {
         QTextDocument document;

@@ -164,6 +164,7 @@ struct TGroupState {
 
 struct TFont {
     QString family;
+    int familyNumber = -1;
     int codePage = 0;
 };
 
@@ -604,12 +605,25 @@ private:
     {
         if (fFontNumber && !fFontName.trimmed().isEmpty()) {
             const int codePage = TRtfCodePages::FromCharset(fFontCharset);
-            fFonts.insert(*fFontNumber,
-                          {TRtfCodePages::Decode(codePage ? codePage : fAnsiCodePage, fFontName).trimmed(), codePage});
+            const QString family = TRtfCodePages::Decode(codePage ? codePage : fAnsiCodePage, fFontName).trimmed();
+            fFonts.insert(*fFontNumber, {family, FamilyNumber(family), codePage});
         }
         fFontName.clear();
         fFontCharset = 0;
         fFontNumber.reset();
+    }
+
+    int FamilyNumber(const QString& aFamily)
+    {
+        const auto known = fFamilyNumbers.constFind(aFamily);
+        if (known != fFamilyNumbers.constEnd())
+            return *known;
+        if (fFamilyNumbers.size() == TRtfParser::cMaxFontFamilies)
+            throw ERtfReadError(QStringLiteral("The RTF document names more than %1 fonts.")
+                                    .arg(TRtfParser::cMaxFontFamilies));
+        const int number = int(fFamilyNumbers.size());
+        fFamilyNumbers.insert(aFamily, number);
+        return number;
     }
 
     void CommitColor()
@@ -692,8 +706,10 @@ private:
         const TCharState& c = fStack.back().character;
         TRtfCharFormat format = c.format;
         const auto font = fFonts.constFind(c.font < 0 ? fDefaultFont : c.font);
-        if (font != fFonts.constEnd())
+        if (font != fFonts.constEnd()) {
             format.FontFamily = font->family;
+            format.FontFamilyNumber = font->familyNumber;
+        }
         const auto color = [this](int aIndex) {
             return aIndex > 0 && aIndex < int(fColors.size()) ? fColors[std::size_t(aIndex)] : std::nullopt;
         };
@@ -719,6 +735,7 @@ private:
     int fAnsiCodePage = TRtfCodePages::cAnsi;
     int fDefaultFont = -1;
     QHash<int, TFont> fFonts;
+    QHash<QString, int> fFamilyNumbers;
     std::optional<int> fFontNumber;
     int fFontCharset = 0;
     QByteArray fFontName;

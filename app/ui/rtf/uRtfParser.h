@@ -31,6 +31,9 @@ struct TRtfCharFormat {
     int VerticalAlign = 0;   // -1 subscript, 0 normal, 1 superscript
     int FontSizeHalfPoints = 0;  // 0: the reader's default size
     QString FontFamily;  // empty: the reader's default font
+    // The same number for the same family, told apart without reading the
+    // family's text; -1 with the reader's default font.
+    int FontFamilyNumber = -1;
     bool HasColor = false;
     QRgb Color = 0;
     bool HasBackground = false;
@@ -72,6 +75,10 @@ public:
 class TRtfParser {
 public:
     static constexpr int cMaxGroupDepth = 256;
+    // Laying out text costs a look-up in the system's fonts for each family
+    // the first time it is met, and those grow slower the more there were:
+    // a document that names more families than this is refused.
+    static constexpr int cMaxFontFamilies = 1000;
 
     static void Parse(const QByteArray& aRtf, TRtfSink& aSink);
 };

@@ -20,6 +20,12 @@ double Pixels(int aTwips)
     return aTwips / 15.0;
 }
 
+// The document keeps each distinct format once, found by a hash that reads
+// a number but not a list of families: without the family's number, runs
+// that differ only in their font would all share one hash, and a document
+// of many fonts would take the square of its runs to read.
+constexpr int kFontFamilyNumber = QTextFormat::UserProperty;
+
 QTextCharFormat CharFormat(const TRtfCharFormat& aChar)
 {
     QTextCharFormat format;
@@ -32,8 +38,10 @@ QTextCharFormat CharFormat(const TRtfCharFormat& aChar)
                                                             : QTextCharFormat::AlignSubScript);
     if (aChar.FontSizeHalfPoints > 0)
         format.setFontPointSize(aChar.FontSizeHalfPoints / 2.0);
-    if (!aChar.FontFamily.isEmpty())
+    if (!aChar.FontFamily.isEmpty()) {
         format.setFontFamilies({aChar.FontFamily});
+        format.setProperty(kFontFamilyNumber, aChar.FontFamilyNumber);
+    }
     if (aChar.HasColor)
         format.setForeground(QColor(aChar.Color));
     if (aChar.HasBackground)
