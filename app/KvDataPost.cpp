@@ -179,7 +179,7 @@ void TKvDataPost::StoreReplySettings(const QString& aReply)
             settings.append({aKey, aValue});
     });
     if (refused > kLoggedRefusedKeys)
-        fApp.Log(kDataServerEvent, QStringLiteral("%1 settings more refused").arg(refused - kLoggedRefusedKeys));
+        fApp.Log(kDataServerEvent, QStringLiteral("%1 more settings refused").arg(refused - kLoggedRefusedKeys));
     if (!settings.isEmpty())
         fApp.SetUserSettings(settings);
 }

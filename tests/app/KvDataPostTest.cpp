@@ -141,7 +141,8 @@ TEST_F(KvDataPostTest, LoginRepliesSuccessFailureAndSilence)
 
 // A reply may hold millions of settings within its size: they are kept in
 // one write, the last of a key holding, and the event log names only the
-// first keys refused, once wrote a row, in a write of its own, for each.
+// first keys refused and how many more there were, instead of a row, in a
+// write of its own, for each.
 TEST_F(KvDataPostTest, AReplyOfManySettingsIsKeptInOneWriteAndLoggedInAFewRows)
 {
     QString reply = QStringLiteral("200:success\n");
@@ -155,7 +156,7 @@ TEST_F(KvDataPostTest, AReplyOfManySettingsIsKeptInOneWriteAndLoggedInAFewRows)
     QStringList expected;
     for (int i = 0; i < 10; ++i)
         expected << QStringLiteral("data server|setting refused: key%1").arg(i);
-    expected << QStringLiteral("data server|990 settings more refused");
+    expected << QStringLiteral("data server|990 more settings refused");
     EXPECT_EQ(LogRows().mid(logRows), expected);
 }
 
