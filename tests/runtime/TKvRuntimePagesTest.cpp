@@ -1,10 +1,12 @@
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvRuntimeDatabase.h"
+#include "foundation/ZorvStringUtils.h"
 #include "runtime/TKvRuntimeModule.h"
 #include "tests/runtime/RuntimeTest.h"
 #include "tests/support/Oracle.h"
 
 #include <QImage>
+#include <random>
 
 namespace {
 
@@ -221,6 +223,27 @@ TEST_F(RuntimePages, AValueIsMeasuredOncePerPageHoweverOftenItIsShown)
     // The next page measures the values it shows afresh.
     module->SetSessionVariableAsString(QStringLiteral("v"), QStringLiteral("<b>"));
     EXPECT_EQ(module->ParsePage(QStringLiteral("<$v /><$v />")), QStringLiteral("&lt;b&gt;&lt;b&gt;"));
+}
+
+// The size measured once per page is the size the value takes shown, for
+// values of every kind of character: two uses fit the bound, the third
+// lacks one character of room and shows empty, and a value changed between
+// pages is measured again.
+TEST_F(RuntimePages, AValueMeasuredOnceTakesTheSizeItIsShownAt)
+{
+    const QString characters = QStringLiteral("ab<>&\"' \u00e9\u00fc\u65e5");
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 8; ++round) {
+        QString value;
+        for (int length = 1 + int(random() % 40); length > 0; --length)
+            value += characters[qsizetype(random() % characters.size())];
+        module->SetSessionVariableAsString(QStringLiteral("v"), value);
+        const QString shown = TZorvStringUtils::HtmlEncode(value, false);
+        const QString full(TKvRuntimeModule::kMaxExpandedText - 3 * shown.size() + 1, u'z');
+        Tag(QStringLiteral("full"), full);
+        EXPECT_TRUE(module->ParsePage(QStringLiteral("<$full /><$v /><$v /><$v />")) == full + shown + shown)
+            << value.toStdString();
+    }
 }
 
 TEST_F(RuntimePages, FieldsTakeTheirVariablesValuesEncoded)
