@@ -261,6 +261,38 @@ TEST(OutputFileProbe, TellsWhatBlocksWithoutWaitingForIt)
               QStringLiteral("[\"notes opened\"]"));
 }
 
+// The threads of this process, as the system lists them.
+int ThreadCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Each click on Print looks at the output file again. A file that does not
+// answer keeps one look waiting, not one per click, and while it waits no
+// other file is looked at; once it answers, looks start again.
+TEST(OutputFileProbe, OneLookWaitsAtATime)
+{
+    using TAnswer = TOutputFileProbe::TAnswer;
+    TTempDir folder;
+    TOracleServer blockingFiles(QStringLiteral("blocking_files.py"), {folder.Path()});
+    ASSERT_EQ(blockingFiles.Greeting(), QStringList{QStringLiteral("ready")});
+    const QString notes = folder.File(QStringLiteral("notes"));
+    const QString other = folder.File(QStringLiteral("other.pdf"));
+    const int threads = ThreadCount();
+    for (int click = 1; click <= 3; ++click) {
+        SCOPED_TRACE(click);
+        EXPECT_EQ(TOutputFileProbe::Probe(notes, std::chrono::milliseconds(300)), TAnswer::NoAnswer);
+        EXPECT_LE(ThreadCount(), threads + 1);
+    }
+    EXPECT_EQ(TOutputFileProbe::Probe(other, std::chrono::milliseconds(300)), TAnswer::EarlierLookWaits);
+    EXPECT_LE(ThreadCount(), threads + 1);
+
+    // The helper lets go of the file: the look that waited opens it and ends.
+    blockingFiles.Records();
+    EXPECT_EQ(TOutputFileProbe::Probe(notes, std::chrono::seconds(60)), TAnswer::Answers);
+    EXPECT_EQ(TOutputFileProbe::Probe(other, std::chrono::seconds(60)), TAnswer::Answers);
+}
+
 TEST_F(ResultsPrintingTest, AFailedWriteRaisesAndLeavesNoFile)
 {
     fDocument.Load(cResultsPage, QString());
