@@ -125,6 +125,31 @@ TEST_F(ResultsPrintingTest, PdfPagesOfTheNamedSizeWithTextMarginsAndGoalBars)
     }
 }
 
+// Links that do nothing on paper are left off the PDF and the printout when
+// the page marks them, whatever the content's style sheet says of them.
+TEST_F(ResultsPrintingTest, WhatThePageMarksNoprintStaysOffPaper)
+{
+    fDocument.Load(QStringLiteral("<body><h1>Results of the analysis</h1><p class=\"next noprint\">"
+                                  "<a id=\"PrintAnalysisResults()\">Print</a> <a id=\"PdfAnalysisResults()\">Save as "
+                                  "PDF</a></p><p>Risk stays low.</p></body>"),
+                   QStringLiteral("p.next { display: block; }"));
+    const QString saved = fFolder.File(QStringLiteral("saved.pdf"));
+    fDocument.SaveAsPdf(saved, QPageSize(QPageSize::A4));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = fFolder.File(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(printed);
+    fDocument.Print(printer);
+    for (const QString& file : {saved, printed}) {
+        SCOPED_TRACE(file.toStdString());
+        const QString text = ReadPdf(file).text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Results of the analysis"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Risk stays low.")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Print"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Save as PDF")));
+    }
+}
+
 TEST_F(ResultsPrintingTest, AnUnknownPageSizeNameTakesThePagesOwnSize)
 {
     fDocument.Load(QStringLiteral("<body style=\"margin: 0\"><div style=\"width: 960px; height: 300px\">wide</div></body>"), QString());
