@@ -139,6 +139,16 @@ bool TKvDataPost::Post(TZorvDataServerPost& aPost, const QString& aCommand, cons
     return false;
 }
 
+bool TKvDataPost::Accepted(const QString& aCommand, const QString& aReply)
+{
+    if (TZorvDataServer::IsSuccessReply(aReply))
+        return true;
+    // The reply may repeat what the user typed: the log keeps none of it.
+    fApp.Log(kDataServerEvent, aCommand.mid(1) + QStringLiteral(", refused by the server"));
+    TKvMessageBox::ShowMessage(aReply);
+    return false;
+}
+
 bool TKvDataPost::Login(const QString& aUserName, const QString& aPassword)
 {
     TProgressGuard progress;
@@ -151,10 +161,8 @@ bool TKvDataPost::Login(const QString& aUserName, const QString& aPassword)
     if (!Post(post, QStringLiteral("/login"), QStringLiteral("Login failed."), reply))
         return false;
     DSession::Progress(1);
-    if (!TZorvDataServer::IsSuccessReply(reply)) {
-        TKvMessageBox::ShowMessage(reply);
+    if (!Accepted(QStringLiteral("/login"), reply))
         return false;
-    }
     StoreReplySettings(reply);
     return true;
 }
@@ -258,12 +266,8 @@ bool TKvDataPost::PostSession(const QString& aUserName, const QString& aPassword
             post.AddField(QStringLiteral("REPORT"), QString::fromLatin1(pdf.toBase64()));
     }
     QString reply;
-    if (!Post(post, QStringLiteral("/postsession"), QStringLiteral("Post Failed"), reply))
-        return false;
-    if (TZorvDataServer::IsSuccessReply(reply))
-        return true;
-    TKvMessageBox::ShowMessage(reply);
-    return false;
+    return Post(post, QStringLiteral("/postsession"), QStringLiteral("Post Failed"), reply) &&
+           Accepted(QStringLiteral("/postsession"), reply);
 }
 
 // Fallbacks

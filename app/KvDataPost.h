@@ -79,6 +79,9 @@ private:
     // Posts the form; on failure tells the user aFailure, or why nothing was
     // sent. The reply text when the post succeeded.
     bool Post(TZorvDataServerPost& aPost, const QString& aCommand, const QString& aFailure, QString& aReply);
+    // True when the reply of aCommand says success; otherwise the user is
+    // shown the reply, and the event log says the server refused.
+    bool Accepted(const QString& aCommand, const QString& aReply);
     // Stores the settings of TZorvDataServer::ServerSettableKeys in one
     // write; any other key is left out, and the first of them are logged.
     void StoreReplySettings(const QString& aReply);

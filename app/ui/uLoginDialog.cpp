@@ -47,10 +47,18 @@ TformLogin::TformLogin(QWidget* AOwner, DKalvorinApp* aApp, bool aLoginOnly)
     fDataPost.SetTryHandler([this](int aTry, int aTries) { ShowTry(aTry, aTries); });
 }
 
-// Each try of a post shows, since the window cannot answer meanwhile.
+// The window cannot answer while a post runs: the dialog says what is under
+// way and, from the second try on, which try it is.
+void TformLogin::ShowStep(const QString& aText)
+{
+    fStepText = aText;
+    lblMsg->setText(aText);
+    lblMsg->repaint();
+}
+
 void TformLogin::ShowTry(int aTry, int aTries)
 {
-    QString text = fApp->GetText(QStringLiteral("vocab.msg.loggingin"));
+    QString text = fStepText;
     if (aTry > 1)
         text += u' ' + CaptionOf(QStringLiteral("msgTry"), QString(), QStringLiteral("(try %1 of %2)")).arg(aTry).arg(aTries);
     lblMsg->setText(text);
@@ -152,10 +160,13 @@ void TformLogin::btnDoItClick()
 void TformLogin::Login()
 {
     fSuccess = false;
+    ShowStep(CaptionOf(QStringLiteral("msgLoggingIn"), QStringLiteral("vocab.msg.loggingin"), QStringLiteral("Logging in…")));
     fSuccess = fDataPost.Login(editUsername->text(), editPassword->text());
 }
 
 void TformLogin::PhoneHome()
 {
+    ShowStep(CaptionOf(QStringLiteral("msgSending"), QStringLiteral("vocab.msg.sendingdata"),
+                       QStringLiteral("Sending your answers…")));
     fSuccess = fDataPost.PhoneHome(editUsername->text(), editPassword->text());
 }

@@ -43,6 +43,8 @@ public:
 
 private:
     void BuildComponents();
+    // Says what is under way: logging in, or sending the session data.
+    void ShowStep(const QString& aText);
     void ShowTry(int aTry, int aTries);
     void SetCaptions();
     // The content's text of aTextId, else the translated caption of the
@@ -51,6 +53,7 @@ private:
 
     bool fLoginOnly;
     bool fSuccess = false;
+    QString fStepText;
     DKalvorinApp* fApp;
     TKvDataPost fDataPost;
 

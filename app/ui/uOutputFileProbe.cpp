@@ -16,12 +16,27 @@ namespace {
 
 using TAnswer = TOutputFileProbe::TAnswer;
 
-// What the probe and the window share; the last of the two to let go frees it.
+// What a look and its waiters share; the last of them to let go frees it.
 struct TProbeState {
+    explicit TProbeState(const QString& aFileName) : fileName(aFileName) {}
+
+    const QString fileName;
     std::mutex lock;
     std::condition_variable answered;
     std::optional<TAnswer> answer;
 };
+
+// The look that has not answered yet, if any, and the lock its callers take.
+struct TWaitingLook {
+    std::mutex lock;
+    std::shared_ptr<TProbeState> state;
+};
+
+TWaitingLook& WaitingLook()
+{
+    static TWaitingLook look;
+    return look;
+}
 
 // Runs on the probe's thread; any of these calls may block.
 TAnswer LookAt(const QByteArray& aFileName)
@@ -37,24 +52,47 @@ TAnswer LookAt(const QByteArray& aFileName)
     return TAnswer::Answers;
 }
 
+bool HasAnswered(TProbeState& aState)
+{
+    const std::lock_guard lock(aState.lock);
+    return aState.answer.has_value();
+}
+
+// Raises std::system_error when there is no thread to look with.
+std::shared_ptr<TProbeState> StartLook(const QString& aFileName)
+{
+    auto state = std::make_shared<TProbeState>(aFileName);
+    std::thread([state, fileName = QFile::encodeName(aFileName)] {
+        const TAnswer answer = LookAt(fileName);
+        const std::lock_guard lock(state->lock);
+        state->answer = answer;
+        state->answered.notify_all();
+    }).detach();
+    return state;
+}
+
 }  // namespace
 
 TOutputFileProbe::TAnswer TOutputFileProbe::Probe(const QString& aFileName, std::chrono::milliseconds aWait)
 {
-    const auto state = std::make_shared<TProbeState>();
-    try {
-        std::thread([state, fileName = QFile::encodeName(aFileName)] {
-            const TAnswer answer = LookAt(fileName);
-            const std::lock_guard lock(state->lock);
-            state->answer = answer;
-            state->answered.notify_one();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to wait on: nothing may open the file on the window's.
-        return TAnswer::NoAnswer;
+    TWaitingLook& waiting = WaitingLook();
+    const std::lock_guard guard(waiting.lock);
+    if (waiting.state && HasAnswered(*waiting.state))
+        waiting.state.reset();
+    if (waiting.state && waiting.state->fileName != aFileName)
+        return TAnswer::EarlierLookWaits;
+    if (!waiting.state) {
+        try {
+            waiting.state = StartLook(aFileName);
+        } catch (const std::system_error&) {
+            // No thread to wait on: nothing may open the file on the window's.
+            return TAnswer::NoAnswer;
+        }
     }
+    const std::shared_ptr<TProbeState> state = waiting.state;
     std::unique_lock lock(state->lock);
     if (!state->answered.wait_for(lock, aWait, [&state] { return state->answer.has_value(); }))
         return TAnswer::NoAnswer;
+    waiting.state.reset();
     return *state->answer;
 }

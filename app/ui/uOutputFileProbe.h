@@ -9,6 +9,11 @@
 // waits for it only a short while. A probe that does not answer is left to
 // end by itself: it holds nothing of the window's, and the program's end
 // does not wait for it.
+//
+// At most one such look waits at a time, however often the user asks: a
+// later probe of the same file waits on the look already there, and a probe
+// of another file starts no look while it waits, since that file may hang
+// the same way.
 
 #include <QString>
 #include <chrono>
@@ -24,6 +29,8 @@ public:
         NoPlainFile,
         // Still not looked at or opened when the wait ended.
         NoAnswer,
+        // Not looked at: a look at another file still waits for an answer.
+        EarlierLookWaits,
     };
 
     static constexpr std::chrono::milliseconds cWait{2000};

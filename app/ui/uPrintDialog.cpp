@@ -89,6 +89,15 @@ void TPrintDialog::CheckFields(const QLineEdit& anOutputFile)
                                                    QDir::toNativeSeparators(fileName)));
         return;
     }
+    if (answer == TOutputFileProbe::TAnswer::EarlierLookWaits) {
+        TMessageBoxes::Show(this, TMessageKind::Warning,
+                            TMessageText::WithPath(Caption(QStringLiteral("TformMain.msgOutputFileEarlierNoAnswer"),
+                                                           QStringLiteral("The file \"%1\" cannot be looked at now: the "
+                                                                          "program still waits for another file that does "
+                                                                          "not answer. Please try again later.")),
+                                                   QDir::toNativeSeparators(fileName)));
+        return;
+    }
     QMetaObject::invokeMethod(this, "_q_checkFields");
 }
 

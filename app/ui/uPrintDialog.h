@@ -8,7 +8,8 @@
 // check opens the output file, TOutputFileProbe looks at it: a file that is
 // no plain file (a named pipe, a device), or one that does not answer in a
 // short while (under another program's lease, on a hung network share), is
-// refused, and the dialog stays open for another name.
+// refused, and the dialog stays open for another name. So is any file
+// while the look at one that did not answer still waits.
 //
 // The mending reaches into Qt's form by the names of its parts and of its
 // check. Where one is missing (another version of Qt), the event log says

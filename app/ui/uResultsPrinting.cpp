@@ -41,7 +41,7 @@ TResultsDocument::TResultsDocument(THtmlPanel::TImageHandler aImageHandler)
 void TResultsDocument::Load(const QString& aHtml, const QString& aCss)
 {
     fDocument.BeginUpdate();
-    fDocument.SetCss(aCss + QLatin1String(cPageMarginRule));
+    fDocument.SetCss(aCss + QLatin1String(cPageMarginRule) + QLatin1String(cNoPrintRule));
     fDocument.SetHtml(aHtml);
     fDocument.EndUpdate();
     if (!fDocument.WaitForLoad(cTimeoutMs))

@@ -1,8 +1,10 @@
 #pragma once
 // TResultsDocument: an off-screen document in which an analysis's results
 // page is rendered again to be printed or saved as PDF: the page HTML with
-// the content's style sheet followed by the page margin rule, its images from
-// the pages' image handler, rendered by WebEngine. Every call waits until
+// the content's style sheet followed by the page margin rule and a rule that
+// leaves elements of the class "noprint" (links that do nothing on paper)
+// off the page, its images from the pages' image handler, rendered by
+// WebEngine. Every call waits until
 // WebEngine has finished (a local event loop runs meanwhile: callers keep
 // their idle work from re-entering); a failure raises EResultsPrintError, and
 // a PDF is written whole or not at all.
@@ -49,11 +51,13 @@ private:
 class TResultsDocument {
 public:
     static constexpr const char* cPageMarginRule = "@page {margin: 10mm 10mm}";
+    static constexpr const char* cNoPrintRule = ".noprint {display: none !important}";
     static constexpr int cTimeoutMs = 60000;
 
     explicit TResultsDocument(THtmlPanel::TImageHandler aImageHandler);
 
-    // Renders the page; aCss is followed by the page margin rule.
+    // Renders the page; aCss is followed by the page margin rule and the
+    // rule of the class "noprint".
     void Load(const QString& aHtml, const QString& aCss);
     void SaveAsPdf(const QString& aFileName, const QPageSize& aPageSize);
     // Prints on the printer's paper; a printer that writes a PDF file gets

@@ -205,6 +205,43 @@ TEST_F(KvDataPostTest, FailuresOfTheDataServerAreLoggedWithTheirCause)
     }
 }
 
+// A server that answers but says no: the event log says so, for the login
+// and for the session post after it, and keeps nothing of the reply, which
+// may repeat the login.
+TEST_F(KvDataPostTest, RefusalsOfTheDataServerAreLogged)
+{
+    const struct {
+        const char* what;
+        bool session;
+        QStringList replies;
+        const char* logged;
+    } cases[] = {
+        {"login refused", false, {"200:unknown user ann.user, password s3cret-pw"}, "login, refused by the server"},
+        {"session refused after the login", true, {"200:success", "200:no session from ann.user, s3cret-pw"},
+         "postsession, refused by the server"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLoopbackHttpServer server(c.replies);
+        TKvDataPost& post = OpenPost(server.Url("api"));
+        const qsizetype logRows = LogRows().size();
+        if (c.session) {
+            EXPECT_TRUE(post.Login("ann.user", "s3cret-pw"));
+            EXPECT_FALSE(post.PhoneHome("ann.user", "s3cret-pw"));
+        } else {
+            EXPECT_FALSE(post.Login("ann.user", "s3cret-pw"));
+        }
+        EXPECT_EQ(fMessages.value(0), c.replies.last().mid(4)) << "the user sees the reply";
+        EXPECT_EQ(LogRows().mid(logRows).filter("data server|"),
+                  QStringList{QStringLiteral("data server|") + QString::fromUtf8(c.logged)});
+        EXPECT_EQ(LogRows().filter("s3cret").size(), 0);
+        EXPECT_EQ(LogRows().filter("ann.user").size(), 0);
+        fPost.reset();
+        Close();
+        QFile::remove(DesktopFile());
+    }
+}
+
 TEST_F(KvDataPostTest, CredentialsForAnotherMachineOverPlainHttpAreRefusedWithAClearMessage)
 {
     TKvDataPost& post = OpenPost("http://data.example.invalid/api");

@@ -31,7 +31,8 @@ const QStringList kTranslatedTexts{
     "vocab.gui.inform.LoadAnalysisData", "vocab.gui.inform.SendAnalysisData", "vocab.gui.inform.Login",
     "vocab.gui.login", "vocab.gui.connectingto", "vocab.gui.senddatatoserver", "vocab.gui.cancel",
     "vocab.gui.username", "vocab.gui.password", "vocab.gui.remember", "vocab.msg.loggingin",
-    "vocab.msg.emailthisdocument", "vocab.msg.manuallypostdata", "vocab.msg.datanotsent_emailfile",
+    "vocab.msg.sendingdata", "vocab.msg.emailthisdocument", "vocab.msg.manuallypostdata",
+    "vocab.msg.datanotsent_emailfile",
     "vocab.msg.dataserver_not_private", "hint.skip",
     "app.glossary",
     // Put together by the scripts.

@@ -56,9 +56,11 @@ TEST_F(RuntimePages, AVariableWinsAndIsInsertedEncodedWithoutExpansion)
                                        QStringLiteral("looked up"));
     EXPECT_EQ(module->ParsePage(QStringLiteral("<$db_lookup table=t field=f default=<i>none</i> />")),
               QStringLiteral("looked up"));
-    // The environment does not answer tags.
+    // The environment answers neither tags nor fields.
     qputenv("KVRT_PAGE_TAG", "from outside");
     EXPECT_EQ(module->ParsePage(QStringLiteral("<$KVRT_PAGE_TAG />")), QString());
+    const QString field = QStringLiteral("<input type=\"text\" name=\"KVRT_PAGE_TAG\" />");
+    EXPECT_EQ(module->AdjustInputTagValues(field), field);
     qunsetenv("KVRT_PAGE_TAG");
 }
 

@@ -149,6 +149,33 @@ TEST_F(RuntimeScript, CommandsPutTheirValuesIntoTheResultVariable)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// An argument that names a variable the session does not hold reads the
+// environment variable of that name, for the runtime's own prefix only.
+TEST_F(RuntimeScript, AnArgumentOfTheRuntimesPrefixFallsBackToTheEnvironment)
+{
+    qputenv("KVRT_SCRIPT_LEVEL", "3");
+    qputenv("RUNTIME_SCRIPT_LEVEL", "4");
+    const struct {
+        const char* line;
+        const char* text;
+    } cases[] = {
+        {"$r = math(+, 1, $KVRT_SCRIPT_LEVEL)", "4"},
+        {"$r = math(+, 1, $RUNTIME_SCRIPT_LEVEL)", "1"},
+        // No command, so no argument: the text as it stands.
+        {"$r = $KVRT_SCRIPT_LEVEL", "$KVRT_SCRIPT_LEVEL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_TRUE(module->DoScriptAction(QString::fromLatin1(c.line)));
+        EXPECT_EQ(Text("r"), QString::fromLatin1(c.text));
+    }
+    module->SetSessionVariableAsString("KVRT_SCRIPT_LEVEL", "10");
+    EXPECT_TRUE(module->DoScriptAction("$r = math(+, 1, $KVRT_SCRIPT_LEVEL)"));
+    EXPECT_EQ(Text("r"), "11") << "the session's variable comes first";
+    qunsetenv("KVRT_SCRIPT_LEVEL");
+    qunsetenv("RUNTIME_SCRIPT_LEVEL");
+}
+
 TEST_F(RuntimeScript, WithoutAResultVariableOnlyTheTopicAndFieldValuesAreKeptUnnamed)
 {
     Answer(sample.smoker, QStringLiteral("no"));

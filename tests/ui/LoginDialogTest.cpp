@@ -35,6 +35,7 @@ protected:
                  {"vocab.gui.password", "Password", "סיסמה"},
                  {"vocab.gui.remember", "Remember me", nullptr},
                  {"vocab.msg.loggingin", "Logging in", "מתחבר"},
+                 {"vocab.msg.sendingdata", "Sending the answers", "שולח"},
              }) {
             fContent->Text(id, QString::fromUtf8(en), "en");
             if (he)
@@ -122,25 +123,41 @@ TEST_F(LoginDialogTest, SendModePostsTheSessionEvenWhenTheLoginFails)
     EXPECT_TRUE(dialog.Success()) << "the post's outcome";
     EXPECT_EQ(fMessages, QStringList{"unsuccessful"});
     EXPECT_EQ(app.GetUserSetting("session.reported"), "1");
-    EXPECT_EQ(Child<QLabel>(dialog, "lblMsg")->text(), "Logging in");
+    EXPECT_EQ(Child<QLabel>(dialog, "lblMsg")->text(), "Sending the answers");
     const QJsonArray requests = server.Requests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_TRUE(requests[0][u"path"].toString().endsWith("/login"));
     EXPECT_TRUE(requests[1][u"path"].toString().endsWith("/postsession"));
 }
 
-// The posts hold the window: each try shows in the dialog.
+// The posts hold the window: each try shows in the dialog, with what is
+// tried, the login or, after it, the session data.
 TEST_F(LoginDialogTest, EachTryOfAPostShows)
 {
-    TLoopbackHttpServer server({"500:down", "500:down", "500:down"});
-    fContent->AppSetting("app.dataserver.url", server.Url());
-    DKalvorinApp& app = Open();
-    TformLogin dialog(nullptr, &app, true);
-    Click(dialog);
-    EXPECT_FALSE(dialog.Success());
-    EXPECT_EQ(fMessages, QStringList{"Login failed."});
-    EXPECT_EQ(server.Requests().size(), 3);
-    EXPECT_EQ(Child<QLabel>(dialog, "lblMsg")->text(), "Logging in (try 3 of 3)");
+    const struct {
+        bool loginOnly;
+        QStringList replies;
+        const char* shown;
+    } cases[] = {
+        {true, {"500:down", "500:down", "500:down"}, "Logging in (try 3 of 3)"},
+        {false, {"200:success", "500:down", "500:down", "500:down"}, "Sending the answers (try 3 of 3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TLoopbackHttpServer server(c.replies);
+        fContent->Execute("DELETE FROM appsettings WHERE id = 'app.dataserver.url';");
+        fContent->AppSetting("app.dataserver.url", server.Url());
+        {
+            TformLogin dialog(nullptr, &Open(), c.loginOnly);
+            Click(dialog);
+            EXPECT_FALSE(dialog.Success());
+            EXPECT_EQ(fMessages.value(0), c.loginOnly ? "Login failed." : "Post Failed");
+            EXPECT_EQ(server.Requests().size(), c.replies.size());
+            EXPECT_EQ(Child<QLabel>(dialog, "lblMsg")->text(), c.shown);
+        }
+        fMessages.clear();
+        Close();
+    }
 }
 
 }  // namespace

@@ -125,6 +125,31 @@ TEST_F(ResultsPrintingTest, PdfPagesOfTheNamedSizeWithTextMarginsAndGoalBars)
     }
 }
 
+// Links that do nothing on paper are left off the PDF and the printout when
+// the page marks them, whatever the content's style sheet says of them.
+TEST_F(ResultsPrintingTest, WhatThePageMarksNoprintStaysOffPaper)
+{
+    fDocument.Load(QStringLiteral("<body><h1>Results of the analysis</h1><p class=\"next noprint\">"
+                                  "<a id=\"PrintAnalysisResults()\">Print</a> <a id=\"PdfAnalysisResults()\">Save as "
+                                  "PDF</a></p><p>Risk stays low.</p></body>"),
+                   QStringLiteral("p.next { display: block; }"));
+    const QString saved = fFolder.File(QStringLiteral("saved.pdf"));
+    fDocument.SaveAsPdf(saved, QPageSize(QPageSize::A4));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = fFolder.File(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(printed);
+    fDocument.Print(printer);
+    for (const QString& file : {saved, printed}) {
+        SCOPED_TRACE(file.toStdString());
+        const QString text = ReadPdf(file).text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Results of the analysis"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Risk stays low.")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Print"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Save as PDF")));
+    }
+}
+
 TEST_F(ResultsPrintingTest, AnUnknownPageSizeNameTakesThePagesOwnSize)
 {
     fDocument.Load(QStringLiteral("<body style=\"margin: 0\"><div style=\"width: 960px; height: 300px\">wide</div></body>"), QString());
@@ -259,6 +284,38 @@ TEST(OutputFileProbe, TellsWhatBlocksWithoutWaitingForIt)
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("missing.pdf"))));
     EXPECT_EQ(QString::fromUtf8(QJsonDocument(blockingFiles.Records()).toJson(QJsonDocument::Compact)),
               QStringLiteral("[\"notes opened\"]"));
+}
+
+// The threads of this process, as the system lists them.
+int ThreadCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Each click on Print looks at the output file again. A file that does not
+// answer keeps one look waiting, not one per click, and while it waits no
+// other file is looked at; once it answers, looks start again.
+TEST(OutputFileProbe, OneLookWaitsAtATime)
+{
+    using TAnswer = TOutputFileProbe::TAnswer;
+    TTempDir folder;
+    TOracleServer blockingFiles(QStringLiteral("blocking_files.py"), {folder.Path()});
+    ASSERT_EQ(blockingFiles.Greeting(), QStringList{QStringLiteral("ready")});
+    const QString notes = folder.File(QStringLiteral("notes"));
+    const QString other = folder.File(QStringLiteral("other.pdf"));
+    const int threads = ThreadCount();
+    for (int click = 1; click <= 3; ++click) {
+        SCOPED_TRACE(click);
+        EXPECT_EQ(TOutputFileProbe::Probe(notes, std::chrono::milliseconds(300)), TAnswer::NoAnswer);
+        EXPECT_LE(ThreadCount(), threads + 1);
+    }
+    EXPECT_EQ(TOutputFileProbe::Probe(other, std::chrono::milliseconds(300)), TAnswer::EarlierLookWaits);
+    EXPECT_LE(ThreadCount(), threads + 1);
+
+    // The helper lets go of the file: the look that waited opens it and ends.
+    blockingFiles.Records();
+    EXPECT_EQ(TOutputFileProbe::Probe(notes, std::chrono::seconds(60)), TAnswer::Answers);
+    EXPECT_EQ(TOutputFileProbe::Probe(other, std::chrono::seconds(60)), TAnswer::Answers);
 }
 
 TEST_F(ResultsPrintingTest, AFailedWriteRaisesAndLeavesNoFile)

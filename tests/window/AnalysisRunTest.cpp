@@ -193,6 +193,8 @@ TEST_F(TAnalysisRunTest, FromTheHomePageToTheResultsAsPdfAndBackAfterARestart)
                     .toBool());
     const QString heading = RunPageScript(results->View()->page(), QStringLiteral("document.querySelector('h1').innerText")).toString();
     ASSERT_FALSE(heading.isEmpty());
+    EXPECT_TRUE(RunPageScript(results->View()->page(), QStringLiteral("document.body.innerText.includes('Save as PDF')")).toBool())
+        << "the screen shows the page's own links";
 
     const QString pdf = fFiles.File(QStringLiteral("my results.pdf"));
     SaveResultsAsPdf(pdf);
@@ -201,6 +203,7 @@ TEST_F(TAnalysisRunTest, FromTheHomePageToTheResultsAsPdfAndBackAfterARestart)
     EXPECT_NEAR(pageSize[0].toDouble(), 595.28, 0.5) << "A4 without a page size setting";
     EXPECT_NEAR(pageSize[1].toDouble(), 841.89, 0.5);
     EXPECT_TRUE(facts[QStringLiteral("text")].toString().simplified().contains(heading.simplified()));
+    EXPECT_FALSE(facts[QStringLiteral("text")].toString().contains(QStringLiteral("Save as PDF"))) << "links stay off paper";
     EXPECT_FALSE(facts[QStringLiteral("images")].toArray().isEmpty()) << "the goal bars";
 
     Quit();
@@ -545,6 +548,8 @@ TEST_F(TAnalysisRunTest, PrintingToAFileAndSavingAsPdfUseThePaperOfTheUsersLocal
             EXPECT_NEAR(pageSize[0].toDouble(), c.width, 0.5);
             EXPECT_NEAR(pageSize[1].toDouble(), c.height, 0.5);
             EXPECT_TRUE(facts[QStringLiteral("text")].toString().contains(QStringLiteral("How the result is made")));
+            EXPECT_FALSE(facts[QStringLiteral("text")].toString().contains(QStringLiteral("Save as PDF")))
+                << "links stay off paper";
         }
         Quit();
     }

@@ -180,8 +180,9 @@ TEST_F(TFileDialogsTest, AFolderOfFilesThatBlockAReaderIsListedAndTheWindowAnswe
 // another program's lease until the system breaks the lease (a file of a
 // hung network share, for good): the pipe is refused as a file that cannot
 // be written, the file as one that does not answer, and the dialog stays
-// open for another name. The helper lets go of the file only when the test
-// ends.
+// open for another name. While the look at that file waits, any other file
+// is refused too, as no second look starts. The helper lets go of the file
+// only when the test ends.
 TEST_F(TFileDialogsTest, AnOutputFileWhoseOpeningWouldWaitIsRefusedWithoutWaiting)
 {
     Start();
@@ -193,7 +194,7 @@ TEST_F(TFileDialogsTest, AnOutputFileWhoseOpeningWouldWaitIsRefusedWithoutWaitin
     const struct {
         const char* file;
         const char* said;
-    } cases[] = {{"pipe", "is not writable"}, {"notes", "does not answer"}};
+    } cases[] = {{"pipe", "is not writable"}, {"notes", "does not answer"}, {"other.pdf", "still waits"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString file = QDir(folder).filePath(QString::fromLatin1(c.file));

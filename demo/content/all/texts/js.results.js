@@ -121,7 +121,7 @@ function PrintEnergyResults(style) {
     print("p", '<span class="muted">' + T("vocab.results.background") + ' ' + Html(titles.join(", ")) + '</span>');
   }
   PrintAnswers();
-  println('<p class="next"><a id="PrintAnalysisResults()"><img src="gui_imgPrint" />' + T("vocab.results.print") +
+  println('<p class="next noprint"><a id="PrintAnalysisResults()"><img src="gui_imgPrint" />' + T("vocab.results.print") +
           '</a> <a id="PdfAnalysisResults()"><img src="gui_imgPdf" />' + T("vocab.results.pdf") + '</a></p>');
   EndPage();
 }
