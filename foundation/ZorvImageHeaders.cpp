@@ -4,7 +4,7 @@
 
 namespace {
 
-// The GIF blocks that may come before the first frame.
+// The introducers of a GIF's frame and of the extensions before it.
 constexpr uchar kGifFrame = 0x2c;
 constexpr uchar kGifExtension = 0x21;
 
