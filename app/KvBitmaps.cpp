@@ -51,3 +51,14 @@ TMultiResBitmap TMultiResBitmap::FromIconBlob(const QByteArray& aBlob)
         throw EKvBitmapError(e.Message());
     }
 }
+
+QImage TBitmapCache::Find(const QString& anId, const QSize& aBox) const
+{
+    const QImage* bitmap = fBitmaps.object({anId, aBox});
+    return bitmap ? *bitmap : QImage();
+}
+
+void TBitmapCache::Insert(const QString& anId, const QSize& aBox, const QImage& aBitmap)
+{
+    fBitmaps.insert({anId, aBox}, new QImage(aBitmap), aBitmap.sizeInBytes());
+}

@@ -9,14 +9,17 @@
 // (foundation/ZorvImageUtils), and a bad blob raises EKvBitmapError.
 //
 // Pictures are QImages, implicitly shared: the caches hold them and hand out
-// copies that cost nothing.
+// copies that cost nothing. What the caches and the lists of pictures hold
+// is bound in bytes, whatever the number of pictures the content has.
 
 #include "foundation/ZorvExceptions.h"
 
 #include <QByteArray>
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 class EKvBitmapError : public Exception {
@@ -45,5 +48,29 @@ private:
 };
 
 using TMultiResBitmapCache = QHash<QString, TMultiResBitmap>;
-using TBitmapCache = QHash<QString, QImage>;
 using TBitmapList = QList<QImage>;
+
+// The decoded pictures one cache keeps, and one list of pictures holds.
+constexpr qint64 kMaxCachedBitmapBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxBitmapListBytes = 64 * 1024 * 1024;
+
+// Decoded pictures of one table of the content, by id and the box each was
+// decoded to fit. Past kMaxCachedBitmapBytes the least recently used go
+// first; a picture larger than that is not kept.
+class TBitmapCache {
+public:
+    // A null image when the picture is not kept.
+    QImage Find(const QString& anId, const QSize& aBox) const;
+    void Insert(const QString& anId, const QSize& aBox, const QImage& aBitmap);
+    void Clear() { fBitmaps.clear(); }
+
+private:
+    struct TKey {
+        QString Id;
+        QSize Box;
+        friend bool operator==(const TKey&, const TKey&) = default;
+        friend size_t qHash(const TKey& aKey, size_t aSeed) { return qHashMulti(aSeed, aKey.Id, aKey.Box.width(), aKey.Box.height()); }
+    };
+
+    QCache<TKey, QImage> fBitmaps{kMaxCachedBitmapBytes};
+};

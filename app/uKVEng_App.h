@@ -153,11 +153,15 @@ public:
     // A picture that fails to load shows a message and logs it, is not
     // cached, and gives nothing.
     std::optional<TMultiResBitmap> GetIcon(const QString& anId);
+    // The whole picture, for a page that sizes it itself.
     QImage GetImage(const QString& anId);
     QImage GetThumb(const QString& anId);
-    // The pictures whose id matches aPattern ("*" any text; "_" only itself).
-    TBitmapList GetImages(const QString& aPattern);
-    TBitmapList GetThumbs(const QString& aPattern);
+    // The pictures whose id matches aPattern ("*" any text; "_" only
+    // itself), each decoded to fit aBox, the box a view shows it in. The
+    // list holds at most kMaxBitmapListBytes: the pictures past that are
+    // left out, and the log says from which on.
+    TBitmapList GetImages(const QString& aPattern, const QSize& aBox);
+    TBitmapList GetThumbs(const QString& aPattern, const QSize& aBox);
     void UpdateDocumentDictionary();
     // Document id to display title; "." in a title separates library folders.
     const QMap<QString, QString>& Documents() const { return fDocuments; }
@@ -223,9 +227,10 @@ private:
     void PlaceWebFiles();
     void RebuildAnalyses();
     QString LanguageMenu(bool aVertical);
-    // A picture of the content, from its cache or decoded and cached.
-    QImage GetBitmap(TKvContentTable aTable, TBitmapCache& aCache, const QString& anId);
-    TBitmapList GetBitmaps(TKvContentTable aTable, TBitmapCache& aCache, const QString& aPattern);
+    // A picture of the content decoded to fit aBox, from its cache or
+    // decoded and cached.
+    QImage GetBitmap(TKvContentTable aTable, TBitmapCache& aCache, const QString& anId, const QSize& aBox);
+    TBitmapList GetBitmaps(TKvContentTable aTable, TBitmapCache& aCache, const QString& aPattern, const QSize& aBox);
     // Logs a failed load as an eaten exception, and shows it unless it was
     // shown since the media were last read anew.
     void ReportFailedLoad(const QString& aWhat, const QString& anId);

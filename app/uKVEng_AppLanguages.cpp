@@ -53,8 +53,8 @@ void DKalvorinApp::SetLangCode(const QString& aLang)
     for (const QString& term : fGlossary.InvalidTerms())
         Log(QStringLiteral("eaten exception"), QStringLiteral("glossary term \"%1\" is no valid pattern").arg(term));
     fIconCache.clear();
-    fImageCache.clear();
-    fThumbCache.clear();
+    fImageCache.Clear();
+    fThumbCache.Clear();
     fShownLoadFailures.clear();
     DSession::SetCurrentLangCode(fLangCode);
     fUsingRtlLanguage = kRightToLeftCodes.contains(u'|' + fLangCode + u'|');

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 
 namespace {
 
@@ -22,6 +23,8 @@ const QString kAliases = QStringLiteral("aliases.dict");
 const QString kWebEvent = QStringLiteral("WWW extractions");
 const QString kWebExtractedSetting = QStringLiteral("meta.www_files_extracted");
 const QString kWebFolderSetting = QStringLiteral("meta.www_folder");
+// A box that every picture fits whole.
+constexpr QSize kWholePicture(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
 
 // Writes aBytes to aFileName atomically, making its folder first.
 void writeFile(const QString& aFileName, const QByteArray& aBytes)
@@ -123,16 +126,16 @@ std::optional<TMultiResBitmap> DKalvorinApp::GetIcon(const QString& anId)
     }
 }
 
-QImage DKalvorinApp::GetBitmap(TKvContentTable aTable, TBitmapCache& aCache, const QString& anId)
+QImage DKalvorinApp::GetBitmap(TKvContentTable aTable, TBitmapCache& aCache, const QString& anId, const QSize& aBox)
 {
-    if (const auto cached = aCache.constFind(anId); cached != aCache.constEnd())
-        return *cached;
+    if (const QImage cached = aCache.Find(anId, aBox); !cached.isNull())
+        return cached;
     try {
         const std::optional<QByteArray> blob = fAppDb->BlobOf(aTable, anId, fLangCode);
         if (!blob)
             return QImage();
-        const QImage bitmap = ZorvDecodeBitmap(*blob);
-        aCache.insert(anId, bitmap);
+        const QImage bitmap = ZorvDecodeBitmapToFit(*blob, aBox);
+        aCache.Insert(anId, aBox, bitmap);
         return bitmap;
     } catch (const Exception&) {
         ReportFailedLoad(QStringLiteral("image"), anId);
@@ -142,34 +145,46 @@ QImage DKalvorinApp::GetBitmap(TKvContentTable aTable, TBitmapCache& aCache, con
 
 QImage DKalvorinApp::GetImage(const QString& anId)
 {
-    return GetBitmap(TKvContentTable::images, fImageCache, anId);
+    return GetBitmap(TKvContentTable::images, fImageCache, anId, kWholePicture);
 }
 
 QImage DKalvorinApp::GetThumb(const QString& anId)
 {
-    return GetBitmap(TKvContentTable::thumbs, fThumbCache, anId);
+    return GetBitmap(TKvContentTable::thumbs, fThumbCache, anId, kWholePicture);
 }
 
-TBitmapList DKalvorinApp::GetBitmaps(TKvContentTable aTable, TBitmapCache& aCache, const QString& aPattern)
+TBitmapList DKalvorinApp::GetBitmaps(TKvContentTable aTable, TBitmapCache& aCache, const QString& aPattern,
+                                     const QSize& aBox)
 {
     QString like = aPattern;
     like.replace(u'_', QStringLiteral("\\_")).replace(u'*', u'%');
     TBitmapList bitmaps;
+    qint64 bytes = 0;
     for (const QString& id : fAppDb->IdsLike(aTable, like, fLangCode)) {
-        if (const QImage bitmap = GetBitmap(aTable, aCache, id); !bitmap.isNull())
-            bitmaps.append(bitmap);
+        const QImage bitmap = GetBitmap(aTable, aCache, id, aBox);
+        if (bitmap.isNull())
+            continue;
+        bytes += bitmap.sizeInBytes();
+        if (bytes > kMaxBitmapListBytes) {
+            Log(QStringLiteral("pictures"), QStringLiteral("the pictures matching \"%1\" are left out from \"%2\" on: "
+                                                           "one list holds at most %3 bytes of them")
+                                                .arg(aPattern, id)
+                                                .arg(kMaxBitmapListBytes));
+            break;
+        }
+        bitmaps.append(bitmap);
     }
     return bitmaps;
 }
 
-TBitmapList DKalvorinApp::GetImages(const QString& aPattern)
+TBitmapList DKalvorinApp::GetImages(const QString& aPattern, const QSize& aBox)
 {
-    return GetBitmaps(TKvContentTable::images, fImageCache, aPattern);
+    return GetBitmaps(TKvContentTable::images, fImageCache, aPattern, aBox);
 }
 
-TBitmapList DKalvorinApp::GetThumbs(const QString& aPattern)
+TBitmapList DKalvorinApp::GetThumbs(const QString& aPattern, const QSize& aBox)
 {
-    return GetBitmaps(TKvContentTable::thumbs, fThumbCache, aPattern);
+    return GetBitmaps(TKvContentTable::thumbs, fThumbCache, aPattern, aBox);
 }
 
 void DKalvorinApp::UpdateDocumentDictionary()

@@ -8,9 +8,18 @@
 //   of copies of the largest picture one may hold, 4096 x 4096 pixels of 16
 //   bits a channel (8 bytes a pixel once decoded), so that the bound of the
 //   whole list is what stops them. One such picture takes seconds to
-//   decode, so their smoke runs read lists of none.
+//   decode, so their smoke runs read lists of none;
+// - jpeg-scans: a progressive JPEG of 4096 x 4096 grey pixels, of a few
+//   bytes a scan, each of which the decoder passes over every block;
+// - jpeg-side: a progressive JPEG of four inks at full resolution, the
+//   most a picture of that many pixels takes to decode;
+// - gif-screen: a GIF whose logical screen, which it decodes to, is far
+//   larger than its one frame of 16 x 16 pixels;
+// - choice-pictures: the pictures of 4096 x 4096 pixels that a choice
+//   lists by its name pattern, for its item and for the picture viewer.
 
 #include "app/KvBitmaps.h"
+#include "app/uKVEng_App.h"
 #include "bench/ReaderBenchCase.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_Session.h"
@@ -18,7 +27,12 @@
 #include "foundation/ZorvImageList.h"
 #include "foundation/ZorvRuntimeDatabase.h"
 #include "foundation/ZorvStream.h"
+#include "foundation/ZorvImageUtils.h"
+#include "foundation/ZorvSqlite.h"
 #include "runtime/TKvRuntimeModule.h"
+#include "tests/support/PictureBytes.h"
+
+#include <QFile>
 
 #include <QtEndian>
 #include <zlib.h>
@@ -174,6 +188,70 @@ QString readIconBlob(const QByteArray& aInput)
     }
 }
 
+QString decodeOne(const QByteArray& aInput)
+{
+    try {
+        const QImage image = ZorvDecodeBitmap(aInput);
+        return QStringLiteral("%1 x %2 pixels").arg(image.width()).arg(image.height());
+    } catch (const Exception& e) {
+        return QStringLiteral("refused: ") + e.Message();
+    }
+}
+
+// A content file whose images p0, p1, ... are aCount copies of the picture
+// of 4096 x 4096 pixels.
+QByteArray choicePictures(qint64 aCount)
+{
+    StartReaderBenchSession();
+    const QString file = ReaderBenchHome().filePath(QStringLiteral("pictures.dat"));
+    {
+        TSqliteDatabase db(file, TSqliteDatabase::TOpenMode::CreateUtf16);
+        db.ExecuteScript(QStringLiteral(
+            "CREATE TABLE appsettings (id, lang, appsetting); CREATE TABLE texts (id, lang, text);"
+            "CREATE TABLE options (id, lang, option); CREATE TABLE icons (id, lang, icon);"
+            "CREATE TABLE images (id, lang, image); CREATE TABLE thumbs (id, lang, thumb);"
+            "CREATE TABLE documents (id, lang, document); CREATE TABLE kbs (kb); CREATE TABLE wwws (id, www);"
+            "CREATE TABLE dklangs (dklang);"
+            "INSERT INTO appsettings VALUES ('schema.userdb', '', "
+            "'CREATE TABLE IF NOT EXISTS settings (id, setting); CREATE TABLE IF NOT EXISTS eventlog (eventWhen, event, message);');"));
+        TSqliteStatement insert = db.Prepare(QStringLiteral("INSERT INTO images VALUES (?1, '', ?2);"));
+        const QByteArray png = uniformPng(4096, 4096, 8);
+        for (qint64 i = 0; i < aCount; ++i) {
+            insert.Reset();
+            insert.Bind(1, QStringLiteral("p%1").arg(i));
+            insert.BindBlob(2, png);
+            insert.Step();
+        }
+    }
+    QFile content(file);
+    content.open(QIODevice::ReadOnly);
+    return content.readAll();
+}
+
+QString listChoicePictures(const QByteArray& aInput)
+{
+    const QString file = ReaderBenchHome().filePath(QStringLiteral("pictures.dat"));
+    QFile content(file);
+    content.open(QIODevice::WriteOnly);
+    content.write(aInput);
+    content.close();
+    DKalvorinApp app(file);
+    // An item of the choice list, then the picture viewer on a full-HD screen.
+    QStringList lists;
+    for (const QSize& box : {QSize(96, 64), QSize(1920, 1080)}) {
+        const TBitmapList pictures = app.GetImages(QStringLiteral("p*"), box);
+        qint64 bytes = 0;
+        for (const QImage& picture : pictures)
+            bytes += picture.sizeInBytes();
+        lists << QStringLiteral("%1 pictures of %2 kB to fit %3 x %4")
+                     .arg(pictures.size())
+                     .arg(bytes >> 10)
+                     .arg(box.width())
+                     .arg(box.height());
+    }
+    return lists.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 QList<TReaderBenchCase> PictureReaderCases()
@@ -185,5 +263,13 @@ QList<TReaderBenchCase> PictureReaderCases()
          [](qint64 aCopies) { return imageList(aCopies, largestPicture); }, readImageList},
         {QStringLiteral("icon-blob-pictures"), copies, {8, 16}, 0,
          [](qint64 aCopies) { return iconBlob(aCopies, largestPicture); }, readIconBlob},
+        {QStringLiteral("jpeg-scans"), QStringLiteral("scans"), {8000, 16000}, 65,
+         [](qint64 aScans) { return ProgressiveJpegBytes(QSize(4096, 4096), 1, int(aScans)); }, decodeOne},
+        {QStringLiteral("jpeg-side"), QStringLiteral("pixels a side, four inks"), {2896, 4096}, 16,
+         [](qint64 aSide) { return ProgressiveJpegBytes(QSize(int(aSide), int(aSide)), 4, 18); }, decodeOne},
+        {QStringLiteral("gif-screen"), QStringLiteral("pixels a side of the screen"), {2896, 4096}, 16,
+         [](qint64 aSide) { return GifBytes(QSize(int(aSide), int(aSide)), QRect(0, 0, 16, 16)); }, decodeOne},
+        {QStringLiteral("choice-pictures"), QStringLiteral("pictures"), {8, 16}, 1, choicePictures,
+         listChoicePictures},
     };
 }

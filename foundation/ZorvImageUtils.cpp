@@ -1,5 +1,6 @@
 #include "foundation/ZorvImageUtils.h"
 
+#include "foundation/ZorvImageHeaders.h"
 #include "foundation/ZorvStream.h"
 
 #include <QBuffer>
@@ -46,7 +47,8 @@ qint64 pixelsOf(const QSize& aSize)
 }
 
 // The bytes of one picture in a bitmap encoding, whose header gave a size
-// within kMaxImagePixels: nothing is decoded before that is known.
+// within kMaxImagePixels, and, for a JPEG, scans within kMaxJpegScans:
+// nothing is decoded before that is known.
 class TBitmapReader {
 public:
     explicit TBitmapReader(const QByteArray& aBytes);
@@ -54,6 +56,9 @@ public:
     // An icon may hold a PNG larger than its own header says: Qt's
     // allocation limit bounds that one decode, and the image is refused.
     QImage Read();
+    // The picture no larger than aBox, its proportions kept. A codec that
+    // decodes at that size does so; the others decode it whole first.
+    QImage ReadToFit(const QSize& aBox);
 
 private:
     [[noreturn]] void RaiseUnreadable() const
@@ -73,9 +78,11 @@ TBitmapReader::TBitmapReader(const QByteArray& aBytes)
     fBuffer.setData(aBytes);
     fBuffer.open(QIODevice::ReadOnly);
     fReader.setDevice(&fBuffer);
-    if (!isBitmapEncoding(fReader.format()))
+    const QByteArray format = fReader.format();
+    if (!isBitmapEncoding(format))
         throw EZorvImageError(QStringLiteral("The bytes are not an image in a known encoding."));
-    fSize = fReader.size();
+    const std::optional<QSize> screen = format == "gif" ? ZorvGifDecodedSize(aBytes) : std::nullopt;
+    fSize = screen.value_or(fReader.size());
     if (!fSize.isValid())
         RaiseUnreadable();
     if (pixelsOf(fSize) > kMaxImagePixels)
@@ -83,6 +90,11 @@ TBitmapReader::TBitmapReader(const QByteArray& aBytes)
                                   .arg(fSize.width())
                                   .arg(fSize.height())
                                   .arg(kMaxImagePixels));
+    if (format != "jpeg")
+        return;
+    if (const qint64 scans = ZorvJpegScanCount(aBytes); scans > kMaxJpegScans)
+        throw EZorvImageTooLarge(
+            QStringLiteral("The image has %1 scans, more than the %2 scans a JPEG image may have.").arg(scans).arg(kMaxJpegScans));
 }
 
 QImage TBitmapReader::Read()
@@ -92,6 +104,20 @@ QImage TBitmapReader::Read()
         RaiseUnreadable();
     if (pixelsOf(image.size()) > pixelsOf(fSize))
         throw EZorvImageTooLarge(QStringLiteral("The image holds more pixels than its header gives."));
+    return image;
+}
+
+QImage TBitmapReader::ReadToFit(const QSize& aBox)
+{
+    if (fSize.width() <= aBox.width() && fSize.height() <= aBox.height())
+        return Read();
+    const QSize shown = fSize.scaled(aBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (!fReader.supportsOption(QImageIOHandler::ScaledSize))
+        return Read().scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    fReader.setScaledSize(shown);
+    const QImage image = fReader.read();
+    if (image.isNull())
+        RaiseUnreadable();
     return image;
 }
 
@@ -116,6 +142,11 @@ void SavePNGToStream(TStream& aStream, const QImage& aBitmap)
 QImage ZorvDecodeBitmap(const QByteArray& aBytes)
 {
     return TBitmapReader(aBytes).Read();
+}
+
+QImage ZorvDecodeBitmapToFit(const QByteArray& aBytes, const QSize& aBox)
+{
+    return TBitmapReader(aBytes).ReadToFit(aBox);
 }
 
 QImage TZorvImageListDecoder::Decode(const QByteArray& aBytes)

@@ -2,8 +2,9 @@
 // Bitmaps (QImage) to and from PNG, files and streams.
 //
 // Decoding takes the raster encodings PNG, BMP, JPEG, GIF and ICO, recognised
-// from the bytes, of at most kMaxImageFileBytes and kMaxImagePixels; the
-// size is read from the header and refused before anything is decoded.
+// from the bytes, of at most kMaxImageFileBytes and kMaxImagePixels (and a
+// JPEG of at most kMaxJpegScans); the size, and the scans, are read from the
+// bytes and refused before anything is decoded.
 // Anything else, or a damaged image, raises EZorvImageError. A null QImage
 // is the empty bitmap: it has no PNG form.
 
@@ -11,6 +12,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 class TStream;
@@ -36,12 +38,18 @@ constexpr qint64 kMaxImagePixels = 4096 * 4096;
 // The pictures of one list (an image list, the resolutions of an icon)
 // together: a list holds many small pictures, or two at the largest.
 constexpr qint64 kMaxImageListPixels = 2 * kMaxImagePixels;
+// The decoder of a progressive JPEG passes over the whole picture at each
+// scan, whatever the scan holds. Encoders write 6 to 18 scans.
+constexpr qint64 kMaxJpegScans = 64;
 
 // Raises EZorvImageError for the empty bitmap.
 QByteArray ZorvEncodePNG(const QImage& aBitmap);
 void SavePNGToStream(TStream& aStream, const QImage& aBitmap);
 
 QImage ZorvDecodeBitmap(const QByteArray& aBytes);
+// The picture no larger than aBox, its proportions kept: what a view shows,
+// without keeping more pixels than it shows.
+QImage ZorvDecodeBitmapToFit(const QByteArray& aBytes, const QSize& aBox);
 
 // Decodes the pictures of one list, each as ZorvDecodeBitmap does, and
 // refuses the picture that would take the list past kMaxImageListPixels.

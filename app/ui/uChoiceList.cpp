@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int cPictureWidth = 96;
-constexpr int cPictureHeight = 64;
 // Space below the hint, as the item's design leaves it.
 constexpr int cHintMargin = 4;
 
@@ -34,10 +32,10 @@ QLabel* PictureLabel(const QImage& aPicture)
 {
     auto* label = new QLabel;
     label->setObjectName(QStringLiteral("image"));
-    label->setFixedSize(cPictureWidth, cPictureHeight);
+    label->setFixedSize(TChoiceList::cPictureSize);
     label->setAlignment(Qt::AlignCenter);
     if (!aPicture.isNull()) {
-        const QSize shown = aPicture.size().scaled(cPictureWidth, cPictureHeight, Qt::KeepAspectRatio);
+        const QSize shown = aPicture.size().scaled(TChoiceList::cPictureSize, Qt::KeepAspectRatio);
         label->setPixmap(QPixmap::fromImage(
             aPicture.size().width() > shown.width() ? aPicture.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                                     : aPicture));

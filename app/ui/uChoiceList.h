@@ -21,6 +21,7 @@
 
 #include <QImage>
 #include <QListWidget>
+#include <QSize>
 #include <QString>
 
 class TChoiceList : public QListWidget {
@@ -33,6 +34,8 @@ public:
     // The choice's text, which a click puts in the answer field.
     static constexpr int TextRole = Qt::UserRole + 3;
     static constexpr int cItemHeight = 72;
+    // The box an item shows its picture in.
+    static constexpr QSize cPictureSize{96, 64};
 
     struct TItem {
         QString Text;

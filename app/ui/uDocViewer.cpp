@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextBrowser>
@@ -127,6 +128,11 @@ TformDocViewer::TformDocViewer(QWidget* aOwner, const QString& aCaption, const Q
 void TformDocViewer::SetDoneCaption(const QString& aCaption)
 {
     fDone->setText(aCaption);
+}
+
+QSize TformDocViewer::LargestPictureBox(const QScreen& aScreen)
+{
+    return aScreen.availableSize() * aScreen.devicePixelRatio();
 }
 
 int TformDocViewer::PictureCount() const

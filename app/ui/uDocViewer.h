@@ -14,10 +14,12 @@
 #include <QDialog>
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
 class QPushButton;
+class QScreen;
 class QStackedWidget;
 class QTabBar;
 class QTextBrowser;
@@ -36,6 +38,9 @@ public:
     TformDocViewer(QWidget* aOwner, const QString& aCaption, const QUrl& aUrl, const QString& aLocalFolder);
 
     void SetDoneCaption(const QString& aCaption);
+    // The largest box the viewer shows a picture in on aScreen: its whole
+    // available area, in device pixels.
+    static QSize LargestPictureBox(const QScreen& aScreen);
 
     int PictureCount() const;
     int ShownPicture() const;

@@ -187,9 +187,9 @@ void TformMain::AddChoice(int aChoiceIndex, bool aSelected)
     item.Choice = aChoiceIndex;
     TBitmapList pictures;
     if (!item.Reference.isEmpty()) {
-        pictures = fApp->GetThumbs(item.Reference);
+        pictures = fApp->GetThumbs(item.Reference, TChoiceList::cPictureSize);
         if (pictures.isEmpty())
-            pictures = fApp->GetImages(item.Reference);
+            pictures = fApp->GetImages(item.Reference, TChoiceList::cPictureSize);
     }
     // A choice is one item, whatever the number of its pictures: the item
     // shows the first, and its information button opens them all.
@@ -294,7 +294,8 @@ void TformMain::SkipCurrentTopic()
 
 void TformMain::btnChoiceInfoClick(QListWidgetItem* anItem)
 {
-    const TBitmapList pictures = fApp->GetImages(anItem->data(TChoiceList::ReferenceRole).toString());
+    const TBitmapList pictures = fApp->GetImages(anItem->data(TChoiceList::ReferenceRole).toString(),
+                                                 TformDocViewer::LargestPictureBox(*screen()));
     if (pictures.isEmpty())
         return;
     TformDocViewer viewer(this, anItem->data(TChoiceList::TextRole).toString(), pictures,

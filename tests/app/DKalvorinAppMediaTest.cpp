@@ -3,6 +3,8 @@
 
 #include "foundation/ZorvStream.h"
 #include "tests/app/AppTest.h"
+#include "tests/support/HeapBytes.h"
+#include "tests/support/PictureBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,20 +94,69 @@ TEST_F(DKalvorinAppMediaTest, PicturesMatchTheirPatternInTheCurrentLanguage)
             result << image.width();
         return result;
     };
-    EXPECT_EQ(widths(app.GetImages("flag*")), (QList<int>{5, 2, 1, 3})) << "ids in order, ASCII case ignored";
+    const QSize box(96, 64);
+    EXPECT_EQ(widths(app.GetImages("flag*", box)), (QList<int>{5, 2, 1, 3})) << "ids in order, ASCII case ignored";
     EXPECT_EQ(fMessages, QStringList{"Unable to load image \"flag_bad\"."}) << "a bad picture is left out";
     EXPECT_TRUE(app.GetImage("flag_bad").isNull());
     EXPECT_EQ(fMessages.size(), 1) << "a failure is shown once until the media are read anew";
-    EXPECT_EQ(widths(app.GetImages("flag_a")), (QList<int>{1})) << "an underscore matches only itself";
-    EXPECT_EQ(widths(app.GetImages("nothing*")), QList<int>{});
+    EXPECT_EQ(widths(app.GetImages("flag_a", box)), (QList<int>{1})) << "an underscore matches only itself";
+    EXPECT_EQ(widths(app.GetImages("nothing*", box)), QList<int>{});
     EXPECT_EQ(app.GetImage("same").width(), 7);
     EXPECT_EQ(app.GetThumb("flag_a").width(), 9);
-    EXPECT_EQ(widths(app.GetThumbs("*")), (QList<int>{9}));
+    EXPECT_EQ(widths(app.GetThumbs("*", box)), (QList<int>{9}));
     app.SetLangCode("en");
     EXPECT_EQ(app.GetImage("same").width(), 6) << "the caches belong to the language";
     EXPECT_TRUE(app.GetImage("flag_bad").isNull());
     EXPECT_EQ(fMessages.size(), 2) << "and so do the failures shown";
-    EXPECT_EQ(widths(app.GetImages("flag?")), QList<int>{});
+    EXPECT_EQ(widths(app.GetImages("flag?", box)), QList<int>{});
+}
+
+// A choice shows its pictures in a small box, the viewer in one as large as
+// the screen: each list decodes them to fit its box, while a page gets
+// them whole.
+TEST_F(DKalvorinAppMediaTest, ListedPicturesAreDecodedToFitTheBoxTheyAreShownIn)
+{
+    fContent->Blob("images", "p_wide", PngBytes(400, 200))
+        .Blob("images", "p_tall", ProgressiveJpegBytes(QSize(200, 400), 3, 10))
+        .Blob("images", "p_small", PngBytes(40, 20))
+        .Blob("thumbs", "p_screen", GifBytes(QSize(300, 300), QRect(0, 0, 16, 16)));
+    DKalvorinApp& app = Open();
+    const auto sizes = [](const TBitmapList& aList) {
+        QList<QSize> result;
+        for (const QImage& image : aList)
+            result << image.size();
+        return result;
+    };
+    EXPECT_EQ(sizes(app.GetImages("p*", QSize(96, 64))), (QList<QSize>{{40, 20}, {32, 64}, {96, 48}}));
+    EXPECT_EQ(sizes(app.GetImages("p*", QSize(1920, 1080))), (QList<QSize>{{40, 20}, {200, 400}, {400, 200}}));
+    EXPECT_EQ(sizes(app.GetThumbs("p*", QSize(96, 64))), (QList<QSize>{{64, 64}}));
+    EXPECT_EQ(app.GetImage("p_wide").size(), QSize(400, 200));
+    EXPECT_EQ(sizes(app.GetImages("p_wide", QSize(96, 64))), (QList<QSize>{{96, 48}})) << "each box has its own";
+    EXPECT_TRUE(fMessages.isEmpty());
+}
+
+// Pictures of 2048 x 2048 pixels, 16 MiB each once decoded: a list holds as
+// many as fit in its bound, and the cache keeps the latest that fit in its.
+TEST_F(DKalvorinAppMediaTest, TheListsAndTheCacheOfPicturesAreBoundInBytes)
+{
+    const QByteArray png = PngBytes(2048, 2048);
+    const qint64 pictureBytes = qint64(2048) * 2048 * 4;
+    for (int i = 0; i < 6; ++i)
+        fContent->Blob("images", QStringLiteral("p%1").arg(i), png);
+    DKalvorinApp& app = Open();
+    const qint64 before = HeapBytesInUse();
+    QList<qint64> decoded;
+    for (int i = 0; i < 6; ++i)
+        decoded << app.GetImage(QStringLiteral("p%1").arg(i)).cacheKey();
+    EXPECT_LE(HeapBytesInUse() - before, kMaxCachedBitmapBytes + pictureBytes / 2) << "the cache holds what fits";
+    EXPECT_EQ(app.GetImage("p5").cacheKey(), decoded[5]) << "the latest is kept";
+    EXPECT_NE(app.GetImage("p0").cacheKey(), decoded[0]) << "the first is decoded anew";
+
+    const TBitmapList pictures = app.GetImages("p*", QSize(4096, 4096));
+    EXPECT_EQ(pictures.size(), kMaxBitmapListBytes / pictureBytes);
+    EXPECT_EQ(LogRows().last(), QStringLiteral("pictures|the pictures matching \"p*\" are left out from \"p4\" on: "
+                                               "one list holds at most 67108864 bytes of them"));
+    EXPECT_TRUE(fMessages.isEmpty()) << "pictures left out of a list are no failure";
 }
 
 TEST_F(DKalvorinAppMediaTest, PicturesOfMorePixelsThanTheBoundsFailToLoad)

@@ -2,6 +2,7 @@
 #include "foundation/ZorvImageUtils.h"
 #include "foundation/ZorvStream.h"
 #include "tests/foundation/ImageSamples.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/PngBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
@@ -109,6 +110,99 @@ TEST(ZorvImageUtils, AnImageOfMorePixelsThanTheBoundIsRefusedFromItsHeader)
             EXPECT_EQ(e.Message(), c.message) << c.what;
         }
     }
+}
+
+// The decoder of a progressive JPEG passes over every block of the picture
+// at each scan, however few bytes the scan has: the scans are counted
+// before anything is decoded.
+TEST(ZorvImageUtils, AJpegOfMoreScansThanTheBoundIsRefusedBeforeDecoding)
+{
+    const QSize size(16, 16);
+    const QByteArray atTheBound = ProgressiveJpegBytes(size, 1, kMaxJpegScans);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString message;  // empty: it decodes
+    } cases[] = {
+        {"a few scans of three colours", ProgressiveJpegBytes(size, 3, 10), {}},
+        {"at the bound", atTheBound, {}},
+        {"more after its end", atTheBound + atTheBound, {}},
+        {"a scan more", ProgressiveJpegBytes(size, 1, kMaxJpegScans + 1),
+         QStringLiteral("The image has 65 scans, more than the 64 scans a JPEG image may have.")},
+        {"ten thousand scans", ProgressiveJpegBytes(size, 4, 10000),
+         QStringLiteral("The image has 10000 scans, more than the 64 scans a JPEG image may have.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            EXPECT_EQ(ZorvDecodeBitmap(c.bytes).size(), size);
+            EXPECT_TRUE(c.message.isEmpty());
+        } catch (const EZorvImageTooLarge& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+// Qt decodes a GIF to the size of its logical screen, whatever its first
+// frame's size, which is all Qt reports of it; a screen of no width or
+// height takes the first frame's extent.
+TEST(ZorvImageUtils, AGifIsBoundByItsScreen)
+{
+    const QString pastTheBound = QStringLiteral("The image is %1 pixels, more than the 16777216 pixels an image may have.");
+    const QRect frame(0, 0, 16, 16);
+    const struct {
+        QSize screen;
+        QRect frame;
+        QSize decoded;
+        QString message;  // empty: it decodes to `decoded`
+    } cases[] = {
+        {QSize(16, 16), frame, QSize(16, 16), {}},
+        {QSize(4096, 4096), frame, QSize(4096, 4096), {}},
+        {QSize(8, 4), frame, QSize(8, 4), {}},
+        {QSize(5792, 5792), frame, {}, pastTheBound.arg(QStringLiteral("5792 x 5792"))},
+        {QSize(65535, 1), frame, QSize(65535, 1), {}},
+        {QSize(0, 4096), frame, QSize(16, 4096), {}},
+        {QSize(0, 64), QRect(100, 0, 16, 16), QSize(116, 64), {}},
+        {QSize(0, 0), QRect(4000, 4000, 16, 16), QSize(4016, 4016), {}},
+        {QSize(0, 0), QRect(4090, 4090, 16, 16), {}, pastTheBound.arg(QStringLiteral("4106 x 4106"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("screen %1 x %2").arg(c.screen.width()).arg(c.screen.height()).toStdString());
+        try {
+            EXPECT_EQ(ZorvDecodeBitmap(GifBytes(c.screen, c.frame)).size(), c.decoded);
+            EXPECT_TRUE(c.message.isEmpty());
+        } catch (const EZorvImageError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+// A view keeps only the pixels it shows: a picture decodes to fit the box
+// it is shown in, its proportions kept, and a smaller one keeps its size.
+TEST(ZorvImageUtils, PicturesDecodeToFitTheBoxTheyAreShownIn)
+{
+    const QImage wide = SamplePicture(400, 200, true);
+    const QSize box(96, 64);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QSize fitted;
+    } cases[] = {
+        {"png", encoded(wide, "png"), QSize(96, 48)},
+        {"bmp", encoded(wide, "bmp"), QSize(96, 48)},
+        {"jpeg", encoded(wide, "jpeg"), QSize(96, 48)},
+        {"ico", encoded(SamplePicture(200, 100, true), "ico"), QSize(96, 48)},
+        {"a progressive jpeg of four inks", ProgressiveJpegBytes(QSize(200, 400), 4, 18), QSize(32, 64)},
+        {"a gif, by its screen", GifBytes(QSize(300, 150), QRect(0, 0, 16, 16)), QSize(96, 48)},
+        {"smaller than the box", encoded(SamplePicture(40, 20), "png"), QSize(40, 20)},
+        {"a line", PngBytes(4000, 1), QSize(96, 1)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZorvDecodeBitmapToFit(c.bytes, box).size(), c.fitted) << c.what;
+    EXPECT_THROW(ZorvDecodeBitmapToFit(iconHolding(PngBytes(64, 64)), QSize(8, 8)), EZorvImageTooLarge)
+        << "an icon's PNG larger than the icon says";
+    EXPECT_THROW(ZorvDecodeBitmapToFit(ProgressiveJpegBytes(QSize(16, 16), 1, kMaxJpegScans + 1), box),
+                 EZorvImageTooLarge);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/ui/rtf/uRtfReader.h"
 #include "tests/support/Oracle.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/PngBytes.h"
 #include "tests/support/QtPrinters.h"
 
@@ -331,6 +332,8 @@ TEST(RtfReader, DocumentsPastTheirBoundsAreRefused)
          QStringLiteral("The RTF document's tables hold more than 200000 cells.")},
         {"{\\rtf1 a{\\pict\\pngblip " + PngHeaderBytes(5792, 5792).toHex() + "}}",
          QStringLiteral("The image is 5792 x 5792 pixels, more than the 16777216 pixels an image may have.")},
+        {"{\\rtf1 a{\\pict\\jpegblip " + ProgressiveJpegBytes(QSize(16, 16), 1, 65).toHex() + "}}",
+         QStringLiteral("The image has 65 scans, more than the 64 scans a JPEG image may have.")},
         {"{\\rtf1 " + FontTable(TRtfParser::cMaxFontFamilies + 1) + "a}",
          QStringLiteral("The RTF document names more than 1000 fonts.")},
     };
