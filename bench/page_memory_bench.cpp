@@ -6,7 +6,7 @@
 //   grew by meanwhile (the engine keeps the storage of its off-the-record
 //   profiles there).
 // - growing-panel: a panel's page allocates without end; the figures are the
-//   time until the memory guard ended its process and the largest resident
+//   time until the memory guard ended its process and the largest held
 //   size of that process seen on the way, beside the bound.
 // One line each:
 //   indexeddb <where> <MB> MB: kept <MB> MB, program grew <MB> MB
@@ -65,11 +65,11 @@ constexpr char kGrowingPage[] =
 
 void measureIndexedDb(const char* aWhere, QWebEnginePage* aPage, qint64 aMegabytes)
 {
-    const qint64 before = TPageMemoryGuard::ResidentBytes(::getpid());
+    const qint64 before = TPageMemoryGuard::HeldBytes(::getpid());
     aPage->runJavaScript(QString::fromLatin1(kKeepScript) + QStringLiteral("(%1)").arg(aMegabytes));
     QVariant kept;
     WaitUntil([&] { return (kept = RunPageScript(aPage, QStringLiteral("window.kept"))).isValid() && !kept.isNull(); }, kTimeoutMs);
-    const qint64 grown = TPageMemoryGuard::ResidentBytes(::getpid()) - before;
+    const qint64 grown = TPageMemoryGuard::HeldBytes(::getpid()) - before;
     std::printf("indexeddb %s %lld MB: kept %lld MB, program grew %lld MB\n", aWhere, aMegabytes, kept.toLongLong(),
                 grown / kMegabyte);
     std::fflush(stdout);
@@ -86,13 +86,13 @@ void measureGrowingPanel(bool aSmoke)
     QWebEnginePage* page = panel.View()->page();
     const qint64 pid = page->renderProcessPid();
     if (aSmoke)
-        TPageMemoryGuard::SetBound(TPageMemoryGuard::ResidentBytes(pid) + 64 * kMegabyte);
+        TPageMemoryGuard::SetBound(TPageMemoryGuard::HeldBytes(pid) + 64 * kMegabyte);
     qint64 largest = 0;
     QElapsedTimer clock;
     clock.start();
     page->runJavaScript(QStringLiteral("setTimeout(grow, 0)"));
     WaitUntil([&] {
-        largest = std::max(largest, TPageMemoryGuard::ResidentBytes(pid));
+        largest = std::max(largest, TPageMemoryGuard::HeldBytes(pid));
         return panel.Stopped();
     }, kTimeoutMs);
     std::printf("growing-panel bound %lld MB: ended after %lld ms, largest seen %lld MB\n", TPageMemoryGuard::Bound() / kMegabyte,

@@ -8,6 +8,7 @@
 #include "app/ui/uMain.h"
 #include "app/ui/uMessageBoxes.h"
 #include "app/ui/uProgramEnd.h"
+#include "app/ui/uRendererCaches.h"
 #include "app/ui/uWebEngineStart.h"
 #include "engine/uKVEng_Session.h"
 #include "foundation/ZorvFormatSettings.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
 {
     // The user's folders, WebEngine's among them, are found through HOME.
     TZorvPath::SetUpUserHome();
+    TRendererCaches::Choose();
     TWebEngineStart webEngine(argc, argv);
     QApplication application(webEngine.Argc(), webEngine.Argv());
     // Never freed: it ends with the process (see TProgramEnd).

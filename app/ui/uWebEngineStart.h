@@ -23,6 +23,12 @@
 // that a user's own --disable-blink-features turns off stay off too: the
 // engine takes every such switch given).
 //
+// A switch the engine cannot take is left out, and standard error says why:
+// --use-angle. This WebEngine draws with the system's OpenGL (it puts its
+// own --use-gl in place of a user's) and has no ANGLE; its GPU thread ends
+// the program with a segmentation fault at the start when --use-angle names
+// one, whatever other switches are given.
+//
 // Make one in main() before the QApplication, which takes Argc() and Argv();
 // they stay valid while the object lives.
 
@@ -40,10 +46,10 @@ public:
     char** Argv() { return fArgv.data(); }
 
     // QTWEBENGINE_CHROMIUM_FLAGS as set by the user, with the program's
-    // switches.
+    // switches and without those the engine cannot take.
     static QByteArray FlagsWithSwitches(const QByteArray& aFlags);
     // The program's arguments, with the program's switches among those
-    // WebEngine takes.
+    // WebEngine takes, and without those it cannot take.
     static QList<QByteArray> ArgumentsWithSwitches(QList<QByteArray> anArguments);
 
 private:

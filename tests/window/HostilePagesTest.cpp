@@ -2,7 +2,7 @@
 // web document that ask in an endless loop of alerts, and a home page that
 // allocates memory without end. The window stays the user's: its tabs and
 // buttons answer, no box names a path, and the page that grows is ended at
-// the bound while the other pages go on. (What the pages may keep is tested
+// the bound, within the guard's overshoot, while the other pages go on. (What the pages may keep is tested
 // with the panels, in tests/ui/HtmlPanelTest.cpp.)
 
 #include "app/ui/uDocViewer.h"
@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -93,7 +96,7 @@ TEST_F(THostilePagesTest, APanelThatAllocatesWithoutEndIsEndedAtTheBoundAndLoads
     const QList<THtmlPanel*> panels = fWindow->findChildren<THtmlPanel*>();
     qint64 largest = 0;
     for (THtmlPanel* panel : panels)
-        largest = std::max(largest, TPageMemoryGuard::ResidentBytes(panel->View()->page()->renderProcessPid()));
+        largest = std::max(largest, TPageMemoryGuard::HeldBytes(panel->View()->page()->renderProcessPid()));
     ASSERT_GT(largest, 0);
     const TSmallMemoryBound bound(largest + (qint64(64) << 20));
 
@@ -115,6 +118,41 @@ TEST_F(THostilePagesTest, APanelThatAllocatesWithoutEndIsEndedAtTheBoundAndLoads
     ASSERT_TRUE(home->WaitForLoad(cWebTimeoutMs));
     EXPECT_FALSE(home->Stopped());
     EXPECT_EQ(RunPageScript(home->View()->page(), QStringLiteral("typeof grow")).toString(), QStringLiteral("function"));
+}
+
+// A page that allocates as fast as it can from a calm start: the guard
+// looks sooner as the page's process nears the bound, and ends it within
+// about the overshoot past the bound, where looks five times a second let
+// it run past by what it allocates in up to 200 ms. What the process holds
+// is read from outside, every millisecond, on a thread of its own.
+TEST_F(THostilePagesTest, APanelThatAllocatesFastIsEndedWithinTheOvershootOfTheBound)
+{
+    Start(ChangedContent(AppSettingSql(QStringLiteral("page.home"), QString::fromLatin1(cGrowingPage))));
+    ASSERT_TRUE(WaitUntilSettled());
+    THtmlPanel* home = Panel("htmlHome");
+    const qint64 pid = home->View()->page()->renderProcessPid();
+    const qint64 start = TPageMemoryGuard::HeldBytes(pid);
+    ASSERT_GT(start, 0);
+    // Far enough above the start for the guard to see the page grow on the way.
+    const TSmallMemoryBound bound(start + (qint64(256) << 20));
+
+    std::atomic<qint64> largest = 0;
+    std::atomic<bool> watching = true;
+    std::thread watch([&] {
+        while (watching) {
+            largest = std::max<qint64>(largest, TPageMemoryGuard::HeldBytes(pid));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    home->View()->page()->runJavaScript(QStringLiteral("setTimeout(grow, 0)"));
+    const bool stopped = WaitUntil([&] { return home->Stopped(); });
+    watching = false;
+    watch.join();
+    ASSERT_TRUE(stopped);
+    EXPECT_GT(largest, TPageMemoryGuard::Bound() - (qint64(64) << 20)) << "the page grew up to the bound";
+    // Room for a loaded machine, where the guard's look comes late.
+    EXPECT_LE(largest, TPageMemoryGuard::Bound() + 3 * TPageMemoryGuard::cOvershoot)
+        << (largest - TPageMemoryGuard::Bound()) / (1 << 20) << " MB past the bound";
 }
 
 }  // namespace
