@@ -13,6 +13,8 @@
 #include "app/ui/uAnalysisNavigation.h"
 #include "engine/core/DChoiceItem.h"
 #include "tests/support/ExternalTools.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XDesktop.h"
 #include "tests/window/ProgramProcess.h"
 #include "tests/window/WindowTest.h"
 
@@ -191,6 +193,57 @@ protected:
         aMade("Thermostatic valves", QStringLiteral("left out"));
     }
 
+    // A child of the test above: answers two questions, and a third once
+    // the sqlite3 command line holds the user database; then waits for the
+    // user's close and answers the question it brings.
+    void CloseWhileHeld(bool aWaitLonger)
+    {
+        AdoptParentFolders();
+        TformMain& window = Start();
+        ClickLink(Panel("htmlHome"), QStringLiteral("SetLanguage('de')"));
+        ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == u"de"; }));
+        OpenFirstQuestion();
+        QStringList answered;
+        const auto answer = [&] {
+            DSimpleVarNode* asked = Question();
+            AnswerWithFirstChoice();
+            answered << asked->GetName() + QStringLiteral("=answered ") + asked->GetValue()->AsString();
+        };
+        answer();
+        answer();
+        ASSERT_TRUE(WaitUntil([&] {
+            const QMap<QString, QString> saved = Saved();
+            return std::all_of(answered.cbegin(), answered.cend(), [&](const QString& anAnswer) {
+                return saved.value(anAnswer.section(u'=', 0, 0)) == anAnswer.section(u'=', 1);
+            });
+        }));
+        TSqliteHolder holder(DKalvorinApp::UserDbFileName());
+        ASSERT_TRUE(holder.Holds());
+        answer();
+        // The word of the lock while the window is open comes first.
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+        ASSERT_TRUE(WaitUntilSettled());
+        fBoxes.TakeTexts();
+        fBoxes.AnswerConfirmation(aWaitLonger, [&] {
+            if (aWaitLonger)
+                holder.LetGo();
+        });
+        window.activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); }));
+        TellParent(QStringLiteral("ready"), QStringLiteral("to close"));
+        ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); })) << "closed through the window manager";
+        const QStringList texts = fBoxes.TakeTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("noch immer fest"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("Noch nicht in die Datei geschriebene Antworten: 1."))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("oder schließen und sie verlieren?"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(DKalvorinApp::UserDbFileName())) << texts[0].toStdString();
+        // The window is closed already: it goes as the program's end frees it.
+        fWindow.reset();
+        holder.LetGo();
+        TellParent(QStringLiteral("answered"), answered.join(u'|'));
+    }
+
     // The demo check's first choice answers the open question; the next one opens.
     void AnswerWithFirstChoice()
     {
@@ -334,6 +387,53 @@ TEST_F(TSessionKeptTest, AnotherProgramHoldingTheUserDatabaseHoldsNoAnswerBack)
     ASSERT_TRUE(WaitUntilSettled());
     EXPECT_TRUE(fBoxes.TakeTexts().isEmpty()) << "said once";
     Quit();
+}
+
+// Another program holds the user database (the sqlite3 command line, BEGIN
+// EXCLUSIVE) when the user, who speaks German, closes the window through the
+// window manager (openbox, Alt+F4) of a real desktop, with one answer of
+// three not written yet. After the wait for that program the window asks,
+// in German, whether to wait longer or to close and lose the one answer.
+// Waiting longer, while the program lets go, writes all three; closing
+// loses the one, and the two before it stay in the file.
+TEST_F(TSessionKeptTest, AClosingUserIsAskedWhetherToWaitForAnotherProgramOrLoseTheAnswersItHolds)
+{
+    if (!XDesktopAvailable())
+        GTEST_SKIP() << "no Xvfb or openbox";
+    const TXDesktop desktop(QSize(1280, 1024));
+    struct TCase {
+        const char* child;
+        bool thirdKept;
+    };
+    for (const TCase& testCase : {TCase{"DISABLED_ClosesWhileHeldAndWaitsLonger", true},
+                                  TCase{"DISABLED_ClosesWhileHeldAndLosesWhatIsHeld", false}}) {
+        SCOPED_TRACE(testCase.child);
+        QFile::remove(DKalvorinApp::UserDbFileName());
+        const TTempDir childFiles;
+        const std::unique_ptr<TProgram> child =
+            StartChildTest(QStringLiteral("TSessionKeptTest.") + QLatin1String(testCase.child), childFiles.Path(), &desktop);
+        ASSERT_EQ(child->Told(QStringLiteral("ready")), QStringLiteral("to close"));
+        desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+        const QStringList answered = child->Told(QStringLiteral("answered")).split(u'|');
+        ASSERT_EQ(answered.size(), 3);
+        EXPECT_EQ(child->ExitCode(), 0) << "the child's own checks";
+        const QMap<QString, QString> saved = Saved();
+        for (int i = 0; i < answered.size(); ++i) {
+            const QString topic = answered[i].section(u'=', 0, 0);
+            EXPECT_EQ(saved.value(topic), i < 2 || testCase.thirdKept ? answered[i].section(u'=', 1) : QStringLiteral("open"))
+                << topic.toStdString();
+        }
+    }
+}
+
+TEST_F(TSessionKeptTest, DISABLED_ClosesWhileHeldAndWaitsLonger)
+{
+    CloseWhileHeld(true);
+}
+
+TEST_F(TSessionKeptTest, DISABLED_ClosesWhileHeldAndLosesWhatIsHeld)
+{
+    CloseWhileHeld(false);
 }
 
 // An answer an input method still composes when the program ends, on a
