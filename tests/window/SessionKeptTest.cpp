@@ -8,9 +8,12 @@
 // makes to every answer at once (forgetting the settings, loading saved
 // answers, clearing the check, a language change) are kept the same way,
 // never undone by a write of what came before them. Another program that
-// holds the user database holds no answer back from the screen.
+// holds the user database holds no answer back from the screen; a close
+// while it holds some asks whether to wait longer or lose them, and an end
+// by a signal asks nothing.
 
 #include "app/ui/uAnalysisNavigation.h"
+#include "app/ui/uProgramEnd.h"
 #include "engine/core/DChoiceItem.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/TempDir.h"
@@ -18,6 +21,7 @@
 #include "tests/window/ProgramProcess.h"
 #include "tests/window/WindowTest.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -27,9 +31,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -86,6 +94,12 @@ public:
     TSqliteHolder& operator=(const TSqliteHolder&) = delete;
 
     bool Holds() { return fOutput.contains("held") && fCli.readAllStandardError().isEmpty(); }
+    // Lets go aSeconds from now, whatever this program does meanwhile.
+    void LetGoAfter(int aSeconds)
+    {
+        fCli.write(QStringLiteral(".shell sleep %1\nROLLBACK;\n").arg(aSeconds).toUtf8());
+        fCli.waitForBytesWritten(cWebTimeoutMs);
+    }
     void LetGo()
     {
         if (fCli.state() != QProcess::Running)
@@ -434,6 +448,41 @@ TEST_F(TSessionKeptTest, DISABLED_ClosesWhileHeldAndWaitsLonger)
 TEST_F(TSessionKeptTest, DISABLED_ClosesWhileHeldAndLosesWhatIsHeld)
 {
     CloseWhileHeld(false);
+}
+
+// A signal ends the program while another program holds the user database,
+// with one answer not written yet: no one is there to ask, and nothing is
+// asked. The end waits for that program as ever, which lets go two seconds
+// later, and every answer is in the file.
+TEST_F(TSessionKeptTest, ASignalWhileAnotherProgramHoldsTheUserDatabaseEndsWithoutAsking)
+{
+    std::optional<TProgramEnd> programEnd(std::in_place);
+    Start();
+    OpenFirstQuestion();
+    QMap<QString, QString> answered;
+    const auto answer = [&] {
+        DSimpleVarNode* asked = Question();
+        AnswerWithFirstChoice();
+        answered.insert(asked->GetName(), QStringLiteral("answered ") + asked->GetValue()->AsString());
+    };
+    answer();
+    TSqliteHolder holder(DKalvorinApp::UserDbFileName());
+    ASSERT_TRUE(holder.Holds());
+    answer();
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; })) << "the word of the lock";
+    ASSERT_TRUE(WaitUntilSettled());
+    fBoxes.TakeTexts();
+    holder.LetGoAfter(2);
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(programEnd->Signalled());
+    fWindow.reset();
+    EXPECT_TRUE(fBoxes.TakeTexts().isEmpty()) << "asked at a signal's end";
+    // Its limit on the end would end this test program, which goes on.
+    programEnd.reset();
+    const QMap<QString, QString> saved = Saved();
+    for (auto it = answered.cbegin(); it != answered.cend(); ++it)
+        EXPECT_EQ(saved.value(it.key()), it.value()) << it.key().toStdString();
 }
 
 // An answer an input method still composes when the program ends, on a
