@@ -10,11 +10,17 @@
 // the database is opened (the six lookup tables) or when it is first needed
 // (the others, as ESqliteError). Looked-up texts are kept, since the content
 // cannot change while it is open.
+//
+// Another program may change the file all the same (truncate it, write over
+// it). A read that fails on a file changed since it was opened, or damaged,
+// raises EKvContentChanged, and so does every read after it: nothing more
+// can be read from the content until the program starts again.
 
 #include "foundation/ZorvExceptions.h"
 #include "foundation/ZorvSqlite.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -22,10 +28,17 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class EKvContentError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// The content's file changed, or turned out damaged, while it was open.
+class EKvContentChanged : public EKvContentError {
+public:
+    explicit EKvContentChanged(const QString& aFileName);
 };
 
 // The tables looked up by id and language; each has one value column.
@@ -43,6 +56,10 @@ public:
     explicit TKvContentDb(const QString& aFileName);
 
     const QString& FileName() const { return fDb.Path(); }
+    // A read found the file changed or damaged.
+    bool Changed() const { return fChanged; }
+    // Called once, when a read finds the file changed or damaged.
+    void OnChanged(std::function<void()> aNotice) { fOnChanged = std::move(aNotice); }
     // Every table of the database, by name.
     const QStringList& Tables() const { return fTables; }
 
@@ -75,7 +92,17 @@ private:
         QHash<QString, std::optional<QString>> texts;
     };
     TSqliteStatement& Lookup(TKvContentTable aTable, const QString& anId, const QString& aLang);
+    // Runs aRead on the file; a failure on a file changed or damaged since
+    // it was opened raises EKvContentChanged.
+    template <class TRead>
+    auto Reading(TRead&& aRead) -> decltype(aRead());
+    bool FileChangedSinceOpened() const;
 
+    // What the file was when it was opened.
+    qint64 fOpenedSize;
+    QDateTime fOpenedModified;
+    bool fChanged = false;
+    std::function<void()> fOnChanged;
     TSqliteDatabase fDb;
     QStringList fTables;
     std::array<TLookup, 7> fLookups;

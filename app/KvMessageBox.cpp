@@ -4,6 +4,7 @@
 
 namespace {
 TKvMessageBox::THandler gHandler;
+bool gQuiet = false;
 }
 
 TKvMessageBox::THandler TKvMessageBox::SetHandler(THandler aHandler)
@@ -11,8 +12,13 @@ TKvMessageBox::THandler TKvMessageBox::SetHandler(THandler aHandler)
     return std::exchange(gHandler, std::move(aHandler));
 }
 
+void TKvMessageBox::SetQuiet(bool aQuiet)
+{
+    gQuiet = aQuiet;
+}
+
 void TKvMessageBox::ShowMessage(const QString& aText)
 {
-    if (gHandler)
+    if (gHandler && !gQuiet)
         gHandler(aText);
 }

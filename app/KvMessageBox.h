@@ -14,5 +14,8 @@ public:
 
     // Returns the handler it replaces, so a caller can put it back.
     static THandler SetHandler(THandler aHandler);
+    // While quiet, messages are dropped: once the content's file changed
+    // under the program, what fails is a consequence the user hears of once.
+    static void SetQuiet(bool aQuiet);
     static void ShowMessage(const QString& aText);
 };

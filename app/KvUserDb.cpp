@@ -63,7 +63,7 @@ TKvUserDb::TKvUserDb(const QString& aFileName, TUserDbPlace aPlace)
 TKvUserDb::~TKvUserDb()
 {
     try {
-        WriteKept(cCloseLockWaitMs);
+        WriteKept(fCloseLockWaitMs);
     } catch (const ESqliteError&) {
         // What the database refuses at its close cannot be kept anywhere.
     }
@@ -260,7 +260,9 @@ TKvUserDb::TState TKvUserDb::StateAfter(const ESqliteError& aFailure) const
 
 void TKvUserDb::Log(const QString& anEvent, const QString& aMessage)
 {
-    fKept.log.append({QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), anEvent, aMessage});
+    TKeptCall call;
+    call.log = TLogEntry{QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), anEvent, aMessage};
+    Keep(std::move(call));
     WriteKept();
 }
 
@@ -271,72 +273,122 @@ void TKvUserDb::SetSetting(const QString& anId, const QString& aValue)
 
 void TKvUserDb::SetSettings(const QList<std::pair<QString, QString>>& aSettings)
 {
-    Keep(aSettings);
+    Keep({false, aSettings, std::nullopt});
     WriteKept();
 }
 
 void TKvUserDb::SetSettingsLater(const QList<std::pair<QString, QString>>& aSettings)
 {
-    Keep(aSettings);
+    Keep({false, aSettings, std::nullopt});
     if (fOnKept)
         fOnKept();
 }
 
-void TKvUserDb::Keep(const QList<std::pair<QString, QString>>& aSettings)
+// The settings in memory take the call's changes at once; the file's own
+// stay known until it is written.
+void TKvUserDb::Keep(TKeptCall aCall)
 {
-    for (const auto& setting : aSettings) {
-        const auto kept = std::find_if(fKept.settings.begin(), fKept.settings.end(),
-                                       [&setting](const auto& aKept) { return aKept.first == setting.first; });
-        if (kept != fKept.settings.end())
-            kept->second = setting.second;
-        else
-            fKept.settings.append(setting);
-        fSettings.insert(setting.first, setting.second);
+    if (aCall.cleared) {
+        for (auto setting = fSettings.cbegin(); setting != fSettings.cend(); ++setting) {
+            if (!fInFile.contains(setting.key()))
+                fInFile.insert(setting.key(), setting.value());
+        }
+        fSettings.clear();
     }
+    for (const auto& [id, value] : aCall.settings) {
+        if (!fInFile.contains(id))
+            fInFile.insert(id, fSettings.value(id));
+        fSettings.insert(id, value);
+    }
+    fKept.append(std::move(aCall));
 }
 
 void TKvUserDb::ClearSettings()
 {
-    fKept.cleared = true;
-    fKept.settings.clear();
-    fSettings.clear();
+    Keep({true, {}, std::nullopt});
     WriteKept();
 }
 
-// Another program's lock keeps everything for the next call; a refusal of
-// the database itself drops it, and the settings in memory are the file's
-// again.
+// Another program's lock keeps everything for the next call. Once the
+// write went through, nothing holds the file, and the settings in memory
+// are the file's again after a refusal.
 bool TKvUserDb::WriteKept(int aLockWaitMs)
 {
-    if (fKept.IsEmpty())
+    if (fKept.isEmpty())
         return true;
     fDb->SetLockWait(aLockWaitMs);
     const auto noWait = qScopeGuard([this] { fDb->SetLockWait(0); });
+    std::optional<ESqliteError> refusal;
     try {
-        Write([this] { WriteChanges(fKept); });
+        Write([this, &refusal] { refusal = WriteChanges(); });
     } catch (const ESqliteError& e) {
-        if (!e.Busy()) {
-            fKept = {};
-            ReadSettings();
+        if (!e.Busy())
             throw;
-        }
         if (!fHeld.isValid())
             fHeld.start();
         if (fOnKept)
             fOnKept();
         return false;
     }
-    fKept = {};
+    fKept.clear();
+    fInFile.clear();
     fHeld.invalidate();
+    if (refusal) {
+        ReadSettings();
+        throw *refusal;
+    }
     return true;
 }
 
-void TKvUserDb::WriteChanges(const TKept& aKept)
+void TKvUserDb::DropKept()
 {
-    TSqliteTransaction transaction(*fDb);
-    if (aKept.cleared)
+    for (auto setting = fInFile.cbegin(); setting != fInFile.cend(); ++setting)
+        fSettings.insert(setting.key(), setting.value());
+    fKept.clear();
+    fInFile.clear();
+    fCloseLockWaitMs = 0;
+}
+
+// A refusal that ends the whole transaction (a trigger's RAISE(ROLLBACK))
+// takes the calls before it along: the write starts again without the
+// refused call.
+std::optional<ESqliteError> TKvUserDb::WriteChanges()
+{
+    std::optional<ESqliteError> first;
+    QList<qsizetype> refused;
+    for (;;) {
+        TSqliteTransaction transaction(*fDb);
+        bool restart = false;
+        for (qsizetype i = 0; i < fKept.size() && !restart; ++i) {
+            if (refused.contains(i))
+                continue;
+            fDb->ExecuteScript(QStringLiteral("SAVEPOINT kept;"));
+            try {
+                WriteCall(fKept[i]);
+                fDb->ExecuteScript(QStringLiteral("RELEASE kept;"));
+            } catch (const ESqliteError& e) {
+                if (e.Busy() || e.CannotWrite() || e.NotADatabase())
+                    throw;
+                if (!first)
+                    first = e;
+                refused.append(i);
+                restart = !fDb->InTransaction();
+                if (!restart)
+                    fDb->ExecuteScript(QStringLiteral("ROLLBACK TO kept; RELEASE kept;"));
+            }
+        }
+        if (!restart) {
+            transaction.Commit();
+            return first;
+        }
+    }
+}
+
+void TKvUserDb::WriteCall(const TKeptCall& aCall)
+{
+    if (aCall.cleared)
         fDb->ExecuteScript(QStringLiteral("DELETE FROM [settings];"));
-    for (const auto& [id, value] : aKept.settings) {
+    for (const auto& [id, value] : aCall.settings) {
         TSqliteStatement& find = fStatements->findSetting;
         find.Reset();
         find.Bind(1, id);
@@ -353,15 +405,14 @@ void TKvUserDb::WriteChanges(const TKept& aKept)
         }
         write.Reset();
     }
-    for (const TLogEntry& entry : aKept.log) {
+    if (aCall.log) {
         TSqliteStatement& log = fStatements->log;
         log.Reset();
-        log.Bind(1, entry.when);
-        log.Bind(2, entry.event);
-        log.Bind(3, entry.message);
+        log.Bind(1, aCall.log->when);
+        log.Bind(2, aCall.log->event);
+        log.Bind(3, aCall.log->message);
         while (log.Step()) {
         }
         log.Reset();
     }
-    transaction.Commit();
 }

@@ -12,7 +12,9 @@
 //
 // A write goes to the file at once, in one transaction, unless it is one of
 // those a click makes (SetSettingsLater): those are kept in memory until
-// WriteKept, so that one delayed transaction takes a burst of them. A write
+// WriteKept, so that one delayed transaction takes a burst of them. Each
+// call's changes stay apart in that transaction (a savepoint each): one the
+// database refuses drops its own changes and no other call's. A write
 // never waits for another program that holds the file (a lock of its own):
 // what it was to write is kept, and WriteKept writes it once the file is
 // free. OnKept hears of every change kept, so that its owner can write it
@@ -135,6 +137,8 @@ public:
 
     // The setting of the first row of that id; empty when there is none.
     QString Setting(const QString& anId) const { return fSettings.value(anId); }
+    // The same as the file holds it, without the changes not written yet.
+    QString SettingInFile(const QString& anId) const { return fInFile.value(anId, Setting(anId)); }
     // Updates the first row of that id, or appends one.
     void SetSetting(const QString& anId, const QString& aValue);
     // The same for each of them, in one transaction: one wait for the disk.
@@ -145,8 +149,12 @@ public:
     void ClearSettings();
     // Writes everything kept, in one transaction, waiting aLockWaitMs at
     // most for another program's lock. False when the file is still held:
-    // it all stays kept.
+    // it all stays kept. A call whose changes the database refuses is
+    // dropped, the others are written, and the first refusal is raised.
     bool WriteKept(int aLockWaitMs = 0);
+    // Drops everything kept, and closing waits for no lock: the user chose
+    // to lose what another program holds back.
+    void DropKept();
 
 private:
     // Opens the file for writing; its state tells when it could not be.
@@ -164,23 +172,23 @@ private:
     // Every setting the table holds, the first row of each id.
     void ReadSettings();
 
-    // The changes not in the file yet.
+    // The changes of one call, not in the file yet.
     struct TLogEntry {
         QString when;
         QString event;
         QString message;
     };
-    struct TKept {
+    struct TKeptCall {
         // Every row of the settings goes before the settings below are written.
         bool cleared = false;
-        // In the order first set, which the rows of new ones follow.
         QList<std::pair<QString, QString>> settings;
-        QList<TLogEntry> log;
-
-        bool IsEmpty() const { return !cleared && settings.isEmpty() && log.isEmpty(); }
+        std::optional<TLogEntry> log;
     };
-    void Keep(const QList<std::pair<QString, QString>>& aSettings);
-    void WriteChanges(const TKept& aKept);
+    void Keep(TKeptCall aCall);
+    // Writes the calls kept, each under a savepoint of its own, in one
+    // transaction; the first refusal of the database, when there is one.
+    std::optional<ESqliteError> WriteChanges();
+    void WriteCall(const TKeptCall& aCall);
 
     // The statements of the log and the settings, on one connection.
     struct TStatements {
@@ -201,7 +209,12 @@ private:
     std::optional<TStatements> fStatements;
     // The settings as the file holds them with what is kept on top.
     QHash<QString, QString> fSettings;
-    TKept fKept;
+    // What the file holds of each setting that a kept call changes.
+    QHash<QString, QString> fInFile;
+    // In the order made.
+    QList<TKeptCall> fKept;
+    // Closing waits this long for another program's lock.
+    int fCloseLockWaitMs = cCloseLockWaitMs;
     // Running while another program holds the file.
     QElapsedTimer fHeld;
 };

@@ -84,6 +84,11 @@ public:
     void OnUserSettingsKept(std::function<void()> aNotice) { fUserDb->OnKept(std::move(aNotice)); }
     // How long another program has held the file; 0 while none does.
     qint64 UserDbHeldForMs() const { return fUserDb->HeldForMs(); }
+    const QString& ContentFileName() const { return fAppDb->FileName(); }
+    // A read of the content found its file changed or damaged since the
+    // start (EKvContentChanged): called once.
+    void OnContentChanged(std::function<void()> aNotice) { fAppDb->OnChanged(std::move(aNotice)); }
+    bool ContentChanged() const { return fAppDb->Changed(); }
 
     // The folder the web files are in, the only one web documents are read
     // from: one of WebFolderChoices(), the first that could be written when
@@ -132,6 +137,9 @@ public:
     // another program's lock held back) in one transaction, waiting
     // aLockWaitMs at most for that lock; false while it still holds.
     bool WriteUserSettings(int aLockWaitMs = 0);
+    // Drops everything kept for the user database, and its end waits for no
+    // lock (TKvUserDb::DropKept).
+    void DropUserSettingsKept() { fUserDb->DropKept(); }
 
     void ClearUserDb();
     // Clears every topic's value, or skipped flag, when a knowledge base is loaded.
@@ -212,6 +220,9 @@ public:
     // Keeps the answers in those two user settings for the next
     // WriteUserSettings; from then on they count as unchanged.
     void KeepAnswers();
+    // How many questions' answers (a value, a skip, an ignore state) kept
+    // by KeepAnswers are not in the user database's file yet.
+    int AnswersNotWritten() const;
 
 private:
     // TKvTemplateSource

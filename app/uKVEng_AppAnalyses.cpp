@@ -127,6 +127,13 @@ bool DKalvorinApp::AnswersChanged() const
     return fKB && fKB->HasDirtyData();
 }
 
+int DKalvorinApp::AnswersNotWritten() const
+{
+    return int((TKvSessionData::TopicsChanged(fUserDb->SettingInFile(kRestoreData), fUserDb->Setting(kRestoreData)) +
+                TKvSessionData::TopicsChanged(fUserDb->SettingInFile(kRestoreIgnored), fUserDb->Setting(kRestoreIgnored)))
+                   .size());
+}
+
 void DKalvorinApp::KeepAnswers()
 {
     if (!fKB)

@@ -126,6 +126,29 @@ void TKvSessionData::SetSessionData(DKnowledgeBase& aKB, const QString& s)
         apply(restore);
 }
 
+QSet<QString> TKvSessionData::TopicsChanged(const QString& aBefore, const QString& anAfter)
+{
+    TZorvMemIniFile before;
+    before.SetAsString(aBefore);
+    TZorvMemIniFile after;
+    after.SetAsString(anAfter);
+    QStringList names;
+    before.ReadSections(names);
+    QStringList afterNames;
+    after.ReadSections(afterNames);
+    names += afterNames;
+    QSet<QString> changed;
+    for (const QString& name : names) {
+        QStringList beforeLines;
+        before.ReadSectionValues(name, beforeLines);
+        QStringList afterLines;
+        after.ReadSectionValues(name, afterLines);
+        if (beforeLines != afterLines)
+            changed.insert(name);
+    }
+    return changed;
+}
+
 QString TKvSessionData::GetIgnoredTopics(DKnowledgeBase& aKB)
 {
     TZorvMemIniFile ini;

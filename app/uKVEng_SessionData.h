@@ -15,6 +15,7 @@
 // session data the data server receives stays as it is: an ini text of one
 // section per ignored topic, named by the topic, with its id.
 
+#include <QSet>
 #include <QString>
 
 class DKnowledgeBase;
@@ -33,6 +34,9 @@ public:
     static QString GetIgnoredTopics(DKnowledgeBase& aKB);
     // Every data topic is ignored by the user exactly when the text names it.
     static void SetIgnoredTopics(DKnowledgeBase& aKB, const QString& s);
+    // The topics whose section differs between two texts of either kind
+    // (session data, or ignored topics), by name.
+    static QSet<QString> TopicsChanged(const QString& aBefore, const QString& anAfter);
     // aKB may be null: the report is then the header alone.
     static QString GetPhoneHomeData(DKnowledgeBase* aKB, const QString& aProjectGuid, bool aIgnoreMissingData);
 };

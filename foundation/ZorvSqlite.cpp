@@ -364,6 +364,11 @@ void TSqliteDatabase::BeginTransaction()
     Check(sqlite3_exec(fDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
 }
 
+bool TSqliteDatabase::InTransaction() const
+{
+    return sqlite3_get_autocommit(fDb) == 0;
+}
+
 void TSqliteDatabase::Commit()
 {
     Check(sqlite3_exec(fDb, "COMMIT", nullptr, nullptr, nullptr));

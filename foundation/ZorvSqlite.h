@@ -136,6 +136,9 @@ public:
     void SetLockWait(int aMilliseconds);
 
     void BeginTransaction();
+    // A transaction is open: not ended by a commit, a rollback, or a
+    // statement that failed with ROLLBACK.
+    bool InTransaction() const;
     void Commit();
     void Rollback();
 

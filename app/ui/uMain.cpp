@@ -3,6 +3,8 @@
 
 #include "app/ui/uMain.h"
 
+#include "app/KvContentDb.h"
+#include "app/KvMessageBox.h"
 #include "app/KvStartLanguage.h"
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uCaptions.h"
@@ -15,11 +17,13 @@
 #include "app/ui/uSingleInstance.h"
 #include "app/uKVEng_Analysis.h"
 #include "foundation/ZorvExceptions.h"
+#include "foundation/ZorvMathUtils.h"
 #include "foundation/ZorvStringUtils.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
@@ -90,6 +94,23 @@ QString NotKeptMessage()
                    QStringLiteral("You can go on, but nothing you change is kept when you close the program."));
 }
 
+// What the user is asked when another program still holds back what
+// closing was to write, aNotWritten answers among it; %1 is the file.
+QString HeldAtCloseWords(int aNotWritten)
+{
+    const QString what =
+        aNotWritten > 0 ? Caption(QStringLiteral("TformMain.msgUserDbAnswersNotWritten"),
+                                  QStringLiteral("Answers not written to it yet: %2."))
+                              .replace(QStringLiteral("%2"), TZorvMathUtils::FloatToStr(aNotWritten))
+                        : Caption(QStringLiteral("TformMain.msgUserDbSettingsNotWritten"),
+                                  QStringLiteral("Your latest settings are not written to it yet."));
+    return Caption(QStringLiteral("TformMain.msgUserDbHeldAtClose"),
+                   QStringLiteral("Another program still holds the file \"%1\", which keeps your settings and answers.")) +
+           u' ' + what + u' ' +
+           Caption(QStringLiteral("TformMain.msgUserDbWaitOrLose"),
+                   QStringLiteral("Wait longer for that program to let go of it, or close and lose them?"));
+}
+
 }  // namespace
 
 TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainWindow(aParent)
@@ -104,6 +125,10 @@ TformMain::TformMain(const QString& aContentFileName, QWidget* aParent) : QMainW
     // A failed write is told at the next idle moment, never in the middle of the work that wrote.
     fApp->OnUserDbWriteFailed([this] { RequestIdle(); });
     fApp->OnUserSettingsKept([this] { ScheduleKeptWrite(); });
+    fApp->OnContentChanged([this] {
+        TKvMessageBox::SetQuiet(true);
+        RequestIdle();
+    });
     // What another program's lock held back while the application opened.
     if (fApp->UserDbHeldForMs() > 0)
         ScheduleKeptWrite();
@@ -159,6 +184,8 @@ TformMain::~TformMain()
     // The user database's notices reach no window that is going.
     fApp->OnUserDbWriteFailed({});
     fApp->OnUserSettingsKept({});
+    fApp->OnContentChanged({});
+    TKvMessageBox::SetQuiet(false);
     // An input method hands over the text it still composes in the answer
     // field when the field loses the focus: that answer is taken now, while
     // the field is heard, not while the window's widgets are freed.
@@ -343,6 +370,20 @@ void TformMain::WarnWhenHeld()
                                            "answers not yet written when you close it are lost.")));
 }
 
+void TformMain::WarnWhenContentChanged()
+{
+    if (fContentChangeShown || !fApp->ContentChanged())
+        return;
+    fContentChangeShown = true;
+    TMessageBoxes::Show(this, TMessageKind::Warning,
+                        TMessageText::WithPath(Caption(QStringLiteral("TformMain.msgContentChanged"),
+                                                       QStringLiteral("The file \"%1\", which holds the program's "
+                                                                      "content, has changed or is damaged since the "
+                                                                      "program started. Your answers are kept. Close "
+                                                                      "the program and start it again.")),
+                                               fApp->ContentFileName()));
+}
+
 void TformMain::ScheduleSessionSave()
 {
     // The first change of a burst sets the time; the later ones join it.
@@ -374,13 +415,44 @@ void TformMain::SaveChanges()
     fApp->WriteUserSettings();
 }
 
-void TformMain::SaveSession(int aLockWaitMs)
+bool TformMain::SaveSession(int aLockWaitMs)
 {
     fSessionSave->stop();
     // Answers that were never restored must not be replaced by an empty set.
     if (fSessionRestored)
         fApp->KeepAnswers();
-    fApp->WriteUserSettings(aLockWaitMs);
+    return fApp->WriteUserSettings(aLockWaitMs);
+}
+
+void TformMain::closeEvent(QCloseEvent* anEvent)
+{
+    Guarded([this] { SaveBeforeClose(); });
+    QMainWindow::closeEvent(anEvent);
+}
+
+void TformMain::SaveBeforeClose()
+{
+    const auto waitFor = [this](const std::function<bool()>& aWrite) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        return aWrite();
+    };
+    if (waitFor([this] { return SaveSession(TKvUserDb::cCloseLockWaitMs); }))
+        return;
+    for (;;) {
+        const std::optional<bool> waitLonger = TMessageBoxes::Choose(
+            this, TMessageText::WithPath(HeldAtCloseWords(fApp->AnswersNotWritten()), DKalvorinApp::UserDbFileName()),
+            Caption(QStringLiteral("TformMain.btnUserDbWaitLonger"), QStringLiteral("Wait longer")),
+            Caption(QStringLiteral("TformMain.btnUserDbCloseAndLose"), QStringLiteral("Close and lose them")));
+        if (!waitLonger)
+            return;
+        if (!*waitLonger) {
+            fApp->DropUserSettingsKept();
+            return;
+        }
+        if (waitFor([this] { return fApp->WriteUserSettings(TKvUserDb::cCloseLockWaitMs); }))
+            return;
+    }
 }
 
 // Where the user database's file cannot be written, what is forgotten is
@@ -425,6 +497,9 @@ void TformMain::Guarded(const std::function<void()>& aWork)
 {
     try {
         aWork();
+    } catch (const EKvContentChanged& e) {
+        // The user is told of the change once (WarnWhenContentChanged), not of each failure it brings.
+        LogFailure(e.Message());
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
         ReportFailure(message, message);
@@ -433,13 +508,18 @@ void TformMain::Guarded(const std::function<void()>& aWork)
 
 void TformMain::ReportFailure(const QString& aLogMessage, const TMessageText& aText)
 {
+    LogFailure(aLogMessage);
+    TMessageBoxes::Show(this, TMessageKind::Error, aText);
+}
+
+void TformMain::LogFailure(const QString& aMessage)
+{
     try {
         if (fApp)
-            fApp->Log(QStringLiteral("exception"), aLogMessage);
+            fApp->Log(QStringLiteral("exception"), aMessage);
     } catch (const std::exception&) {
-        // The box below still tells the user.
+        // The user is told all the same.
     }
-    TMessageBoxes::Show(this, TMessageKind::Error, aText);
 }
 
 void TformMain::RequestIdle()
@@ -467,6 +547,7 @@ void TformMain::DoAppIdle()
         WarnWhenUnsaved();
         WarnWhenHeld();
     }
+    WarnWhenContentChanged();
     actionsMainUpdate();
 }
 

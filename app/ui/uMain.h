@@ -45,6 +45,7 @@
 class DKalvorinAnalysis;
 class DSimpleVarNode;
 class QAction;
+class QCloseEvent;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -117,9 +118,10 @@ public:
 
     // Writes the answers for the next start now, with everything else kept
     // for the user database, waiting aLockWaitMs at most for another
-    // program's lock. The answers only once the last session's are
-    // restored, which must not be replaced by none.
-    void SaveSession(int aLockWaitMs = 0);
+    // program's lock; false while that lock still holds them back. The
+    // answers only once the last session's are restored, which must not be
+    // replaced by none.
+    bool SaveSession(int aLockWaitMs = 0);
 
     DKalvorinApp& App() { return *fApp; }
     bool Inited() const { return fInited; }
@@ -192,6 +194,8 @@ protected:
     void showEvent(QShowEvent* anEvent) override;
     void moveEvent(QMoveEvent* anEvent) override;
     void resizeEvent(QResizeEvent* anEvent) override;
+    // A close by the user saves before the window goes (SaveBeforeClose).
+    void closeEvent(QCloseEvent* anEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
     // Tab and Shift+Tab go through the controls in reading order.
     bool focusNextPrevChild(bool aNext) override;
@@ -230,6 +234,9 @@ private:
     // Says once that another program holds the user database, once it has
     // held it for cHeldToldAfterMs.
     void WarnWhenHeld();
+    // Says once that the content's file changed or is damaged, once a read
+    // found it so.
+    void WarnWhenContentChanged();
     // A message box of aKind whose words quote the user database's path as %1.
     void TellAboutUserDb(TMessageKind aKind, const QString& aWords);
     // The answers changed (a value, a skip, an ignore), or a stamp is kept:
@@ -243,12 +250,19 @@ private:
     // The delayed write: the answers when they changed, with everything
     // else kept for the user database.
     void SaveChanges();
+    // Saves the session, waiting for another program's lock as the end
+    // does; what that lock still holds back then, the user may wait for
+    // longer or lose. A signal that ends the program meanwhile leaves it to
+    // the end, as always.
+    void SaveBeforeClose();
     // Says why the web documents cannot be shown, when they cannot.
     void WarnWhenNoWebFolder();
     // Runs a handler's work; an exception is logged and shown, never passed on.
     void Guarded(const std::function<void()>& aWork);
     // Logs a failure and shows it in an error box.
     void ReportFailure(const QString& aLogMessage, const TMessageText& aText);
+    // Logs a failure as an exception; a failure to log is passed over.
+    void LogFailure(const QString& aMessage);
     QIcon IconOf(const QString& anId);
     QImage IconImage(const QString& anId, double aScale);
     THtmlPanel* Panel(const char* aPageKey) const;
@@ -322,6 +336,7 @@ private:
     std::unique_ptr<DKalvorinApp> fApp;
     TKvUserDb::TState fUserDbStateShown = TKvUserDb::TState::Saved;
     bool fUserDbHeldShown = false;
+    bool fContentChangeShown = false;
     std::unique_ptr<TPageImages> fPageImages;
     bool fChangingAnalysisPage = false;
     // The program itself moves the navigation list to the open question.

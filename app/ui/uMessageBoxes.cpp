@@ -65,14 +65,39 @@ QString TMessageText::Shown() const
     return shown;
 }
 
-bool TMessageBoxes::Show(QWidget* aParent, TMessageKind aKind, const TMessageText& aText)
+void TMessageBoxes::Prepare(QMessageBox& aBox, QWidget* aParent, TMessageKind aKind, const TMessageText& aText)
 {
     QWidget* parent = aParent ? aParent : QApplication::activeWindow();
-    QMessageBox box(IconOf(aKind), parent ? parent->windowTitle() : QApplication::applicationName(), QString(),
-                    QMessageBox::NoButton, parent);
+    aBox.setParent(parent, aBox.windowFlags());
+    aBox.setIcon(IconOf(aKind));
+    aBox.setWindowTitle(parent ? parent->windowTitle() : QApplication::applicationName());
     // Texts quote link arguments, ids and server replies: never markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(aText.Shown());
+    aBox.setTextFormat(Qt::PlainText);
+    aBox.setText(aText.Shown());
+}
+
+std::optional<bool> TMessageBoxes::Choose(QWidget* aParent, const TMessageText& aText, const QString& aFirst,
+                                          const QString& aSecond)
+{
+    QMessageBox box;
+    Prepare(box, aParent, TMessageKind::Confirmation, aText);
+    QPushButton* first = box.addButton(aFirst, QMessageBox::YesRole);
+    QPushButton* second = box.addButton(aSecond, QMessageBox::NoRole);
+    box.setDefaultButton(first);
+    box.setEscapeButton(first);
+    const TIdleGuard guard;
+    box.exec();
+    if (box.clickedButton() == first)
+        return true;
+    if (box.clickedButton() == second)
+        return false;
+    return std::nullopt;
+}
+
+bool TMessageBoxes::Show(QWidget* aParent, TMessageKind aKind, const TMessageText& aText)
+{
+    QMessageBox box;
+    Prepare(box, aParent, aKind, aText);
     QPushButton* yes = nullptr;
     if (aKind == TMessageKind::Confirmation) {
         yes = box.addButton(Caption(QStringLiteral("TformMessage.btnYes"), QStringLiteral("Yes")), QMessageBox::YesRole);

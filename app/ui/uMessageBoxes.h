@@ -9,7 +9,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
+class QMessageBox;
 class QWidget;
 
 enum class TMessageKind { Confirmation, Information, Warning, Error };
@@ -37,4 +39,12 @@ class TMessageBoxes {
 public:
     // True when the user chose Yes; boxes with OK alone answer true.
     static bool Show(QWidget* aParent, TMessageKind aKind, const TMessageText& aText);
+    // A question of two answers with words of their own: true for the
+    // first (also the default and Escape's), false for the second, nothing
+    // when the box ended without an answer (the program's end by a signal).
+    static std::optional<bool> Choose(QWidget* aParent, const TMessageText& aText, const QString& aFirst,
+                                      const QString& aSecond);
+
+private:
+    static void Prepare(QMessageBox& aBox, QWidget* aParent, TMessageKind aKind, const TMessageText& aText);
 };

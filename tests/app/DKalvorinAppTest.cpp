@@ -5,12 +5,16 @@
 #include "app/KvFixedFormat.h"
 #include "foundation/ZorvExceptions.h"
 #include "tests/app/AppTest.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/UnwritableFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -220,6 +224,43 @@ TEST_F(DKalvorinAppTest, LookupsTakeTheLanguageRowThenTheNeutralRowExactly)
     EXPECT_EQ(app.GetAppSetting("content"), "from the content");
     EXPECT_EQ(app.GetAppSetting("runtime"), "only at run time");
     EXPECT_EQ(app.GetAppSetting("absent"), "");
+}
+
+// Another program changes the content file while it is open: cuts it to
+// nothing, or writes other bytes over it and gives it back its time. The
+// next read that needs the file says so (EKvContentChanged), once to the
+// notice, and so does every read after it; what was read before is kept.
+TEST_F(DKalvorinAppTest, AContentFileChangedWhileOpenIsFoundOutAtTheNextRead)
+{
+    const auto truncate = [](const QString& aFile) { ASSERT_TRUE(QFile::resize(aFile, 0)); };
+    const auto overwrite = [](const QString& aFile) {
+        const QDateTime modified = QFileInfo(aFile).lastModified();
+        QFile file(aFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(QByteArray(int(file.size()), 'x')), file.size());
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const std::pair<const char*, std::function<void(const QString&)>> kChanges[] = {{"cut to nothing", truncate},
+                                                                                    {"written over", overwrite}};
+    fContent->Text("first", "one").Text("second", "two").Text("third", "three");
+    fContent.reset();
+    for (const auto& [what, change] : kChanges) {
+        SCOPED_TRACE(what);
+        TTempDir folder;
+        const QString file = folder.File("kvapp.dat");
+        ASSERT_TRUE(QFile::copy(ContentFile(), file));
+        DKalvorinApp app(file);
+        int notices = 0;
+        app.OnContentChanged([&notices] { ++notices; });
+        EXPECT_EQ(app.GetText("first"), "one");
+        change(file);
+        EXPECT_THROW(app.GetText("second"), EKvContentChanged);
+        EXPECT_EQ(notices, 1);
+        EXPECT_TRUE(app.ContentChanged());
+        EXPECT_THROW(app.GetText("third"), EKvContentChanged);
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(app.GetText("first"), "one");
+    }
 }
 
 TEST_F(DKalvorinAppTest, TypedUserSettingsUseTheFixedFormatUnderEveryLocale)

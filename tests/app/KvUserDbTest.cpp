@@ -11,6 +11,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -189,6 +190,100 @@ TEST_F(TKvUserDbTest, AChangeTheFileIsHeldFromIsKeptUntilItIsFree)
     EXPECT_EQ(InFile(QStringLiteral("SELECT group_concat(id || '=' || setting) FROM settings;")),
               QStringLiteral("colour=green,size=large"));
     EXPECT_EQ(InFile(QStringLiteral("SELECT message FROM eventlog;")), QStringLiteral("held"));
+}
+
+// How another program holds the file: a writer's lock, which no write
+// gets past, or a reader's, which lets a write begin and holds back its
+// commit.
+struct THold {
+    const char* name;
+    const char* sql;
+};
+const THold kHolds[] = {{"writer", "BEGIN EXCLUSIVE;"}, {"reader", "BEGIN; SELECT count(*) FROM settings;"}};
+
+// The ways a trigger of the content's schema refuses a write: the statement
+// alone is undone (ABORT), the whole transaction is (ROLLBACK), or the
+// statement's changes so far stay (FAIL).
+const char* const kRefusals[] = {"ABORT", "ROLLBACK", "FAIL"};
+
+// While another program holds the file, an answer, a click's date, a
+// setting the schema refuses and a log entry are kept, each call apart.
+// Once it lets go, the refused call alone is dropped and its refusal
+// raised; everything else is in the file, and nothing holds it any more.
+TEST_F(TKvUserDbTest, ARefusedWriteDropsOnlyItsOwnChangesOfThoseKept)
+{
+    for (const THold& hold : kHolds) {
+        for (const char* refusal : kRefusals) {
+            SCOPED_TRACE(std::string(hold.name) + " lock, RAISE(" + refusal + ")");
+            const QString fileName = fDir.File(QStringLiteral("data/%1-%2.db").arg(QLatin1String(hold.name), QLatin1String(refusal)));
+            TKvUserDb db(fileName);
+            db.ApplySchema(kUserDbSchema,
+                           QStringLiteral("CREATE TRIGGER IF NOT EXISTS no_colours BEFORE INSERT ON settings "
+                                          "WHEN NEW.id = 'colour' BEGIN SELECT RAISE(%1, 'no colours'); END;")
+                               .arg(QLatin1String(refusal)));
+            db.SetSetting(QStringLiteral("answers"), QStringLiteral("two"));
+            {
+                TSqliteDatabase other(fileName, TSqliteDatabase::TOpenMode::CreateUtf16);
+                other.ExecuteScript(QString::fromLatin1(hold.sql));
+                db.SetSettingsLater({{QStringLiteral("answers"), QStringLiteral("three")},
+                                     {QStringLiteral("check.last_modification"), QStringLiteral("today")}});
+                EXPECT_NO_THROW(db.SetSetting(QStringLiteral("colour"), QStringLiteral("blue")));
+                db.Log(QStringLiteral("app"), QStringLiteral("held"));
+                EXPECT_FALSE(db.WriteKept());
+                EXPECT_GT(db.HeldForMs(), 0);
+                EXPECT_EQ(db.Setting(QStringLiteral("colour")), QStringLiteral("blue"));
+                other.ExecuteScript(QStringLiteral("ROLLBACK;"));
+            }
+            try {
+                db.WriteKept();
+                ADD_FAILURE() << "no refusal raised";
+            } catch (const ESqliteError& e) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("no colours"))) << e.Message().toStdString();
+            }
+            EXPECT_EQ(db.HeldForMs(), 0);
+            EXPECT_EQ(db.State(), TKvUserDb::TState::Saved);
+            EXPECT_EQ(Sqlite3(fileName, QStringLiteral("SELECT group_concat(id || '=' || setting) FROM settings;")).trimmed(),
+                      QStringLiteral("answers=three,check.last_modification=today"));
+            EXPECT_EQ(Sqlite3(fileName, QStringLiteral("SELECT message FROM eventlog;")).trimmed(), QStringLiteral("held"));
+            EXPECT_EQ(db.Setting(QStringLiteral("colour")), QString()) << "refused in memory too";
+            EXPECT_EQ(db.Setting(QStringLiteral("answers")), QStringLiteral("three"));
+            EXPECT_TRUE(db.WriteKept()) << "nothing is kept any more";
+        }
+    }
+}
+
+// While another program holds the file, what it holds of a setting is
+// known beside what is kept to be written; dropping what is kept brings
+// that back, and closing then waits for no lock.
+TEST_F(TKvUserDbTest, WhatTheFileHoldsIsKnownUntilTheKeptChangesAreWrittenOrDropped)
+{
+    auto db = std::make_unique<TKvUserDb>(FileName());
+    db->ApplySchema(kUserDbSchema, {});
+    db->SetSettings({{QStringLiteral("answers"), QStringLiteral("two")}, {QStringLiteral("size"), QStringLiteral("large")}});
+    TSqliteDatabase other(FileName(), TSqliteDatabase::TOpenMode::CreateUtf16);
+    other.ExecuteScript(QStringLiteral("BEGIN EXCLUSIVE;"));
+    db->SetSettingsLater({{QStringLiteral("answers"), QStringLiteral("three")}});
+    db->SetSettingsLater({{QStringLiteral("answers"), QStringLiteral("four")}, {QStringLiteral("colour"), QStringLiteral("blue")}});
+    EXPECT_EQ(db->Setting(QStringLiteral("answers")), QStringLiteral("four"));
+    EXPECT_EQ(db->SettingInFile(QStringLiteral("answers")), QStringLiteral("two"));
+    EXPECT_EQ(db->SettingInFile(QStringLiteral("colour")), QString());
+    EXPECT_EQ(db->SettingInFile(QStringLiteral("size")), QStringLiteral("large"));
+    db->ClearSettings();
+    EXPECT_EQ(db->Setting(QStringLiteral("size")), QString());
+    EXPECT_EQ(db->SettingInFile(QStringLiteral("size")), QStringLiteral("large"));
+
+    db->DropKept();
+    EXPECT_EQ(db->Setting(QStringLiteral("answers")), QStringLiteral("two"));
+    EXPECT_EQ(db->Setting(QStringLiteral("size")), QStringLiteral("large"));
+    EXPECT_EQ(db->Setting(QStringLiteral("colour")), QString());
+    db->SetSettingsLater({{QStringLiteral("answers"), QStringLiteral("five")}});
+    QElapsedTimer closing;
+    closing.start();
+    db.reset();
+    EXPECT_LT(closing.elapsed(), TKvUserDb::cCloseLockWaitMs / 2) << "closing waited for the lock";
+    other.ExecuteScript(QStringLiteral("ROLLBACK;"));
+    EXPECT_EQ(InFile(QStringLiteral("SELECT group_concat(id || '=' || setting) FROM settings;")),
+              QStringLiteral("answers=two,size=large"));
 }
 
 // What is kept when the database closes is written then: closing waits for

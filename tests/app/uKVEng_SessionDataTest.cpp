@@ -240,6 +240,24 @@ TEST_P(TKvSessionDataTest, IgnoredTopicsAreKeptBesideTheSessionData)
     EXPECT_EQ(TKvSessionData::GetIgnoredTopics(builder.KB()), QString());
 }
 
+// The topics whose answer or ignore state differs between two texts: one
+// answered, one answered and skipped, one left out. Answers taken back to
+// what they were are no change.
+TEST_P(TKvSessionDataTest, TheTopicsChangedBetweenTwoTextsAreThoseWhoseAnswerDiffers)
+{
+    const QString before = TKvSessionData::GetSessionData(builder.KB());
+    const QString ignoredBefore = TKvSessionData::GetIgnoredTopics(builder.KB());
+    Answer();
+    name->SetIgnore(true);
+    EXPECT_EQ(TKvSessionData::TopicsChanged(before, TKvSessionData::GetSessionData(builder.KB())),
+              (QSet<QString>{QStringLiteral("Smoker"), QStringLiteral("Weight")}));
+    EXPECT_EQ(TKvSessionData::TopicsChanged(ignoredBefore, TKvSessionData::GetIgnoredTopics(builder.KB())),
+              QSet<QString>{QStringLiteral("Name")});
+    TKvSessionData::SetSessionData(builder.KB(), before);
+    EXPECT_TRUE(TKvSessionData::TopicsChanged(before, TKvSessionData::GetSessionData(builder.KB())).isEmpty());
+    EXPECT_EQ(TKvSessionData::TopicsChanged(QString(), before).size(), 3) << "every topic's section is new";
+}
+
 INSTANTIATE_USER_LOCALES(TKvSessionDataTest);
 
 // Through the application: a malformed text is reported once and logged.

@@ -2,6 +2,7 @@
 
 #include "tests/support/ExternalTools.h"
 #include "tests/support/OtherUser.h"
+#include "tests/support/XDesktop.h"
 #include "tests/ui/WebTestTools.h"
 
 #include <QCoreApplication>
@@ -150,7 +151,7 @@ QStringList LogEvents(const QString& aUserDb)
     return Sqlite3(aUserDb, QStringLiteral("SELECT event || '|' || message FROM eventlog;")).split(u'\n', Qt::SkipEmptyParts);
 }
 
-std::unique_ptr<TProgram> StartChildTest(const QString& aTest, const QString& aTemporaryFolder)
+std::unique_ptr<TProgram> StartChildTest(const QString& aTest, const QString& aTemporaryFolder, const TXDesktop* aDesktop)
 {
     QProcessEnvironment environment = ProgramEnvironment(qEnvironmentVariable("XDG_RUNTIME_DIR"));
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
@@ -158,6 +159,8 @@ std::unique_ptr<TProgram> StartChildTest(const QString& aTest, const QString& aT
     for (const char* variable : kUserFolders)
         environment.insert(ParentFolderVariable(variable), qEnvironmentVariable(variable));
     environment.insert(QStringLiteral("TMPDIR"), aTemporaryFolder);
+    if (aDesktop)
+        environment = aDesktop->Environment(environment);
     return std::make_unique<TProgram>(
         environment, nullptr, QCoreApplication::applicationFilePath(),
         QStringList{QStringLiteral("--gtest_filter=") + aTest, QStringLiteral("--gtest_also_run_disabled_tests")});

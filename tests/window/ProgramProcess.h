@@ -15,6 +15,7 @@
 #include <optional>
 
 class TOtherUser;
+class TXDesktop;
 
 // The program itself (bin/quenlar, or aProgram, on the demo content beside
 // it), started as a process with the given environment and arguments, as
@@ -72,8 +73,10 @@ QStringList LogEvents(const QString& aUserDb);
 
 // This test program running only aTest ("Suite.DISABLED_Name") on the user
 // folders of this process; aTemporaryFolder holds what the child's own
-// fixture makes, which a child ended by force leaves behind.
-std::unique_ptr<TProgram> StartChildTest(const QString& aTest, const QString& aTemporaryFolder);
+// fixture makes, which a child ended by force leaves behind. On aDesktop
+// when one is given, offscreen otherwise.
+std::unique_ptr<TProgram> StartChildTest(const QString& aTest, const QString& aTemporaryFolder,
+                                         const TXDesktop* aDesktop = nullptr);
 // In a child test: the user folders are its parent's.
 void AdoptParentFolders();
 // In a child test: tells the parent aText under aTag.

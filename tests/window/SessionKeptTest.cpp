@@ -8,14 +8,20 @@
 // makes to every answer at once (forgetting the settings, loading saved
 // answers, clearing the check, a language change) are kept the same way,
 // never undone by a write of what came before them. Another program that
-// holds the user database holds no answer back from the screen.
+// holds the user database holds no answer back from the screen; a close
+// while it holds some asks whether to wait longer or lose them, and an end
+// by a signal asks nothing.
 
 #include "app/ui/uAnalysisNavigation.h"
+#include "app/ui/uProgramEnd.h"
 #include "engine/core/DChoiceItem.h"
 #include "tests/support/ExternalTools.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XDesktop.h"
 #include "tests/window/ProgramProcess.h"
 #include "tests/window/WindowTest.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -25,9 +31,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -84,6 +94,12 @@ public:
     TSqliteHolder& operator=(const TSqliteHolder&) = delete;
 
     bool Holds() { return fOutput.contains("held") && fCli.readAllStandardError().isEmpty(); }
+    // Lets go aSeconds from now, whatever this program does meanwhile.
+    void LetGoAfter(int aSeconds)
+    {
+        fCli.write(QStringLiteral(".shell sleep %1\nROLLBACK;\n").arg(aSeconds).toUtf8());
+        fCli.waitForBytesWritten(cWebTimeoutMs);
+    }
     void LetGo()
     {
         if (fCli.state() != QProcess::Running)
@@ -189,6 +205,57 @@ protected:
         Click("btnIgnore");
         leave(topic);
         aMade("Thermostatic valves", QStringLiteral("left out"));
+    }
+
+    // A child of the test above: answers two questions, and a third once
+    // the sqlite3 command line holds the user database; then waits for the
+    // user's close and answers the question it brings.
+    void CloseWhileHeld(bool aWaitLonger)
+    {
+        AdoptParentFolders();
+        TformMain& window = Start();
+        ClickLink(Panel("htmlHome"), QStringLiteral("SetLanguage('de')"));
+        ASSERT_TRUE(WaitUntil([&] { return window.App().LangCode() == u"de"; }));
+        OpenFirstQuestion();
+        QStringList answered;
+        const auto answer = [&] {
+            DSimpleVarNode* asked = Question();
+            AnswerWithFirstChoice();
+            answered << asked->GetName() + QStringLiteral("=answered ") + asked->GetValue()->AsString();
+        };
+        answer();
+        answer();
+        ASSERT_TRUE(WaitUntil([&] {
+            const QMap<QString, QString> saved = Saved();
+            return std::all_of(answered.cbegin(), answered.cend(), [&](const QString& anAnswer) {
+                return saved.value(anAnswer.section(u'=', 0, 0)) == anAnswer.section(u'=', 1);
+            });
+        }));
+        TSqliteHolder holder(DKalvorinApp::UserDbFileName());
+        ASSERT_TRUE(holder.Holds());
+        answer();
+        // The word of the lock while the window is open comes first.
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+        ASSERT_TRUE(WaitUntilSettled());
+        fBoxes.TakeTexts();
+        fBoxes.AnswerConfirmation(aWaitLonger, [&] {
+            if (aWaitLonger)
+                holder.LetGo();
+        });
+        window.activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); }));
+        TellParent(QStringLiteral("ready"), QStringLiteral("to close"));
+        ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); })) << "closed through the window manager";
+        const QStringList texts = fBoxes.TakeTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("noch immer fest"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("Noch nicht in die Datei geschriebene Antworten: 1."))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("oder schließen und sie verlieren?"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(DKalvorinApp::UserDbFileName())) << texts[0].toStdString();
+        // The window is closed already: it goes as the program's end frees it.
+        fWindow.reset();
+        holder.LetGo();
+        TellParent(QStringLiteral("answered"), answered.join(u'|'));
     }
 
     // The demo check's first choice answers the open question; the next one opens.
@@ -334,6 +401,88 @@ TEST_F(TSessionKeptTest, AnotherProgramHoldingTheUserDatabaseHoldsNoAnswerBack)
     ASSERT_TRUE(WaitUntilSettled());
     EXPECT_TRUE(fBoxes.TakeTexts().isEmpty()) << "said once";
     Quit();
+}
+
+// Another program holds the user database (the sqlite3 command line, BEGIN
+// EXCLUSIVE) when the user, who speaks German, closes the window through the
+// window manager (openbox, Alt+F4) of a real desktop, with one answer of
+// three not written yet. After the wait for that program the window asks,
+// in German, whether to wait longer or to close and lose the one answer.
+// Waiting longer, while the program lets go, writes all three; closing
+// loses the one, and the two before it stay in the file.
+TEST_F(TSessionKeptTest, AClosingUserIsAskedWhetherToWaitForAnotherProgramOrLoseTheAnswersItHolds)
+{
+    if (!XDesktopAvailable())
+        GTEST_SKIP() << "no Xvfb or openbox";
+    const TXDesktop desktop(QSize(1280, 1024));
+    struct TCase {
+        const char* child;
+        bool thirdKept;
+    };
+    for (const TCase& testCase : {TCase{"DISABLED_ClosesWhileHeldAndWaitsLonger", true},
+                                  TCase{"DISABLED_ClosesWhileHeldAndLosesWhatIsHeld", false}}) {
+        SCOPED_TRACE(testCase.child);
+        QFile::remove(DKalvorinApp::UserDbFileName());
+        const TTempDir childFiles;
+        const std::unique_ptr<TProgram> child =
+            StartChildTest(QStringLiteral("TSessionKeptTest.") + QLatin1String(testCase.child), childFiles.Path(), &desktop);
+        ASSERT_EQ(child->Told(QStringLiteral("ready")), QStringLiteral("to close"));
+        desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+        const QStringList answered = child->Told(QStringLiteral("answered")).split(u'|');
+        ASSERT_EQ(answered.size(), 3);
+        EXPECT_EQ(child->ExitCode(), 0) << "the child's own checks";
+        const QMap<QString, QString> saved = Saved();
+        for (int i = 0; i < answered.size(); ++i) {
+            const QString topic = answered[i].section(u'=', 0, 0);
+            EXPECT_EQ(saved.value(topic), i < 2 || testCase.thirdKept ? answered[i].section(u'=', 1) : QStringLiteral("open"))
+                << topic.toStdString();
+        }
+    }
+}
+
+TEST_F(TSessionKeptTest, DISABLED_ClosesWhileHeldAndWaitsLonger)
+{
+    CloseWhileHeld(true);
+}
+
+TEST_F(TSessionKeptTest, DISABLED_ClosesWhileHeldAndLosesWhatIsHeld)
+{
+    CloseWhileHeld(false);
+}
+
+// A signal ends the program while another program holds the user database,
+// with one answer not written yet: no one is there to ask, and nothing is
+// asked. The end waits for that program as ever, which lets go two seconds
+// later, and every answer is in the file.
+TEST_F(TSessionKeptTest, ASignalWhileAnotherProgramHoldsTheUserDatabaseEndsWithoutAsking)
+{
+    std::optional<TProgramEnd> programEnd(std::in_place);
+    Start();
+    OpenFirstQuestion();
+    QMap<QString, QString> answered;
+    const auto answer = [&] {
+        DSimpleVarNode* asked = Question();
+        AnswerWithFirstChoice();
+        answered.insert(asked->GetName(), QStringLiteral("answered ") + asked->GetValue()->AsString());
+    };
+    answer();
+    TSqliteHolder holder(DKalvorinApp::UserDbFileName());
+    ASSERT_TRUE(holder.Holds());
+    answer();
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; })) << "the word of the lock";
+    ASSERT_TRUE(WaitUntilSettled());
+    fBoxes.TakeTexts();
+    holder.LetGoAfter(2);
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(programEnd->Signalled());
+    fWindow.reset();
+    EXPECT_TRUE(fBoxes.TakeTexts().isEmpty()) << "asked at a signal's end";
+    // Its limit on the end would end this test program, which goes on.
+    programEnd.reset();
+    const QMap<QString, QString> saved = Saved();
+    for (auto it = answered.cbegin(); it != answered.cend(); ++it)
+        EXPECT_EQ(saved.value(it.key()), it.value()) << it.key().toStdString();
 }
 
 // An answer an input method still composes when the program ends, on a

@@ -2,16 +2,19 @@
 // cannot be written any more while the program runs (deleted, replaced by
 // another file, its disk full), one of another table layout (also in a
 // folder where it cannot be kept aside), a documents folder the web files
-// cannot go to, two copies of the program on one user database, and what
-// "Forget all my settings" forgets (also where the file cannot be written). Where two copies meet,
+// cannot go to, a content file changed under the program, two copies of
+// the program on one user database, and what "Forget all my settings"
+// forgets (also where the file cannot be written). Where two copies meet,
 // the program itself is started as a process, as a user starts it.
 
 #include "app/ui/uDocViewer.h"
 #include "app/ui/uDocumentLibrary.h"
 #include "app/ui/uExternalWebView.h"
 #include "app/ui/uSingleInstance.h"
+#include "engine/core/DChoiceItem.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/OtherUser.h"
+#include "tests/support/Oracle.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/UnwritableFile.h"
 #include "tests/window/ProgramProcess.h"
@@ -30,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <iterator>
@@ -162,6 +166,53 @@ TEST_F(TUserFilesTest, AUserDatabaseDeletedOrReplacedWhileTheProgramRunsIsToldOn
             EXPECT_EQ(Sha256(file), replacement) << "the file in its place is left as it is";
         }
         QFile::remove(file);
+    }
+}
+
+// The content file is cut to nothing while the program runs, as another
+// program writing over it may leave it: the pages that read it next (the
+// results, the library, the help) bring one message, in the user's
+// language, that it changed or is damaged and that the program should be
+// started again, and no word of what failed. The session goes on, and the
+// answers given are kept.
+TEST_F(TUserFilesTest, AContentFileChangedWhileTheProgramRunsIsToldOnceAndNoAnswerIsLost)
+{
+    const TWords kCases[] = {{"en", "has changed or is damaged"},
+                             {"de", "verändert oder ist beschädigt"},
+                             {"he", "השתנה או נפגם"}};
+    for (const TWords& testCase : kCases) {
+        SCOPED_TRACE(testCase.code);
+        const QString content = ChangedContent(QStringLiteral("SELECT 1;"));
+        TformMain& window = Start(content);
+        ChooseLanguage(window, testCase.code);
+        OpenFirstQuestion();
+        DSimpleVarNode* asked = Question();
+        AnswerFirstChoice();
+        const QString answered = asked->GetName() + QStringLiteral("=answered ") + asked->GetValue()->AsString();
+        ASSERT_TRUE(LateTexts().isEmpty());
+
+        ASSERT_TRUE(QFile::resize(content, 0));
+        QTest::mouseClick(Find<QToolButton>("btnResults"), Qt::LeftButton);
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainHelp"));
+        ASSERT_TRUE(WaitUntil([&] { return fBoxes.TextsShown() > 0; }));
+        const QStringList texts = LateTexts();
+        ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(testCase.words))) << texts[0].toStdString();
+        EXPECT_TRUE(PathReadsLeftToRight(texts[0], content)) << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains(QStringLiteral("no such table"))) << texts[0].toStdString();
+        EXPECT_TRUE(fAppMessages.isEmpty()) << fAppMessages.join(u'\n').toStdString();
+        EXPECT_TRUE(window.App().ContentChanged());
+
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainHome"));
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainDocs"));
+        EXPECT_TRUE(LateTexts().isEmpty()) << "said once";
+        EXPECT_TRUE(fAppMessages.isEmpty()) << fAppMessages.join(u'\n').toStdString();
+        Quit();
+        EXPECT_TRUE(fBoxes.TakeTexts().isEmpty());
+        const TOracleResult saved = RunOracle(QStringLiteral("session_read.py"), {DKalvorinApp::UserDbFileName()});
+        EXPECT_TRUE(saved.output.contains(answered))
+            << saved.output.toStdString();
     }
 }
 

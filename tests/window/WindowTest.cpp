@@ -46,7 +46,10 @@ void TModalAnswerer::Answer()
         QAbstractButton* chosen = box->defaultButton();
         const QList<QAbstractButton*> buttons = box->buttons();
         if (buttons.size() == 2) {
-            const bool yes = fConfirmations.isEmpty() ? false : fConfirmations.takeFirst();
+            const TConfirmation answer = fConfirmations.isEmpty() ? TConfirmation{false, {}} : fConfirmations.takeFirst();
+            const bool yes = answer.yes;
+            if (answer.before)
+                answer.before();
             for (QAbstractButton* button : buttons) {
                 if ((box->buttonRole(button) == QMessageBox::YesRole) == yes)
                     chosen = button;

@@ -29,13 +29,18 @@ class QTabWidget;
 class QTextLayout;
 
 // Answers modal windows the moment they open: a message box gets the answer
-// queued for it (Yes or No for a confirmation, OK otherwise) and its text is
-// kept; another dialog gets the handler queued for it.
+// queued for it (Yes or No for a confirmation, the first or the second of
+// two answers of their own, OK otherwise) and its text is kept; another
+// dialog gets the handler queued for it.
 class TModalAnswerer : public QObject {
 public:
     TModalAnswerer();
 
-    void AnswerConfirmation(bool aYes) { fConfirmations.append(aYes); }
+    // aBefore runs as the box is answered, before the button is clicked.
+    void AnswerConfirmation(bool aYes, std::function<void()> aBefore = {})
+    {
+        fConfirmations.append({aYes, std::move(aBefore)});
+    }
     void AnswerDialog(std::function<void(QWidget&)> aHandler) { fDialogs.append(std::move(aHandler)); }
     // The texts of the boxes shown since the last call.
     QStringList TakeTexts() { return std::exchange(fTexts, {}); }
@@ -46,7 +51,11 @@ private:
     void Answer();
 
     QTimer fTimer;
-    QList<bool> fConfirmations;
+    struct TConfirmation {
+        bool yes;
+        std::function<void()> before;
+    };
+    QList<TConfirmation> fConfirmations;
     QList<std::function<void(QWidget&)>> fDialogs;
     QStringList fTexts;
 };
