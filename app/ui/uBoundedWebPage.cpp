@@ -2,11 +2,47 @@
 
 #include "app/ui/uPageMemoryGuard.h"
 
+#include <QChildEvent>
+#include <QColorDialog>
 #include <QCoreApplication>
+#include <QWebEngineView>
+
+namespace {
+
+// Takes the colour box a view's page may not open as the engine shows it:
+// the box is polished just before it shows, and then shows nowhere; the
+// rejection that follows answers the page as a cancel does.
+class TColourBoxRefusal : public QObject {
+public:
+    explicit TColourBoxRefusal(QWebEngineView* aView) : QObject(aView), fView(aView) { aView->installEventFilter(this); }
+
+    bool eventFilter(QObject* aWatched, QEvent* anEvent) override
+    {
+        if (aWatched != fView || anEvent->type() != QEvent::ChildPolished)
+            return false;
+        auto* box = qobject_cast<QColorDialog*>(static_cast<QChildEvent*>(anEvent)->child());
+        const auto* page = dynamic_cast<const TBoundedWebPage*>(fView->page());
+        if (box && !(page && page->OpensChoosers())) {
+            box->setAttribute(Qt::WA_DontShowOnScreen);
+            QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWebEngineView* fView;
+};
+
+}  // namespace
 
 TBoundedWebPage::TBoundedWebPage(QWebEngineProfile* aProfile, QObject* aParent) : QWebEnginePage(aProfile, aParent)
 {
     TPageMemoryGuard::Watch(this);
+}
+
+void TBoundedWebPage::RefuseColourBoxes(QWebEngineView* aView)
+{
+    new TColourBoxRefusal(aView);
 }
 
 void TBoundedWebPage::javaScriptAlert(const QUrl&, const QString&) {}
@@ -23,4 +59,12 @@ bool TBoundedWebPage::javaScriptConfirm(const QUrl&, const QString& aMsg)
 bool TBoundedWebPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*)
 {
     return false;
+}
+
+QStringList TBoundedWebPage::chooseFiles(FileSelectionMode aMode, const QStringList& anOldFiles,
+                                         const QStringList& anAcceptedMimeTypes)
+{
+    if (!fOpensChoosers)
+        return {};
+    return QWebEnginePage::chooseFiles(aMode, anOldFiles, anAcceptedMimeTypes);
 }

@@ -3,7 +3,9 @@
 #include "app/ui/uBoundedWebPage.h"
 #include "app/ui/uDnsPrefetchOff.h"
 #include "app/ui/uHtmlPanel.h"
+#include "app/ui/uPageDataFilter.h"
 #include "app/ui/uWebReach.h"
+#include "app/ui/uWorkersOff.h"
 
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
@@ -29,15 +31,12 @@ private:
     TWebReach fReach;
 };
 
-// Only a remote page keeps data, cookies and storage, as it does in any
-// browser. The engine keeps the storage of its off-the-record profile in the
-// program's own memory, where a local page's IndexedDB alone could take
-// gigabytes for as long as the program runs. An empty first party is the
-// page itself.
+// One filter for the default profile, whichever view sets it: its bound
+// counts the origins of the whole run.
 bool KeepsData(const QWebEngineCookieStore::FilterRequest& aRequest)
 {
-    const TWebReach network = TWebReach::Network();
-    return network.Allows(aRequest.origin) && (aRequest.firstPartyUrl.isEmpty() || network.Allows(aRequest.firstPartyUrl));
+    static TPageDataFilter filter;
+    return filter.Keeps(aRequest);
 }
 
 }  // namespace
@@ -53,18 +52,21 @@ public:
     }
 
     // A local page needs file access for its own style sheets, pictures and
-    // scripts; the interceptor keeps it inside its folder, and its documents
-    // do not look up the names of their links.
+    // scripts; the interceptor keeps it inside its folder, its documents do
+    // not look up the names of their links, and it starts no worker and
+    // opens no chooser.
     void SetReach(const TWebReach& aReach, bool aLocal)
     {
         fReach = aReach;
         fLocal = aLocal;
         fInterceptor->SetReach(aReach);
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, aLocal);
-        const QWebEngineScript prefetchOff = TDnsPrefetchOff::Script();
-        scripts().remove(prefetchOff);
-        if (aLocal)
-            scripts().insert(prefetchOff);
+        SetOpensChoosers(!aLocal);
+        for (const QWebEngineScript& script : {TDnsPrefetchOff::Script(), TWorkersOff::Script()}) {
+            scripts().remove(script);
+            if (aLocal)
+                scripts().insert(script);
+        }
     }
 
 protected:
@@ -88,6 +90,7 @@ private:
 TExternalWebView::TExternalWebView(QWidget* aParent) : QWebEngineView(aParent), fPage(new TExternalPage(this))
 {
     setPage(fPage);
+    TBoundedWebPage::RefuseColourBoxes(this);
     connect(fPage, &QWebEnginePage::loadFinished, this, &TExternalWebView::HistoryChanged);
     connect(fPage, &QWebEnginePage::urlChanged, this, &TExternalWebView::HistoryChanged);
 }

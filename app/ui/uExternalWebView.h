@@ -16,9 +16,10 @@
 // (TWebReach::ShowsDocument): no XML document, none from a blob: or data:
 // address.
 //
-// Its pages' dialogs and engine process are bounded as those of every page
-// (TBoundedWebPage). Only a remote page keeps data (cookies and storage, in
-// the engine's memory within its own quota); a local page keeps none.
+// Its pages' dialogs, choosers and engine process are bounded as those of
+// every page (TBoundedWebPage); a local page starts no worker (TWorkersOff).
+// Only a remote page keeps data (cookies and storage, in the engine's memory
+// within its own quota and TPageDataFilter's bound); a local page keeps none.
 //
 // Home, Back and Forward move through its history; HistoryChanged tells when
 // what they can do may have changed.

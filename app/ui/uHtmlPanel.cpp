@@ -395,6 +395,7 @@ THtmlPanel::THtmlPanel(QWidget* aParent)
     channel->registerObject(QStringLiteral("panel"), new TPanelBridge(this));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     fView->setPage(page);
+    TBoundedWebPage::RefuseColourBoxes(fView);
     fView->setContextMenuPolicy(Qt::NoContextMenu);
     setFocusProxy(fView);
     connect(page, &QWebEnginePage::loadingChanged, this, &THtmlPanel::OnLoadingChanged);
