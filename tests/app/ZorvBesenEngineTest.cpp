@@ -430,6 +430,23 @@ TEST_F(TBesenEngineTest, PageOutputAndHostObjectsCountTowardTheMemoryLimit)
     }
 }
 
+// A run that makes host objects as fast as it can ends at its time limit,
+// and the engine that holds them all is freed soon after.
+TEST_F(TBesenEngineTest, MakingHostObjectsEndsAtTheTimeLimit)
+{
+    const std::chrono::milliseconds limit{1000};
+    std::optional<TBesenEngine> quick(std::in_place, TBesenEngine::kDefaultMemoryLimit, limit);
+    TDeviceCapabilitiesBesenObject::BesenRegister(*quick);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(TBesenHelper::ExecuteScript(*quick, {"var a = [];", "for (;;) a.push(new Device());"}));
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_LT(ended - started, limit + std::chrono::seconds(1));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("RangeError: the script ran longer than 1 seconds")) << boxes[0].toStdString();
+    quick.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, limit);
+}
+
 TEST_F(TBesenEngineTest, DeepRecursionIsAScriptError)
 {
     const QList<QStringList> scripts{
