@@ -271,6 +271,16 @@ void SafeCall(duk_context* ctx, TWork& aWork, const char* aFailure)
 // The hidden property that ties a script object to its host object.
 constexpr char kInstanceKey[] = DUK_HIDDEN_SYMBOL("QuenlarInstance");
 
+// What the host keeps for each host object outside the heap: the object,
+// its entry in the engine's table and the allocator's headers. Our host
+// classes hold a pointer or a constant text.
+constexpr std::size_t kHostObjectBytes = 160;
+
+QString MemoryLimitText(std::size_t aLimit)
+{
+    return QStringLiteral("the script needed more than %1 MB of memory and was stopped").arg(aLimit >> 20);
+}
+
 } // namespace
 
 TBesenValue::TBesenValue(TKind aKind, bool aBoolean, double aNumber, const QString& aText, const QStringList& aTexts)
@@ -337,6 +347,7 @@ public:
     };
     std::unordered_map<quint64, TInstance> fInstances;
     quint64 fLastInstance = 0;
+    std::vector<std::function<std::size_t()>> fHostMeters;
     int fDepth = 0;
     int fLastLine = 0;
 
@@ -352,6 +363,11 @@ public:
     template <class TCall>
     TBesenValue CallHost(duk_context* ctx, TCall&& aCall);
     TBesenNativeObject& SelfOf(duk_context* ctx, std::size_t aClassIndex);
+    // Reads again what the host keeps for the scripts.
+    void CountHostMemory();
+    // Raises the memory limit's script error unless the host may keep
+    // aBytes more.
+    void ReserveHostMemory(duk_context* ctx, std::size_t aBytes);
 };
 
 TBesenEngine::TImpl::TImpl(std::size_t aMemoryLimit, std::chrono::milliseconds aTimeLimit)
@@ -395,7 +411,23 @@ TBesenValue TBesenEngine::TImpl::CallHost(duk_context* ctx, TCall&& aCall)
     // A nested run that went past the time limit ended without raising here.
     if (AnnounceTimeOut())
         ThrowError(ctx, DUK_ERR_RANGE_ERROR, QString(), QStringLiteral("execution timeout"));
+    ReserveHostMemory(ctx, 0);
     return std::move(*result);
+}
+
+void TBesenEngine::TImpl::CountHostMemory()
+{
+    std::size_t bytes = fInstances.size() * kHostObjectBytes;
+    for (const auto& meter : fHostMeters)
+        bytes += meter();
+    SetHostMemory(bytes);
+}
+
+void TBesenEngine::TImpl::ReserveHostMemory(duk_context* ctx, std::size_t aBytes)
+{
+    CountHostMemory();
+    if (!MemoryFits(aBytes))
+        ThrowError(ctx, DUK_ERR_ERROR, QString(), MemoryLimitText(MemoryLimit()));
 }
 
 duk_ret_t TBesenEngine::TImpl::CallFunction(duk_context* ctx)
@@ -415,6 +447,7 @@ duk_ret_t TBesenEngine::TImpl::Construct(duk_context* ctx)
     if (!duk_is_constructor_call(ctx))
         ThrowError(ctx, DUK_ERR_TYPE_ERROR, QString(), nativeClass.Name + QStringLiteral(" must be called with new"));
     const TBesenArguments arguments = ArgumentsOf(ctx);
+    impl.ReserveHostMemory(ctx, kHostObjectBytes);
     std::unique_ptr<TBesenNativeObject> object;
     impl.CallHost(ctx, [&] {
         object = nativeClass.Construct(arguments);
@@ -425,6 +458,7 @@ duk_ret_t TBesenEngine::TImpl::Construct(duk_context* ctx)
     duk_push_number(ctx, double(id));
     duk_put_prop_string(ctx, -2, kInstanceKey);
     impl.fInstances.emplace(id, TInstance{classIndex, std::move(object), duk_get_heapptr(ctx, -1)});
+    impl.CountHostMemory();
     return 0;
 }
 
@@ -549,6 +583,19 @@ void TBesenEngine::RegisterClass(TBesenNativeClass aClass)
     SafeCall(impl.fContext, work, "The script class could not be registered");
 }
 
+void TBesenEngine::CountHostMemory(std::function<std::size_t()> aMeter)
+{
+    fImpl->fHostMeters.push_back(std::move(aMeter));
+    fImpl->CountHostMemory();
+}
+
+void TBesenEngine::ReserveHostMemory(std::size_t aBytes)
+{
+    fImpl->CountHostMemory();
+    if (!fImpl->MemoryFits(aBytes))
+        throw EBesenScriptError(QStringLiteral("Error"), MemoryLimitText(fImpl->MemoryLimit()));
+}
+
 std::optional<TBesenScriptError> TBesenEngine::Execute(const QString& aSource)
 {
     TImpl& impl = *fImpl;
@@ -569,8 +616,10 @@ std::optional<TBesenScriptError> TBesenEngine::Execute(const QString& aSource)
         }
         return 0;
     };
-    if (impl.fDepth == 0)
+    if (impl.fDepth == 0) {
         impl.StartClock();
+        impl.CountHostMemory();
+    }
     ++impl.fDepth;
     const duk_int_t rc = duk_safe_call(impl.fContext, protectedRun, &run, 0, 1);
     if (rc != DUK_EXEC_SUCCESS && !run.error)
@@ -587,8 +636,7 @@ std::optional<TBesenScriptError> TBesenEngine::Execute(const QString& aSource)
         run.error->Message = QStringLiteral("the script ran longer than %1 seconds and was stopped")
                                  .arg(double(impl.TimeLimit().count()) / 1000);
     } else if (impl.MemoryRefused() && run.error->Message == QLatin1String("alloc failed")) {
-        run.error->Message = QStringLiteral("the script needed more than %1 MB of memory and was stopped")
-                                 .arg(impl.MemoryLimit() >> 20);
+        run.error->Message = MemoryLimitText(impl.MemoryLimit());
     }
     impl.fLastLine = run.error->Line;
     return run.error;

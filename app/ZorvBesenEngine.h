@@ -8,7 +8,9 @@
 // with the analysis; host objects made by scripts' `new` are owned by the
 // engine and freed with it. The engine bounds every run: a script that runs
 // longer than its time limit, allocates past its memory limit or recurses
-// too deep ends with a script error, and the engine stays usable.
+// too deep ends with a script error, and the engine stays usable. What the
+// host keeps for scripts outside the heap (host objects, the page they
+// print) counts toward the memory limit with the heap.
 //
 // Callbacks receive their arguments as TBesenValue and return one; they
 // raise a script error by throwing EBesenScriptError (any other exception
@@ -160,6 +162,14 @@ public:
     // A constructor on the global object (writable, configurable, not
     // enumerable); calling it without `new` is a TypeError.
     void RegisterClass(TBesenNativeClass aClass);
+
+    // Memory the host keeps for scripts outside the heap, as aMeter tells it
+    // in bytes, counts toward the memory limit; it is read when a run starts
+    // and after every callback. aMeter must stay callable as long as the engine.
+    void CountHostMemory(std::function<std::size_t()> aMeter);
+    // A callback that is about to keep aBytes more for the script asks
+    // first: past the memory limit this raises the limit's script error.
+    void ReserveHostMemory(std::size_t aBytes);
 
     // Runs the source as global code. Runs may nest (a callback may run
     // further source in the same engine); the time limit counts from the

@@ -146,30 +146,38 @@ void TBesenHelper::RegisterOutputFunctions(TBesenEngine& aEngine, QString& aPage
                                            std::function<QString(const QString&)> aParse)
 {
     using H = TBESENValueHelper;
-    auto print = [&aPageOutput, aParse](const TBesenArguments& a) {
+    // A page that outgrows its room moves to one up to twice its room and
+    // the text, while the old room is still held: that counts before it grows.
+    const auto append = [&aEngine, &aPageOutput](const QString& aText) {
+        if (aPageOutput.size() + aText.size() > aPageOutput.capacity())
+            aEngine.ReserveHostMemory(std::size_t(2 * (aPageOutput.capacity() + aText.size())) * sizeof(QChar));
+        aPageOutput += aText;
+    };
+    auto print = [aParse, append](const TBesenArguments& a) {
         if (a.size() == 1) {
-            aPageOutput += H::AsString(a[0]);
+            append(H::AsString(a[0]));
         } else if (a.size() == 2) {
             const QString tag = H::AsString(a[0]);
             const QString text = H::AsString(a[1]);
             const QString expanded = aParse(text);
             // Case compared by Unicode folding: tags are ASCII in practice.
             if (expanded.startsWith(u'<' + tag + u'>', Qt::CaseInsensitive))
-                aPageOutput += text;
+                append(text);
             else
-                aPageOutput += u'<' + tag + u'>' + expanded + QStringLiteral("</") + tag + u'>';
+                append(u'<' + tag + u'>' + expanded + QStringLiteral("</") + tag + u'>');
         }
         return TBesenValue();
     };
+    aEngine.CountHostMemory([&aPageOutput] { return std::size_t(aPageOutput.capacity()) * sizeof(QChar); });
     aEngine.RegisterFunction(QStringLiteral("alert"), 1, [&aEngine](const TBesenArguments& a) {
         for (const TBesenValue& value : a)
             aEngine.ShowMessage(H::AsString(value));
         return TBesenValue();
     });
     aEngine.RegisterFunction(QStringLiteral("print"), 2, print);
-    aEngine.RegisterFunction(QStringLiteral("println"), 2, [&aPageOutput, print](const TBesenArguments& a) {
+    aEngine.RegisterFunction(QStringLiteral("println"), 2, [print, append](const TBesenArguments& a) {
         print(a);
-        aPageOutput += QStringLiteral("\r\n");
+        append(QStringLiteral("\r\n"));
         return TBesenValue();
     });
 }

@@ -138,16 +138,24 @@ void* TDuktapeHeapGuard::Reserve(void* aBlock, std::size_t aOldSize, std::size_t
             return nullptr;
         --fErrorAllocations;
     }
-    if (aSize > fMemoryLimit || fAllocated - aOldSize > fMemoryLimit - aSize) {
-        fMemoryRefused = true;
+    if (aSize > aOldSize && !MemoryFits(aSize - aOldSize))
         return nullptr;
-    }
     void* base = std::realloc(aBlock ? BaseOf(aBlock) : nullptr, aSize + kHeader);
     if (!base)
         return nullptr;
     *static_cast<std::size_t*>(base) = aSize;
     fAllocated = fAllocated - aOldSize + aSize;
     return static_cast<char*>(base) + kHeader;
+}
+
+bool TDuktapeHeapGuard::MemoryFits(std::size_t aBytes)
+{
+    const std::size_t used = fAllocated + fHostBytes;
+    if (used > fMemoryLimit || aBytes > fMemoryLimit - used) {
+        fMemoryRefused = true;
+        return false;
+    }
+    return true;
 }
 
 void TDuktapeHeapGuard::StartClock()

@@ -52,6 +52,13 @@ public:
     // next interrupt check.
     static bool RunningTimeIsUp();
 
+    // Memory the host keeps for the heap's scripts outside it: the heap
+    // gets only what is left of the limit beside it.
+    void SetHostMemory(std::size_t aBytes) { fHostBytes = aBytes; }
+    // Whether the heap and the host together may keep aBytes more; when not,
+    // the memory counts as refused.
+    bool MemoryFits(std::size_t aBytes);
+
     bool TimedOut() const { return fTimedOut; }
     bool MemoryRefused() const { return fMemoryRefused; }
     std::size_t MemoryLimit() const { return fMemoryLimit; }
@@ -63,6 +70,7 @@ private:
     duk_hthread* fHeap = nullptr;
     std::size_t fMemoryLimit;
     std::size_t fAllocated = 0;
+    std::size_t fHostBytes = 0;
     std::chrono::milliseconds fTimeLimit;
     std::chrono::steady_clock::time_point fDeadline;
     bool fClockRunning = false;

@@ -1,4 +1,5 @@
 #include "tests/app/BesenTest.h"
+#include "tests/support/HeapBytes.h"
 
 #include <QRegularExpression>
 
@@ -392,6 +393,58 @@ TEST_F(TBesenEngineTest, AllocatingWithoutEndEndsCleanly)
             << boxes[0].toStdString();
         EXPECT_TRUE(TBesenHelper::ExecuteScript(small, {"s = null; a = null;", "var fresh = [1, 2, 3].join('-');"}));
     }
+}
+
+// What a script keeps outside the heap counts toward the memory limit:
+// the printing loops ran to their end with a page of 80 MB, and the loop of
+// host objects kept half as much again as the limit beside the heap.
+TEST_F(TBesenEngineTest, PageOutputAndHostObjectsCountTowardTheMemoryLimit)
+{
+    const std::size_t limit = std::size_t(16) << 20;
+    const std::chrono::seconds timeLimit{60};
+    const QList<QStringList> scripts{
+        {"var s = new Array(100001).join('x');", "for (var i = 0; i < 400; i++) print(s);"},
+        {"var s = new Array(100001).join('x');", "for (var i = 0; i < 400; i++) println('p', s);"},
+        {"var a = [];", "for (var i = 0; i < 2000000; i++) a.push(new Device());"},
+    };
+    for (const QStringList& script : scripts) {
+        QString page;
+        const qint64 before = HeapBytesInUse();
+        TBesenEngine small(limit, timeLimit);
+        TBesenHelper::RegisterOutputFunctions(small, page, [](const QString& aText) { return aText; });
+        TDeviceCapabilitiesBesenObject::BesenRegister(small);
+        boxes.clear();
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(TBesenHelper::ExecuteScript(small, script)) << script.join(' ').toStdString();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, timeLimit / 2);
+        EXPECT_LT(HeapBytesInUse() - before, qint64(limit) * 9 / 8) << script.join(' ').toStdString();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith("Error: the script needed more than 16 MB of memory and was stopped on (2)\r\n"))
+            << boxes[0].toStdString();
+        // What the run kept stays; a run that frees it has room again.
+        EXPECT_TRUE(TBesenHelper::ExecuteScript(small, {"s = null; a = null;"}));
+        page.clear();
+        small.CollectGarbage();
+        EXPECT_TRUE(TBesenHelper::ExecuteScript(small, {"var t = new Array(100001).join('y');", "print(t);"}))
+            << boxes.join('\n').toStdString();
+    }
+}
+
+// A run that makes host objects as fast as it can ends at its time limit,
+// and the engine that holds them all is freed soon after.
+TEST_F(TBesenEngineTest, MakingHostObjectsEndsAtTheTimeLimit)
+{
+    const std::chrono::milliseconds limit{1000};
+    std::optional<TBesenEngine> quick(std::in_place, TBesenEngine::kDefaultMemoryLimit, limit);
+    TDeviceCapabilitiesBesenObject::BesenRegister(*quick);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(TBesenHelper::ExecuteScript(*quick, {"var a = [];", "for (;;) a.push(new Device());"}));
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_LT(ended - started, limit + std::chrono::seconds(1));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("RangeError: the script ran longer than 1 seconds")) << boxes[0].toStdString();
+    quick.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, limit);
 }
 
 TEST_F(TBesenEngineTest, DeepRecursionIsAScriptError)

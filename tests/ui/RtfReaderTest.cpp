@@ -1,4 +1,5 @@
 #include "app/ui/rtf/uRtfReader.h"
+#include "app/ui/rtf/uRtfWordMeter.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngBytes.h"
@@ -216,7 +217,7 @@ TEST(RtfReader, LongDocumentChangesAsOftenAsShortOne)
         TRtfReader::Read("{\\rtf1\\ansi " + aPieces + "}", document);
         return count;
     };
-    for (const QByteArray piece : {"\\b a\\b0 a", "{\\b a}", "\\par ", "-\\cell", "\\pard\\intbl a\\cell\\row"}) {
+    for (const QByteArray piece : {"\\b a \\b0 a ", "{\\b a} ", "\\par ", "-\\cell", "\\pard\\intbl a\\cell\\row"}) {
         SCOPED_TRACE(piece.toStdString());
         EXPECT_EQ(changes(piece.repeated(300)), changes(piece));
     }
@@ -347,6 +348,59 @@ TEST(RtfReader, DocumentsPastTheirBoundsAreRefused)
             EXPECT_EQ(error.Message(), c.message);
         }
         EXPECT_TRUE(document.isEmpty());
+    }
+}
+
+// A view lays out a word that does not fit its line in time that grows
+// with the square of its letters, and faster still with its runs of one
+// format, script or direction: one word of a million letters took 17 s, and
+// one of 100,000 bold switches two and a half minutes. Each paragraph takes
+// about 550 bytes laid out, however short. Each bound holds exactly.
+TEST(RtfReader, DocumentsItsViewCouldNotLayOutInProportionAreRefused)
+{
+    const int letters = TRtfWordMeter::cMaxWordLetters;
+    const int runs = TRtfWordMeter::cMaxWordRuns;
+    const QByteArray word(letters, 'a');
+    const QString tooManyLetters =
+        QStringLiteral("The RTF document holds a word of more than 1000 letters with no place to break its line.");
+    const QString tooManyRuns =
+        QStringLiteral("The RTF document holds a word of more than 100 runs of different formats, scripts or directions.");
+    struct TCase {
+        QByteArray body;
+        QString message;  // empty: read
+    };
+    const TCase cases[] = {
+        {word, {}},
+        {word + "a", tooManyLetters},
+        // Spaces after a word hang past the line's end; a paragraph, a cell
+        // or a space ends a word, a change of format does not.
+        {word + QByteArray(3 * letters, ' ') + word, {}},
+        {word + "\\par " + word + "\\intbl\\cell " + word + "\\cell\\row", {}},
+        {word.left(letters / 2) + "{\\b " + word.left(letters / 2 + 1) + "}", tooManyLetters},
+        // Each ideograph may end a line.
+        {QByteArray("\\u20013?").repeated(3 * letters), {}},
+        {QByteArray("\\b a\\b0 a").repeated(runs / 2), {}},
+        {QByteArray("\\b a\\b0 a").repeated(runs / 2) + "\\b a", tooManyRuns},
+        {QByteArray("\\b a \\b0 a ").repeated(runs), {}},
+        // Scripts, and digits among letters written right to left.
+        {QByteArray("a\\u945?").repeated(runs / 2) + "a", tooManyRuns},
+        {QByteArray("\\u1576?1").repeated(runs / 2) + "\\u1576?", tooManyRuns},
+        {QByteArray("\\u1576?\\u1577?").repeated(runs) + QByteArray("a1").repeated(runs), {}},
+        {QByteArray("\\par ").repeated(TRtfReader::cMaxParagraphs), {}},
+        {QByteArray("\\par ").repeated(TRtfReader::cMaxParagraphs + 1),
+         QStringLiteral("The RTF document holds more than 100000 paragraphs.")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.body.left(60).toStdString());
+        QTextDocument document;
+        QString refusal;
+        try {
+            TRtfReader::Read("{\\rtf1\\ansi " + c.body + "}", document);
+        } catch (const ERtfReadError& error) {
+            refusal = error.Message();
+        }
+        EXPECT_EQ(refusal, c.message);
+        EXPECT_EQ(document.isEmpty(), !c.message.isEmpty());
     }
 }
 

@@ -38,6 +38,8 @@ struct TRtfCharFormat {
     QRgb Color = 0;
     bool HasBackground = false;
     QRgb Background = 0;
+
+    bool operator==(const TRtfCharFormat&) const = default;
 };
 
 struct TRtfParagraphFormat {

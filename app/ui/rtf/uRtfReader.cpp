@@ -83,7 +83,9 @@ QTextTableFormat TableFormat()
 
 // The first reading of the document: the size each table reaches and the
 // pictures that decode. A QTextTable rebuilds its whole grid whenever it
-// gains a row, so the second reading makes each table at its full size.
+// gains a row, so the second reading makes each table at its full size. It
+// also refuses a document its view could not lay out in proportion to its
+// length.
 class TDocumentSurvey : public TRtfSink {
 public:
     struct TTableSize {
@@ -91,23 +93,34 @@ public:
         int columns = 0;
     };
 
-    void Text(const QString&, const TRtfCharFormat&, const TRtfParagraphFormat& aParagraph) override
+    void Text(const QString& aText, const TRtfCharFormat& aChar, const TRtfParagraphFormat& aParagraph) override
     {
         Place(aParagraph.InTable);
+        fWords.Text(aText, aChar);
     }
 
     void Picture(const TRtfPicture& aPicture, const TRtfParagraphFormat& aParagraph) override
     {
         fPictures.append(Decoded(aPicture));
-        if (!fPictures.constLast().isNull())
-            Place(aParagraph.InTable);
+        if (fPictures.constLast().isNull())
+            return;
+        Place(aParagraph.InTable);
+        fWords.Picture();
     }
 
-    void ParagraphEnd(const TRtfParagraphFormat& aParagraph) override { Place(aParagraph.InTable); }
+    void ParagraphEnd(const TRtfParagraphFormat& aParagraph) override
+    {
+        Place(aParagraph.InTable);
+        fWords.ParagraphEnd();
+        if (++fParagraphs > TRtfReader::cMaxParagraphs)
+            throw ERtfReadError(
+                QStringLiteral("The RTF document holds more than %1 paragraphs.").arg(TRtfReader::cMaxParagraphs));
+    }
 
     void CellEnd(const TRtfParagraphFormat&) override
     {
         Place(true);
+        fWords.ParagraphEnd();
         fFlow.CellEnd();
     }
 
@@ -115,6 +128,7 @@ public:
 
     void DocumentEnd(const TRtfParagraphFormat&) override
     {
+        fWords.ParagraphEnd();
         if (fFlow.InTable())
             TableEnded();
     }
@@ -141,6 +155,9 @@ private:
     void Place(bool aInTable)
     {
         const TRtfTableFlow::TStep step = fFlow.Place(aInTable);
+        // The text goes into another paragraph of the document.
+        if (step != TRtfTableFlow::TStep::Stay)
+            fWords.ParagraphEnd();
         if (step == TRtfTableFlow::TStep::TableEnded)
             TableEnded();
         else if (step == TRtfTableFlow::TStep::TableStarted && fTableSizes.size() == TRtfReader::cMaxTables)
@@ -162,6 +179,8 @@ private:
     QList<QImage> fPictures;
     QList<TTableSize> fTableSizes;
     qint64 fCells = 0;
+    TRtfWordMeter fWords;
+    int fParagraphs = 0;
 };
 
 // Writes what the parser reads at the end of the document, or into the table

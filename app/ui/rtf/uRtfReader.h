@@ -8,10 +8,12 @@
 //
 // Read replaces what the document held, in time in proportion to the RTF's
 // length. Bytes that are no RTF, or a document past the bounds below, raise
-// ERtfReadError (uRtfParser.h) and leave the document empty.
+// ERtfReadError (uRtfParser.h) and leave the document empty. A document it
+// accepts is laid out in time in proportion to its length.
 
 #include "app/ui/rtf/uRtfParser.h"
 #include "app/ui/rtf/uRtfTableFlow.h"
+#include "app/ui/rtf/uRtfWordMeter.h"
 
 #include <QByteArray>
 
@@ -27,6 +29,10 @@ public:
     // still takes the full width.
     static constexpr int cMaxTables = 10000;
     static constexpr int cMaxTableCells = 200000;
+    // Laid out, each paragraph takes about 550 bytes however short it is:
+    // a document of more paragraphs than this is refused. Its words are
+    // bounded too (uRtfWordMeter.h).
+    static constexpr int cMaxParagraphs = 100000;
 
     static void Read(const QByteArray& aRtf, QTextDocument& aDocument);
 };

@@ -1,0 +1,2 @@
+var a = [];
+while (true) a.push(new Device());

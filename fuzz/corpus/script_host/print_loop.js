@@ -1,0 +1,2 @@
+var s = new Array(100001).join("x");
+while (true) print(s);
