@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextBrowser>
@@ -123,6 +124,10 @@ TformDocViewer::TformDocViewer(QWidget* aOwner, const QString& aCaption, const Q
     connect(fWebBrowser, &TExternalWebView::HistoryChanged, this, &TformDocViewer::ActionList1Update);
     fWebBrowser->SetAddress(fUrl, aLocalFolder);
     ActionList1Update();
+    // The page's engine takes every key where it has the focus, and the
+    // dialog never hears of Escape: as a shortcut, it closes this viewer
+    // as it closes the others.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QDialog::reject);
 }
 
 void TformDocViewer::SetDoneCaption(const QString& aCaption)

@@ -8,7 +8,7 @@
 //   program images), with back and forward through its history; a local
 //   page reads only the files of the folder it is given, and shows only
 //   its HTML files and pictures.
-// Done closes the viewer.
+// Done and Escape close the viewer.
 
 #include <QByteArray>
 #include <QDialog>

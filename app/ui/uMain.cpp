@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
@@ -804,6 +805,10 @@ void TformMain::showEvent(QShowEvent* anEvent)
         return;
     FitToScreen();
     connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToScreen(); });
+    // A window manager may frame the window where it asked to be, with no
+    // move or resize to tell of it; the frame is known by the time the
+    // framed window is exposed.
+    windowHandle()->installEventFilter(this);
 }
 
 void TformMain::moveEvent(QMoveEvent* anEvent)
@@ -834,8 +839,15 @@ void TformMain::FitToScreen()
     // The contents' smallest size yields to a screen too small for it.
     const QSize contents = minimumSizeHint();
     const QSize smallest = contents.boundedTo(available.size().shrunkBy(*fFittedFrame));
-    if (smallest != contents)
+    if (smallest != contents) {
         setMinimumSize(smallest);
+    } else if (minimumSize() != contents) {
+        // On a screen that holds the contents their layout sets the smallest
+        // size again, as the contents change.
+        setMinimumSize(0, 0);
+        layout()->invalidate();
+        layout()->activate();
+    }
     const QRect frame = frameGeometry();
     const QRect fitted = TMainContent::FittedFrame(frame, available);
     if (fitted.size() != frame.size())
@@ -846,6 +858,8 @@ void TformMain::FitToScreen()
 
 bool TformMain::eventFilter(QObject* aWatched, QEvent* anEvent)
 {
+    if (aWatched == windowHandle() && anEvent->type() == QEvent::Expose)
+        FitWhenFrameChanged();
     if (aWatched == layoutDataPage && anEvent->type() == QEvent::Resize)
         FormResize();
     if (aWatched == lvAnalysisNavigation && anEvent->type() == QEvent::FocusIn)

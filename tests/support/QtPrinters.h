@@ -2,6 +2,7 @@
 // Readable test failure messages for Qt types.
 
 #include <QByteArray>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -29,6 +30,11 @@ inline void PrintTo(const QStringList& l, std::ostream* os)
 inline void PrintTo(const QSize& s, std::ostream* os)
 {
     *os << s.width() << 'x' << s.height();
+}
+
+inline void PrintTo(const QMargins& m, std::ostream* os)
+{
+    *os << "left " << m.left() << ", right " << m.right() << ", top " << m.top() << ", bottom " << m.bottom();
 }
 
 inline void PrintTo(const QRect& r, std::ostream* os)

@@ -3,6 +3,7 @@
 #include "tests/support/WaitLimit.h"
 
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <functional>
@@ -10,17 +11,40 @@
 
 namespace {
 
-constexpr int cStartMs = cWebTimeoutMs;
+// Each step of a start, on a machine that may be busy with other work.
+constexpr int cStepMs = cWebTimeoutMs;
 
-bool waitFor(const std::function<bool()>& aCondition)
+// Whether aCondition came true within a step's time.
+bool WaitFor(const std::function<bool()>& aCondition)
 {
-    const QDeadlineTimer deadline(cStartMs);
+    const QDeadlineTimer deadline(cStepMs);
     while (!aCondition()) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(20);
+        QThread::msleep(50);
     }
     return true;
+}
+
+std::string OutOfTime(const char* aStep)
+{
+    return "timed out after " + std::to_string(cStepMs / 1000) + " s waiting until " + aStep;
+}
+
+std::string Ended(const QProcess& aProcess, const char* aStep)
+{
+    return aProcess.program().toStdString() + " ended with status " + std::to_string(aProcess.exitCode()) + " before " +
+           aStep;
+}
+
+void Stop(QProcess* aProcess)
+{
+    if (!aProcess || aProcess->state() == QProcess::NotRunning)
+        return;
+    aProcess->terminate();
+    if (!aProcess->waitForFinished(5000))
+        aProcess->kill();
+    aProcess->waitForFinished(-1);
 }
 
 }  // namespace
@@ -34,7 +58,19 @@ bool XDesktopAvailable()
     return true;
 }
 
-TXDesktop::TXDesktop(const QSize& aSize)
+QList<qint64> XPropertyNumbers(const QString& aLine)
+{
+    static const QRegularExpression number(QStringLiteral("0x[0-9a-f]+|\\d+"));
+    QList<qint64> numbers;
+    const qsizetype type = aLine.indexOf(u')');
+    if (type < 0)
+        return numbers;
+    for (const QRegularExpressionMatch& match : number.globalMatch(aLine.mid(type)))
+        numbers << match.captured().toLongLong(nullptr, 0);
+    return numbers;
+}
+
+TXDesktop::TXDesktop(const QSize& aSize) : fSize(aSize)
 {
     StartServer(aSize);
     StartWindowManager();
@@ -42,14 +78,8 @@ TXDesktop::TXDesktop(const QSize& aSize)
 
 TXDesktop::~TXDesktop()
 {
-    for (QProcess* process : {fWindowManager.get(), fServer.get()}) {
-        if (process && process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-            process->waitForFinished(-1);
-        }
-    }
+    for (QProcess* process : {fDocks.get(), fWindowManager.get(), fServer.get()})
+        Stop(process);
 }
 
 // Xvfb picks a free display itself and writes its number to the file
@@ -61,18 +91,35 @@ void TXDesktop::StartServer(const QSize& aSize)
     fServer->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                             QStringLiteral("%1x%2x24").arg(aSize.width()).arg(aSize.height())});
-    if (!waitFor([this] {
-            fServer->waitForReadyRead(20);
+    const char* const step = "Xvfb told its display";
+    if (!WaitFor([this] {
+            fServer->waitForReadyRead(50);
             return fServer->state() == QProcess::NotRunning || fServer->canReadLine();
-        }) ||
-        fServer->state() == QProcess::NotRunning)
-        throw std::runtime_error("Xvfb did not start");
+        }))
+        throw std::runtime_error(OutOfTime(step));
+    if (!fServer->canReadLine())
+        throw std::runtime_error(Ended(*fServer, step));
     fDisplay = QLatin1Char(':') + QString::fromLatin1(fServer->readLine().trimmed());
 }
 
-// openbox sets _NET_SUPPORTING_WM_CHECK on the root window once it manages
-// the screen; a window mapped before then would not be framed.
+// A window manager that does not come up on a busy machine is started once
+// more before the desktop gives up.
 void TXDesktop::StartWindowManager()
+{
+    const QString failure = TryStartWindowManager();
+    if (!failure.isEmpty()) {
+        Stop(fWindowManager.get());
+        const QString again = TryStartWindowManager();
+        if (!again.isEmpty())
+            throw std::runtime_error((failure + QStringLiteral("; started again, ") + again).toStdString());
+    }
+}
+
+// openbox sets _NET_SUPPORTING_WM_CHECK on the root window early in its
+// start, and the list of the windows it manages only once it is ready for
+// them: a window mapped before then may not be framed, nor a panel's edges
+// left out of the work area.
+QString TXDesktop::TryStartWindowManager()
 {
     fWindowManager = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -81,13 +128,51 @@ void TXDesktop::StartWindowManager()
     fWindowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     fWindowManager->setStandardOutputFile(QProcess::nullDevice());
     fWindowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!waitFor([this] {
-            return fWindowManager->state() == QProcess::NotRunning ||
-                   Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                       .contains(QStringLiteral("window id"));
-        }) ||
-        fWindowManager->state() == QProcess::NotRunning)
-        throw std::runtime_error("openbox did not start");
+    const char* const step = "openbox managed the screen";
+    const auto managing = [this] {
+        const QString root = Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
+                                                           QStringLiteral("_NET_CLIENT_LIST")});
+        return root.contains(QStringLiteral("_NET_SUPPORTING_WM_CHECK(WINDOW)")) &&
+               root.contains(QStringLiteral("_NET_CLIENT_LIST(WINDOW)"));
+    };
+    if (!WaitFor([&] { return fWindowManager->state() == QProcess::NotRunning || managing(); }))
+        return QString::fromStdString(OutOfTime(step));
+    if (fWindowManager->state() == QProcess::NotRunning)
+        return QString::fromStdString(Ended(*fWindowManager, step));
+    return {};
+}
+
+void TXDesktop::ReserveEdges(const QMargins& aReserved)
+{
+    Stop(fDocks.get());
+    fDocks = std::make_unique<QProcess>();
+    fDocks->setProcessEnvironment(Environment(QProcessEnvironment::systemEnvironment()));
+    fDocks->setProcessChannelMode(QProcess::ForwardedChannels);
+    fDocks->start(QStringLiteral(QUENLAR_TEST_DOCK),
+                  {QString::number(aReserved.left()), QString::number(aReserved.right()), QString::number(aReserved.top()),
+                   QString::number(aReserved.bottom())});
+    const QRect expected = QRect(QPoint(0, 0), fSize).marginsRemoved(aReserved);
+    const char* const step = "the work area left out the docks' edges";
+    QRect area;
+    if (!WaitFor([&] {
+            area = WorkArea();
+            return fDocks->state() == QProcess::NotRunning || area == expected;
+        }))
+        throw std::runtime_error(OutOfTime(step) + QStringLiteral(" (it is %1,%2 %3x%4)")
+                                                       .arg(area.x())
+                                                       .arg(area.y())
+                                                       .arg(area.width())
+                                                       .arg(area.height())
+                                                       .toStdString());
+    if (fDocks->state() == QProcess::NotRunning)
+        throw std::runtime_error(Ended(*fDocks, step));
+}
+
+QRect TXDesktop::WorkArea() const
+{
+    const QList<qint64> area =
+        XPropertyNumbers(Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}));
+    return area.size() >= 4 ? QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3])) : QRect();
 }
 
 QProcessEnvironment TXDesktop::Environment(QProcessEnvironment anEnvironment) const
@@ -105,7 +190,7 @@ QString TXDesktop::Run(const QString& aTool, const QStringList& anArguments) con
     environment.insert(QStringLiteral("DISPLAY"), fDisplay);
     tool.setProcessEnvironment(environment);
     tool.start(aTool, anArguments);
-    if (!tool.waitForFinished(cStartMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    if (!tool.waitForFinished(cStepMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return {};
     return QString::fromUtf8(tool.readAllStandardOutput());
 }

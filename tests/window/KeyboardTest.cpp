@@ -8,6 +8,7 @@
 #include "app/ui/uChoiceList.h"
 #include "app/ui/uDocViewer.h"
 #include "app/ui/uDocumentLibrary.h"
+#include "app/ui/uExternalWebView.h"
 #include "engine/core/DChoiceItem.h"
 #include "tests/window/WindowTest.h"
 
@@ -374,6 +375,47 @@ TEST_F(TKeyboardTest, EnterSpaceAndTheKeypadsEnterOpenALibraryDocument)
         PressKey(Qt::Key_Down);
     ASSERT_EQ(tree->currentItem(), folder->child(folder->childCount() - 1));
     EXPECT_EQ(OpenWithKey(Qt::Key_Enter, Qt::KeypadModifier), tree->currentItem()->text(0));
+}
+
+// Escape closes the document viewer, also a web document's with the focus
+// in its page, where the page's engine has the key first.
+TEST_F(TKeyboardTest, EscapeClosesTheViewerOfAWebDocumentWithTheFocusInItsPage)
+{
+    Start();
+    ChooseTab("tabMainDocs");
+    ASSERT_TRUE(TabTo(QStringLiteral("tvDocuments")));
+    auto* tree = Find<QTreeWidget>("tvDocuments");
+    // Down through the tree, each folder opened on the way, to the web document.
+    for (int i = 0; i < 40 && !TDocumentLibrary::DocumentId(*tree->currentItem()).endsWith(QStringLiteral(".html")); ++i) {
+        if (tree->currentItem()->childCount() > 0 && !tree->currentItem()->isExpanded())
+            PressKey(Qt::Key_Right);
+        else
+            PressKey(Qt::Key_Down);
+    }
+    ASSERT_TRUE(TDocumentLibrary::DocumentId(*tree->currentItem()).endsWith(QStringLiteral(".html")));
+
+    bool inPage = false;
+    bool closed = false;
+    fBoxes.AnswerDialog([&](QWidget& aDialog) {
+        auto* viewer = qobject_cast<TformDocViewer*>(&aDialog);
+        ASSERT_TRUE(viewer && viewer->WebView());
+        TExternalWebView* web = viewer->WebView();
+        ASSERT_TRUE(WaitUntil([&] { return RunPageScript(web->page(), QStringLiteral("!!document.querySelector('h1')")).toBool(); }));
+        ASSERT_TRUE(ClickElementFoundBy(web, QStringLiteral("document.querySelector('h1')")));
+        inPage = WaitUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == web || web->isAncestorOf(focus)) &&
+                   RunPageScript(web->page(), QStringLiteral("document.hasFocus()")).toBool();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        closed = WaitUntil([&] { return !aDialog.isVisible(); });
+        if (!closed)
+            viewer->accept();
+    });
+    PressKey(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return fBoxes.DialogsPending() == 0 && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(inPage) << "the page has the focus";
+    EXPECT_TRUE(closed) << "Escape closed the viewer";
 }
 
 // Walking Tab through the window, every stop shows where the focus is: a

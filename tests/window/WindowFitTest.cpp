@@ -48,12 +48,13 @@ const TScreen cSmallScreenAtTwice{"a small screen at twice the scale", {1024, 76
 // A start of the program on a real desktop: its screen (the first of two
 // monitors side by side, where a second is given), in the language chosen
 // before, at its first start or after a window larger than any of the
-// screens was closed.
+// screens was closed, with panels that reserve the edges of the screen.
 struct TDesktopStart {
     TScreen screen;
     QSize secondMonitor;
     const char* language;
     bool afterLargeWindow;
+    QMargins panels = {};
 };
 
 // What the window manager shows of a window, in device pixels.
@@ -63,38 +64,22 @@ struct TManagedWindow {
     QRect frame;
 };
 
-// The numbers in xprop's line of a property, "NAME(TYPE) = 1, 2" or
-// "NAME(WINDOW): window id # 0x400010"; none when the property is not set.
-QList<qint64> PropertyNumbers(const QString& aLine)
-{
-    static const QRegularExpression number(QStringLiteral("0x[0-9a-f]+|\\d+"));
-    QList<qint64> numbers;
-    const qsizetype type = aLine.indexOf(u')');
-    if (type < 0)
-        return numbers;
-    for (const QRegularExpressionMatch& match : number.globalMatch(aLine.mid(type)))
-        numbers << match.captured().toLongLong(nullptr, 0);
-    return numbers;
-}
-
-// The work area of the desktop, where windows are meant to lie.
-QRect WorkArea(const TXDesktop& aDesktop)
-{
-    const QList<qint64> area =
-        PropertyNumbers(aDesktop.Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}));
-    return area.size() >= 4 ? QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3])) : QRect();
-}
-
-// The one window the window manager manages, once it has framed it.
+// The one window the window manager manages besides the panels, once it
+// has framed it.
 std::optional<TManagedWindow> ManagedWindow(const TXDesktop& aDesktop)
 {
-    const QList<qint64> windows =
-        PropertyNumbers(aDesktop.Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}));
+    QList<qint64> windows =
+        XPropertyNumbers(aDesktop.Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}));
+    windows.removeIf([&aDesktop](qint64 aWindow) {
+        return aDesktop
+            .Run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(aWindow), QStringLiteral("_NET_WM_WINDOW_TYPE")})
+            .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DOCK"));
+    });
     if (windows.size() != 1)
         return std::nullopt;
     const QString id = QString::number(windows.first());
     const QList<qint64> frame =
-        PropertyNumbers(aDesktop.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}));
+        XPropertyNumbers(aDesktop.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}));
     const QString info = aDesktop.Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
     const auto field = [&info](const char* aName) {
         const QRegularExpression line(QLatin1String(aName) + QStringLiteral(":\\s*(-?\\d+)"));
@@ -108,6 +93,15 @@ std::optional<TManagedWindow> ManagedWindow(const TXDesktop& aDesktop)
     const QRect client(*x, *y, *width, *height);
     // _NET_FRAME_EXTENTS: left, right, top, bottom.
     return TManagedWindow{id, client, client.adjusted(-int(frame[0]), -int(frame[2]), int(frame[1]), int(frame[3]))};
+}
+
+// The smallest size a window tells the window manager, in device pixels.
+std::optional<QSize> SmallestSize(const TXDesktop& aDesktop, const QString& anId)
+{
+    static const QRegularExpression line(QStringLiteral("minimum size: (\\d+) by (\\d+)"));
+    const QRegularExpressionMatch match =
+        line.match(aDesktop.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), anId, QStringLiteral("WM_NORMAL_HINTS")}));
+    return match.hasMatch() ? std::optional<QSize>(QSize(match.captured(1).toInt(), match.captured(2).toInt())) : std::nullopt;
 }
 
 class TWindowFitTest : public TMainWindowTest {
@@ -215,15 +209,18 @@ protected:
     void ExpectFrameWithinWorkArea(const TDesktopStart& aStart)
     {
         SCOPED_TRACE(std::string(aStart.screen.what) + (aStart.secondMonitor.isEmpty() ? "" : " and a second monitor") +
-                     ", " + aStart.language + (aStart.afterLargeWindow ? ", after a large window" : ", at its first start"));
+                     ", " + aStart.language + (aStart.afterLargeWindow ? ", after a large window" : ", at its first start") +
+                     (aStart.panels.isNull() ? "" : ", panels at " + ::testing::PrintToString(aStart.panels)));
         ASSERT_NO_FATAL_FAILURE(PrepareStart(aStart));
         TTempDir run;
         const QRect first(QPoint(0, 0), aStart.screen.size);
         const QRect second(first.topRight() + QPoint(1, 0), aStart.secondMonitor);
-        const TXDesktop desktop(second.isEmpty() ? first.size() : first.united(second).size());
+        TXDesktop desktop(second.isEmpty() ? first.size() : first.united(second).size());
         if (!second.isEmpty()) {
             ASSERT_NO_FATAL_FAILURE(SetMonitors(desktop, first, second));
         }
+        if (!aStart.panels.isNull())
+            desktop.ReserveEdges(aStart.panels);
         QProcessEnvironment environment = desktop.Environment(ProgramEnvironment(run.Path()));
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(aStart.screen.scale));
         TProgram program(environment, nullptr, fProgram);
@@ -274,7 +271,7 @@ protected:
         std::optional<QSize> saved;
         std::optional<TManagedWindow> shown;
         WaitUntil([&] {
-            area = WorkArea(aDesktop) & anArea;
+            area = aDesktop.WorkArea() & anArea;
             saved = SavedSize();
             shown = ManagedWindow(aDesktop);
             return (saved && shown && area.contains(shown->frame) && savedAsShown(*saved, shown->client.size())) ||
@@ -334,6 +331,59 @@ TEST_F(TWindowFitTest, UnderAWindowManagerTheWholeFrameLiesWithinTheWorkArea)
     };
     for (const TDesktopStart& start : starts)
         ExpectFrameWithinWorkArea(start);
+}
+
+// Panels at any of the screen's edges leave a work area that does not start
+// at the screen's corner: the window, its title bar included, lies whole
+// within it, at its first start and after a window larger than the screen.
+TEST_F(TWindowFitTest, UnderAWindowManagerTheWholeFrameLiesBesidePanelsAtAnyEdges)
+{
+    if (!XDesktopAvailable())
+        GTEST_SKIP() << "no Xvfb and openbox";
+    // Every choice of edges, each reserved by its own panel.
+    for (int edges = 1; edges < 16; ++edges) {
+        const QMargins panels(edges & 1 ? 30 : 0, edges & 2 ? 30 : 0, edges & 4 ? 20 : 0, edges & 8 ? 40 : 0);
+        ExpectFrameWithinWorkArea({cSmallScreen, {}, "en", edges % 2 == 0, panels});
+    }
+}
+
+// The window's smallest size yields to a monitor too small for its
+// contents; on a larger monitor it is the contents' own again.
+TEST_F(TWindowFitTest, ASmallestSizeLoweredForASmallMonitorIsRaisedOnALargerOne)
+{
+    if (!XDesktopAvailable())
+        GTEST_SKIP() << "no Xvfb and openbox";
+    const TScreen& screen = cSmallScreenAtTwice;
+    const QRect small(QPoint(0, 0), screen.size);
+    const QRect large(small.topRight() + QPoint(1, 0), QSize(2560, 1600));
+    const TXDesktop desktop(small.united(large).size());
+    ASSERT_NO_FATAL_FAILURE(SetMonitors(desktop, small, large));
+    TTempDir run;
+    QProcessEnvironment environment = desktop.Environment(ProgramEnvironment(run.Path()));
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(screen.scale));
+    TProgram program(environment, nullptr, fProgram);
+    const std::optional<TManagedWindow> shown = ExpectShownWithin(desktop, program, small, screen.scale);
+    ASSERT_TRUE(shown);
+    const QRect smallArea = desktop.WorkArea() & small;
+    const std::optional<QSize> lowered = SmallestSize(desktop, shown->id);
+    ASSERT_TRUE(lowered);
+    ASSERT_TRUE(lowered->width() < smallArea.width() && lowered->height() < smallArea.height())
+        << ::testing::PrintToString(*lowered) << " on a monitor of " << ::testing::PrintToString(smallArea);
+
+    desktop.Run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowmove"), shown->id, QString::number(large.left()), QString::number(large.top())});
+    std::optional<QSize> raised;
+    WaitUntil([&] {
+        raised = SmallestSize(desktop, shown->id);
+        return (raised && (raised->width() > smallArea.width() || raised->height() > smallArea.height())) ||
+               !program.Running();
+    });
+    ASSERT_TRUE(raised);
+    EXPECT_TRUE(raised->width() > smallArea.width() || raised->height() > smallArea.height())
+        << "the smallest size on the larger monitor is " << ::testing::PrintToString(*raised) << ", as on one of "
+        << ::testing::PrintToString(smallArea);
+    EXPECT_TRUE(raised->width() >= lowered->width() && raised->height() >= lowered->height());
+    EXPECT_TRUE(program.Running()) << "the program runs";
 }
 
 }  // namespace
