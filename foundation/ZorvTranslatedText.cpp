@@ -77,10 +77,10 @@ void TZorvTranslatedString::LoadFromStream(TStream& aStream)
     for (qint32 i = 0; i < count; ++i) {
         QString lang = aStream.ReadString();
         QString text = aStream.ReadString();
-        EditTranslations().push_back({std::move(lang), std::make_unique<TZorvStringHolder>(TZorvStringHolder{text})});
+        AddRead(std::move(lang), std::make_unique<TZorvStringHolder>(TZorvStringHolder{std::move(text)}));
         aStream.ReadVersion(kStringVersion, QStringLiteral("TZorvTranslatedString.LoadFromStream (2)"));
     }
-    SortTranslations();
+    DropRepeatedCodes();
 }
 
 void TZorvTranslatedString::CopyFrom(const TZorvTranslatedString& aSource)
@@ -227,9 +227,9 @@ void TZorvTranslatedRtfDocItem::LoadCurrentForm(TStream& aStream)
         QString lang = aStream.ReadString();
         auto doc = std::make_unique<TZorvRtfDocItem>();
         doc->LoadFromStream(aStream);
-        EditTranslations().push_back({std::move(lang), std::move(doc)});
+        AddRead(std::move(lang), std::move(doc));
         aStream.ReadVersion(kDocVersion, QStringLiteral("TZorvTranslatedRtfDocItem.LoadFromStream (2)"));
     }
     aStream.ReadVersion(kDocVersion, QStringLiteral("TZorvTranslatedRtfDocItem.LoadFromStream (3)"));
-    SortTranslations();
+    DropRepeatedCodes();
 }

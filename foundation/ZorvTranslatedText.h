@@ -10,7 +10,8 @@
 // appends as given, so every lookup is a linear scan. Language codes compare
 // with Unicode case folding (TZorvTextCompare::UnicodeSame), without locale.
 //
-// Loading treats the bytes as hostile: a failed load raises and keeps what was
+// Loading treats the bytes as hostile: it keeps the first translation of each
+// code, the one a lookup finds, and a failed load raises and keeps what was
 // read before the failure.
 
 #include "foundation/ZorvTextCompare.h"
@@ -117,6 +118,34 @@ protected:
                          [](const TZorvTranslation<T>& a, const TZorvTranslation<T>& b) {
                              return TZorvTextCompare::UnicodeCompare(a.LangCode, b.LangCode) < 0;
                          });
+    }
+
+    // A translation read from a stream, added in the order read. Lookups find
+    // only the first translation of a code, so whenever the list is full
+    // (past a few) the later repeats of a code are dropped before it grows:
+    // a stream of one code over and over costs no memory for each repeat.
+    void AddRead(QString aLang, std::unique_ptr<T> aObject)
+    {
+        constexpr std::size_t kKeptUnsorted = 64;
+        auto& translations = EditTranslations();
+        if (translations.size() >= kKeptUnsorted && translations.size() == translations.capacity())
+            DropRepeatedCodes();
+        translations.push_back({std::move(aLang), std::move(aObject)});
+    }
+
+    // Sorts the translations and drops each one whose code an earlier one
+    // has (SortTranslations keeps the order among the same code).
+    void DropRepeatedCodes()
+    {
+        SortTranslations();
+        if (!fTranslations)
+            return;
+        auto& translations = *fTranslations;
+        translations.erase(std::unique(translations.begin(), translations.end(),
+                                       [](const TZorvTranslation<T>& a, const TZorvTranslation<T>& b) {
+                                           return TZorvTextCompare::UnicodeSame(a.LangCode, b.LangCode);
+                                       }),
+                           translations.end());
     }
 
     // Held in place: most values have no translations, and a default of its
