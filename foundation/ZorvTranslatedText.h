@@ -22,6 +22,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -126,26 +127,38 @@ protected:
     // a stream of one code over and over costs no memory for each repeat.
     void AddRead(QString aLang, std::unique_ptr<T> aObject)
     {
-        constexpr std::size_t kKeptUnsorted = 64;
+        constexpr std::size_t kKeptAsRead = 64;
         auto& translations = EditTranslations();
-        if (translations.size() >= kKeptUnsorted && translations.size() == translations.capacity())
+        if (translations.size() >= kKeptAsRead && translations.size() == translations.capacity())
             DropRepeatedCodes();
         translations.push_back({std::move(aLang), std::move(aObject)});
     }
 
-    // Sorts the translations and drops each one whose code an earlier one
-    // has (SortTranslations keeps the order among the same code).
+    // Drops each translation whose code an earlier one has; the others keep
+    // their order.
     void DropRepeatedCodes()
     {
-        SortTranslations();
         if (!fTranslations)
             return;
         auto& translations = *fTranslations;
-        translations.erase(std::unique(translations.begin(), translations.end(),
-                                       [](const TZorvTranslation<T>& a, const TZorvTranslation<T>& b) {
-                                           return TZorvTextCompare::UnicodeSame(a.LangCode, b.LangCode);
-                                       }),
-                           translations.end());
+        std::vector<std::size_t> byCode(translations.size());
+        std::iota(byCode.begin(), byCode.end(), std::size_t{0});
+        std::stable_sort(byCode.begin(), byCode.end(), [&translations](std::size_t a, std::size_t b) {
+            return TZorvTextCompare::UnicodeCompare(translations[a].LangCode, translations[b].LangCode) < 0;
+        });
+        std::vector<bool> repeated(translations.size());
+        for (std::size_t i = 1; i < byCode.size(); ++i)
+            repeated[byCode[i]] =
+                TZorvTextCompare::UnicodeSame(translations[byCode[i]].LangCode, translations[byCode[i - 1]].LangCode);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < translations.size(); ++i) {
+            if (repeated[i])
+                continue;
+            if (kept != i)
+                translations[kept] = std::move(translations[i]);
+            ++kept;
+        }
+        translations.erase(translations.begin() + static_cast<std::ptrdiff_t>(kept), translations.end());
     }
 
     // Held in place: most values have no translations, and a default of its

@@ -409,6 +409,29 @@ TEST_F(ZorvTranslatedText, ALoadKeepsTheFirstTranslationOfEachCode)
     EXPECT_LT(docPeak, 2 * docBytes.size()) << docPeak << " bytes for a record of " << docBytes.size();
 }
 
+TEST_F(ZorvTranslatedText, AFailedLoadKeepsTheFirstTranslationOfEachCodeInTheOrderRead)
+{
+    QByteArray bytes = bytesOf([](TStream& out) {
+        out.WriteInt(0);
+        out.WriteString(QStringLiteral("Yes"));
+        out.WriteInt(5);
+        for (const char* lang : {"fr", "de", "FR", "nl", "DE"}) {
+            out.WriteString(QString::fromLatin1(lang));
+            out.WriteString(QString::fromLatin1(lang));
+            out.WriteInt(0);
+        }
+    });
+    bytes.chop(4);
+    TMemoryStream stream(bytes);
+    TZorvTranslatedString s;
+    EXPECT_THROW(s.LoadFromStream(stream), EReadError);
+    EXPECT_EQ(langCodes(s), (QStringList{"fr", "de", "nl"}));
+    EXPECT_EQ(s.GetTranslation(u"DE"), QStringLiteral("de"));
+    TZorvTranslatedString copy;
+    copy.CopyFrom(s);
+    EXPECT_EQ(copy.TranslationCount(), 3);
+}
+
 TEST_F(ZorvTranslatedText, ForgedCountsRaiseWithoutAllocating)
 {
     const auto stringWithCount = [](qint32 aCount) {
