@@ -36,3 +36,4 @@ QList<TReaderBenchCase> RtfReaderCases();
 QList<TReaderBenchCase> PictureReaderCases();
 QList<TReaderBenchCase> PagesJsonReaderCases();
 QList<TReaderBenchCase> StreamReaderCases();
+QList<TReaderBenchCase> ContentReaderCases();

@@ -27,6 +27,7 @@ QList<TReaderBenchCase> allCases()
     cases += PictureReaderCases();
     cases += PagesJsonReaderCases();
     cases += StreamReaderCases();
+    cases += ContentReaderCases();
     return cases;
 }
 
