@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <limits>
 
 namespace {
@@ -92,6 +93,14 @@ QString withoutExtension(const QString& aName)
 {
     const qsizetype dot = aName.lastIndexOf(u'.');
     return dot > aName.lastIndexOf(u'/') ? aName.left(dot) : aName;
+}
+
+// A document's name in the alias dictionary: its id without a leading
+// "{...}" group.
+QString documentKey(const QString& anId)
+{
+    const qsizetype brace = anId.indexOf(u'}');
+    return anId.startsWith(u'{') && brace > 0 ? anId.mid(brace + 1) : anId;
 }
 
 }  // namespace
@@ -194,11 +203,21 @@ void DKalvorinApp::UpdateDocumentDictionary()
     QHash<QString, QString> aliases;
     if (!rows.isEmpty()) {
         if (const std::optional<QByteArray> dictionary = GetDocument(kAliases)) {
-            for (const QString& line : TZorvStringUtils::SplitLines(TZorvTextEncoding::DecodeText(*dictionary))) {
+            // Only the names of the documents listed are kept: a dictionary of
+            // many lines costs its text and no table of every line.
+            QSet<QString> listed;
+            for (const TKvDocumentRow& row : rows)
+                listed.insert(documentKey(row.id).toLower());
+            const QString text = TZorvTextEncoding::DecodeText(*dictionary);
+            QStringView line;
+            for (qsizetype at = 0; at < text.size();) {
+                at = TZorvStringUtils::NextLine(text, at, line);
                 const qsizetype equals = line.indexOf(u'=');
-                const QString name = line.left(equals).toLower();
-                if (equals > 0 && !aliases.contains(name))
-                    aliases.insert(name, line.mid(equals + 1));
+                if (equals <= 0)
+                    continue;
+                const QString name = line.left(equals).toString().toLower();
+                if (listed.contains(name) && !aliases.contains(name))
+                    aliases.insert(name, line.mid(equals + 1).toString());
             }
         }
     }
@@ -207,8 +226,7 @@ void DKalvorinApp::UpdateDocumentDictionary()
     for (const TKvDocumentRow& row : rows) {
         if (row.id == kAliases)
             continue;
-        const qsizetype brace = row.id.indexOf(u'}');
-        const QString key = row.id.startsWith(u'{') && brace > 0 ? row.id.mid(brace + 1) : row.id;
+        const QString key = documentKey(row.id);
         const QString title = aliases.value(key.toLower(), withoutExtension(key));
         fDocuments.insert(row.id, (row.lang.isEmpty() ? originals : QString()) + title);
     }

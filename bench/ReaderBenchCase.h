@@ -37,3 +37,4 @@ QList<TReaderBenchCase> PictureReaderCases();
 QList<TReaderBenchCase> PagesJsonReaderCases();
 QList<TReaderBenchCase> StreamReaderCases();
 QList<TReaderBenchCase> ScriptReaderCases();
+QList<TReaderBenchCase> ContentReaderCases();

@@ -28,6 +28,7 @@ QList<TReaderBenchCase> allCases()
     cases += PagesJsonReaderCases();
     cases += StreamReaderCases();
     cases += ScriptReaderCases();
+    cases += ContentReaderCases();
     return cases;
 }
 

@@ -2,18 +2,15 @@
 
 #include "foundation/ZorvTextCompare.h"
 
-#include <algorithm>
-
 namespace {
 
-struct TLanguageTexts {
-    QString langCode;
-    QHash<QString, QString> texts;
-};
-
 struct TLocalizationTable {
-    std::vector<TLanguageTexts> languages;
+    // Keyed by the code's Unicode case folding, so that a content of many
+    // languages starts in linear time and a lookup does not grow with them.
+    QHash<QString, QHash<QString, QString>> languages;
     QString current;
+    // The current language's texts; null when it is not registered.
+    const QHash<QString, QString>* currentTexts = nullptr;
 };
 
 TLocalizationTable& table()
@@ -22,22 +19,20 @@ TLocalizationTable& table()
     return instance;
 }
 
-TLanguageTexts* findLanguage(QStringView aLangCode)
+void findCurrentTexts()
 {
-    auto& languages = table().languages;
-    auto found = std::find_if(languages.begin(), languages.end(), [&](const TLanguageTexts& language) {
-        return TZorvTextCompare::UnicodeSame(language.langCode, aLangCode);
-    });
-    return found == languages.end() ? nullptr : &*found;
+    TLocalizationTable& localization = table();
+    const auto found = localization.languages.constFind(TZorvTextCompare::UnicodeKey(localization.current));
+    localization.currentTexts = found == localization.languages.constEnd() ? nullptr : &*found;
 }
 
 }  // namespace
 
 QString t::GetTranslation(const QString& aKey)
 {
-    if (const TLanguageTexts* language = findLanguage(table().current)) {
-        const auto text = language->texts.constFind(aKey);
-        if (text != language->texts.constEnd())
+    if (const QHash<QString, QString>* texts = table().currentTexts) {
+        const auto text = texts->constFind(aKey);
+        if (text != texts->constEnd())
             return *text;
     }
     return aKey;
@@ -50,13 +45,15 @@ QString t::FormattedTranslation(const QString& aKey, const std::vector<TFormatAr
 
 void t::RegisterLanguage(const QString& aLangCode, const QHash<QString, QString>& aTexts)
 {
-    if (TLanguageTexts* language = findLanguage(aLangCode))
-        language->texts = aTexts;
-    else
-        table().languages.push_back({aLangCode, aTexts});
+    table().languages.insert(TZorvTextCompare::UnicodeKey(aLangCode), aTexts);
+    findCurrentTexts();
 }
 
-void t::SetLanguage(const QString& aLangCode) { table().current = aLangCode; }
+void t::SetLanguage(const QString& aLangCode)
+{
+    table().current = aLangCode;
+    findCurrentTexts();
+}
 
 const QString& t::Language() { return table().current; }
 

@@ -6,6 +6,7 @@
 #include "foundation/ZorvImageUtils.h"
 #include "foundation/ZorvStream.h"
 #include "foundation/ZorvStringUtils.h"
+#include "foundation/ZorvTextCompare.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -175,23 +176,6 @@ void TZorvImageTagInfo::ConvertToPng()
 
 // ---- tag lists -------------------------------------------------------------
 
-QString TZorvTagList::FoldedName(const QString& aName)
-{
-    QString key;
-    key.reserve(aName.size());
-    for (qsizetype i = 0; i < aName.size(); ++i) {
-        const QChar c = aName[i];
-        if (c.isHighSurrogate() && i + 1 < aName.size() && aName[i + 1].isLowSurrogate()) {
-            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, aName[++i]));
-            key += QChar(QChar::highSurrogate(folded));
-            key += QChar(QChar::lowSurrogate(folded));
-        } else {
-            key += QChar(static_cast<char16_t>(QChar::toCaseFolded(c.unicode())));
-        }
-    }
-    return key;
-}
-
 std::vector<TZorvTagList::TItem>::iterator TZorvTagList::Locate(const QString& aKey)
 {
     if (!fSorted)
@@ -202,12 +186,12 @@ std::vector<TZorvTagList::TItem>::iterator TZorvTagList::Locate(const QString& a
 
 TZorvTagInfo* TZorvTagList::Find(const QString& aName) const
 {
-    return fByKey.value(FoldedName(aName));
+    return fByKey.value(TZorvTextCompare::UnicodeKey(aName));
 }
 
 TZorvTagInfo& TZorvTagList::Put(const QString& aName, std::unique_ptr<TZorvTagInfo> aTag)
 {
-    QString key = FoldedName(aName);
+    QString key = TZorvTextCompare::UnicodeKey(aName);
     TZorvTagInfo& tag = *aTag;
     const auto at = Locate(key);
     if (at != fItems.end() && at->Key == key) {
@@ -220,9 +204,32 @@ TZorvTagInfo& TZorvTagList::Put(const QString& aName, std::unique_ptr<TZorvTagIn
     return tag;
 }
 
+void TZorvTagList::PutAll(std::vector<TNamedTag> aTags)
+{
+    // Where each name already is, so that a later entry of a name replaces
+    // the earlier one in place, as Put does.
+    QHash<QString, std::size_t> at;
+    for (std::size_t i = 0; i < fItems.size(); ++i)
+        at.insert(fItems[i].Key, i);
+    for (TNamedTag& named : aTags) {
+        QString key = TZorvTextCompare::UnicodeKey(named.Name);
+        fByKey.insert(key, named.Tag.get());
+        const auto found = at.constFind(key);
+        if (found != at.constEnd()) {
+            fItems[*found].Name = std::move(named.Name);
+            fItems[*found].Tag = std::move(named.Tag);
+        } else {
+            at.insert(key, fItems.size());
+            fItems.push_back({std::move(key), std::move(named.Name), std::move(named.Tag)});
+        }
+    }
+    if (fSorted)
+        std::sort(fItems.begin(), fItems.end(), [](const TItem& a, const TItem& b) { return a.Key < b.Key; });
+}
+
 bool TZorvTagList::Remove(const QString& aName)
 {
-    const QString key = FoldedName(aName);
+    const QString key = TZorvTextCompare::UnicodeKey(aName);
     const auto at = Locate(key);
     if (at == fItems.end() || at->Key != key)
         return false;
@@ -285,32 +292,41 @@ QString TZorvTagDatabase::TagHint(const QString& aTag, const QString& aLang) con
 
 TZorvTagList* TZorvTagDatabase::FindList(const QString& aLang) const
 {
-    const QString key = TZorvTagList::FoldedName(aLang);
-    for (const TLanguageList& list : fOverrides) {
-        if (list.Key == key)
-            return list.Tags.get();
-    }
-    return nullptr;
+    return fListByKey.value(TZorvTextCompare::UnicodeKey(aLang));
 }
 
-TZorvTagList* TZorvTagDatabase::FindOrAddList(const QString& aLang, bool aSorted)
+TZorvTagList& TZorvTagDatabase::FindOrAppendList(const QString& aLang, bool aSorted)
 {
-    QString key = TZorvTagList::FoldedName(aLang);
-    const auto at = std::lower_bound(fOverrides.begin(), fOverrides.end(), key,
-                                     [](const TLanguageList& list, const QString& k) { return list.Key < k; });
-    if (at != fOverrides.end() && at->Key == key)
-        return at->Tags.get();
-    return fOverrides.insert(at, {std::move(key), aLang, std::make_unique<TZorvTagList>(aSorted)})->Tags.get();
+    QString key = TZorvTextCompare::UnicodeKey(aLang);
+    if (TZorvTagList* list = fListByKey.value(key))
+        return *list;
+    auto tags = std::make_unique<TZorvTagList>(aSorted);
+    TZorvTagList& list = *tags;
+    fListByKey.insert(key, &list);
+    fOverrides.push_back({std::move(key), aLang, std::move(tags)});
+    return list;
+}
+
+void TZorvTagDatabase::SortLists()
+{
+    std::sort(fOverrides.begin(), fOverrides.end(),
+              [](const TLanguageList& a, const TLanguageList& b) { return a.Key < b.Key; });
 }
 
 TZorvTagInfo& TZorvTagDatabase::FindOrAddTag(const QString& aTag, const QString& aLang)
 {
     if (fOverrides.empty())
-        FindOrAddList(QStringLiteral("EN"), false);
-    TZorvTagList& list = aLang.isEmpty() ? *fOverrides.front().Tags : *FindOrAddList(aLang, false);
-    if (TZorvTagInfo* tag = list.Find(aTag))
+        FindOrAppendList(QStringLiteral("EN"), false);
+    TZorvTagList* list = fOverrides.front().Tags.get();
+    if (!aLang.isEmpty()) {
+        const std::size_t lists = fOverrides.size();
+        list = &FindOrAppendList(aLang, false);
+        if (fOverrides.size() != lists)
+            SortLists();
+    }
+    if (TZorvTagInfo* tag = list->Find(aTag))
         return *tag;
-    return list.Put(aTag, NewTag());
+    return list->Put(aTag, NewTag());
 }
 
 TZorvTagInfo& TZorvTagDatabase::FindOrAddDefaultTag(const QString& aTag)
@@ -323,12 +339,19 @@ TZorvTagInfo& TZorvTagDatabase::FindOrAddDefaultTag(const QString& aTag)
 void TZorvTagDatabase::ReadEntries(TStream& aStream, TZorvTagList& aList)
 {
     const qint32 count = aStream.ReadCount(kMinItemBytes);
-    for (qint32 i = 0; i < count; ++i) {
-        const QString name = aStream.ReadString();
-        std::unique_ptr<TZorvTagInfo> tag = NewTag();
-        tag->LoadFromStream(aStream);
-        aList.Put(name, std::move(tag));
+    std::vector<TZorvTagList::TNamedTag> read;
+    try {
+        for (qint32 i = 0; i < count; ++i) {
+            QString name = aStream.ReadString();
+            std::unique_ptr<TZorvTagInfo> tag = NewTag();
+            tag->LoadFromStream(aStream);
+            read.push_back({std::move(name), std::move(tag)});
+        }
+    } catch (...) {
+        aList.PutAll(std::move(read));
+        throw;
     }
+    aList.PutAll(std::move(read));
 }
 
 void TZorvTagDatabase::WriteEntries(TStream& aStream, const TZorvTagList& aList)
@@ -344,10 +367,16 @@ void TZorvTagDatabase::LoadFromStream(TStream& aStream)
 {
     ReadEntries(aStream, fDefaults);
     const qint32 languages = aStream.ReadCount(kMinItemBytes);
-    for (qint32 i = 0; i < languages; ++i) {
-        const QString code = aStream.ReadString();
-        ReadEntries(aStream, *FindOrAddList(code, true));
+    try {
+        for (qint32 i = 0; i < languages; ++i) {
+            const QString code = aStream.ReadString();
+            ReadEntries(aStream, FindOrAppendList(code, true));
+        }
+    } catch (...) {
+        SortLists();
+        throw;
     }
+    SortLists();
 }
 
 void TZorvTagDatabase::SaveToStream(TStream& aStream)
@@ -401,6 +430,7 @@ void TZorvTagDatabase::Clear()
 {
     fDefaults = TZorvTagList(true);
     fOverrides.clear();
+    fListByKey.clear();
 }
 
 void TZorvTagDatabase::DeleteDefaultTag(const QString& aTag)

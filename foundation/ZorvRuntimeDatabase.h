@@ -128,11 +128,15 @@ public:
     TZorvTagInfo* Find(const QString& aName) const;
     // Replaces (and frees) an entry of the same name, or adds one.
     TZorvTagInfo& Put(const QString& aName, std::unique_ptr<TZorvTagInfo> aTag);
+    // Puts each entry in turn, as Put would, in time n log n whatever the
+    // order of the names.
+    struct TNamedTag {
+        QString Name;
+        std::unique_ptr<TZorvTagInfo> Tag;
+    };
+    void PutAll(std::vector<TNamedTag> aTags);
     bool Remove(const QString& aName);
     QStringList SortedNames() const;
-
-    // The key under which two names are the same name.
-    static QString FoldedName(const QString& aName);
 
 private:
     struct TItem {
@@ -234,13 +238,17 @@ protected:
     TZorvTagList* FindList(const QString& aLang) const;
 
 private:
-    TZorvTagList* FindOrAddList(const QString& aLang, bool aSorted);
+    // A list made when absent goes at the end: SortLists puts the lists back
+    // in code order.
+    TZorvTagList& FindOrAppendList(const QString& aLang, bool aSorted);
+    void SortLists();
     void ReadEntries(TStream& aStream, TZorvTagList& aList);
     void WriteEntries(TStream& aStream, const TZorvTagList& aList);
 
     std::unique_ptr<TZorvTagInfo> fDefaultTag;
     TZorvTagList fDefaults{true};
     std::vector<TLanguageList> fOverrides;
+    QHash<QString, TZorvTagList*> fListByKey;
     void* fNode = nullptr;
     bool fDirty = false;
 };

@@ -136,14 +136,6 @@ QString linesWithCrLf(const QStringList& aLines)
     return text;
 }
 
-QString readTextFile(const QString& aFileName)
-{
-    TFileStream stream(aFileName, TFileStream::TFileMode::fmOpenRead);
-    QByteArray bytes(stream.Size(), Qt::Uninitialized);
-    stream.ReadBuffer(bytes.data(), bytes.size());
-    return TZorvTextEncoding::DecodeText(bytes);
-}
-
 // The text after the first "=" of the first item named aName; empty when
 // there is none.
 QString valueOfName(const QStringList& aItems, const QString& aName)
@@ -569,12 +561,20 @@ QString TZorvStringUtils::FileToCommaText(const QString& aFileName)
 {
     if (!QFileInfo(aFileName).isFile())
         return QString();
-    return TZorvStringUtils::SplitLines(readTextFile(aFileName)).join(u',');
+    return TZorvStringUtils::SplitLines(ReadTextFile(aFileName)).join(u',');
 }
 
 QString TZorvStringUtils::GetTextFileContents(const QString& aFileName)
 {
-    return linesWithCrLf(TZorvStringUtils::SplitLines(readTextFile(aFileName)));
+    return linesWithCrLf(TZorvStringUtils::SplitLines(ReadTextFile(aFileName)));
+}
+
+QString TZorvStringUtils::ReadTextFile(const QString& aFileName)
+{
+    TFileStream stream(aFileName, TFileStream::TFileMode::fmOpenRead);
+    QByteArray bytes(stream.Size(), Qt::Uninitialized);
+    stream.ReadBuffer(bytes.data(), bytes.size());
+    return TZorvTextEncoding::DecodeText(bytes);
 }
 
 void TZorvStringUtils::SetTextFileContents(const QString& aFileName, const QString& s)

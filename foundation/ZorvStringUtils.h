@@ -76,6 +76,9 @@ public:
     // raise EFOpenError or EWriteError.
     static QString FileToCommaText(const QString& aFileName);
     static QString GetTextFileContents(const QString& aFileName);
+    // The file's text as decoded, its line breaks as written: for readers
+    // that walk it a line at a time with NextLine.
+    static QString ReadTextFile(const QString& aFileName);
     static void SetTextFileContents(const QString& aFileName, const QString& s);
     static void SaveAsUTF8(const QStringList& aLines, const QString& aFileName);
     static void SaveAsUTF8(const QString& aText, const QString& aFileName);

@@ -50,6 +50,23 @@ bool TZorvTextCompare::UnicodeSame(QStringView a, QStringView b)
     return UnicodeCompare(a, b) == 0;
 }
 
+QString TZorvTextCompare::UnicodeKey(QStringView s)
+{
+    QString key;
+    key.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, s[++i]));
+            key += QChar(QChar::highSurrogate(folded));
+            key += QChar(QChar::lowSurrogate(folded));
+        } else {
+            key += QChar(static_cast<char16_t>(QChar::toCaseFolded(c.unicode())));
+        }
+    }
+    return key;
+}
+
 int TZorvTextCompare::LocaleCompare(const QString& a, const QString& b)
 {
     return localeCollator()->compare(a, b);

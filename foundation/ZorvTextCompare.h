@@ -16,6 +16,9 @@ public:
 
     static int UnicodeCompare(QStringView a, QStringView b);
     static bool UnicodeSame(QStringView a, QStringView b);
+    // The key under which texts that are UnicodeSame are one: each code point
+    // replaced by its simple case folding, for hash tables.
+    static QString UnicodeKey(QStringView s);
 
     static int LocaleCompare(const QString& a, const QString& b);
     static bool LocaleSame(const QString& a, const QString& b);

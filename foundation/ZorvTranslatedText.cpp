@@ -74,12 +74,18 @@ void TZorvTranslatedString::LoadFromStream(TStream& aStream)
     // Each translation is at least 12 bytes, so a forged count ends with the
     // stream; nothing is reserved ahead.
     const qint32 count = aStream.ReadInt();
-    for (qint32 i = 0; i < count; ++i) {
-        QString lang = aStream.ReadString();
-        QString text = aStream.ReadString();
-        EditTranslations().push_back({std::move(lang), std::make_unique<TZorvStringHolder>(TZorvStringHolder{text})});
-        aStream.ReadVersion(kStringVersion, QStringLiteral("TZorvTranslatedString.LoadFromStream (2)"));
+    try {
+        for (qint32 i = 0; i < count; ++i) {
+            QString lang = aStream.ReadString();
+            QString text = aStream.ReadString();
+            AddRead(std::move(lang), std::make_unique<TZorvStringHolder>(TZorvStringHolder{std::move(text)}));
+            aStream.ReadVersion(kStringVersion, QStringLiteral("TZorvTranslatedString.LoadFromStream (2)"));
+        }
+    } catch (...) {
+        DropRepeatedCodes();
+        throw;
     }
+    DropRepeatedCodes();
     SortTranslations();
 }
 
@@ -223,13 +229,19 @@ void TZorvTranslatedRtfDocItem::LoadCurrentForm(TStream& aStream)
     // Each translation is at least 16 bytes, so a forged count ends with the
     // stream; nothing is reserved ahead.
     const qint32 count = aStream.ReadInt();
-    for (qint32 i = 0; i < count; ++i) {
-        QString lang = aStream.ReadString();
-        auto doc = std::make_unique<TZorvRtfDocItem>();
-        doc->LoadFromStream(aStream);
-        EditTranslations().push_back({std::move(lang), std::move(doc)});
-        aStream.ReadVersion(kDocVersion, QStringLiteral("TZorvTranslatedRtfDocItem.LoadFromStream (2)"));
+    try {
+        for (qint32 i = 0; i < count; ++i) {
+            QString lang = aStream.ReadString();
+            auto doc = std::make_unique<TZorvRtfDocItem>();
+            doc->LoadFromStream(aStream);
+            AddRead(std::move(lang), std::move(doc));
+            aStream.ReadVersion(kDocVersion, QStringLiteral("TZorvTranslatedRtfDocItem.LoadFromStream (2)"));
+        }
+        aStream.ReadVersion(kDocVersion, QStringLiteral("TZorvTranslatedRtfDocItem.LoadFromStream (3)"));
+    } catch (...) {
+        DropRepeatedCodes();
+        throw;
     }
-    aStream.ReadVersion(kDocVersion, QStringLiteral("TZorvTranslatedRtfDocItem.LoadFromStream (3)"));
+    DropRepeatedCodes();
     SortTranslations();
 }

@@ -10,7 +10,8 @@
 // appends as given, so every lookup is a linear scan. Language codes compare
 // with Unicode case folding (TZorvTextCompare::UnicodeSame), without locale.
 //
-// Loading treats the bytes as hostile: a failed load raises and keeps what was
+// Loading treats the bytes as hostile: it keeps the first translation of each
+// code, the one a lookup finds, and a failed load raises and keeps what was
 // read before the failure.
 
 #include "foundation/ZorvTextCompare.h"
@@ -21,6 +22,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -117,6 +119,46 @@ protected:
                          [](const TZorvTranslation<T>& a, const TZorvTranslation<T>& b) {
                              return TZorvTextCompare::UnicodeCompare(a.LangCode, b.LangCode) < 0;
                          });
+    }
+
+    // A translation read from a stream, added in the order read. Lookups find
+    // only the first translation of a code, so whenever the list is full
+    // (past a few) the later repeats of a code are dropped before it grows:
+    // a stream of one code over and over costs no memory for each repeat.
+    void AddRead(QString aLang, std::unique_ptr<T> aObject)
+    {
+        constexpr std::size_t kKeptAsRead = 64;
+        auto& translations = EditTranslations();
+        if (translations.size() >= kKeptAsRead && translations.size() == translations.capacity())
+            DropRepeatedCodes();
+        translations.push_back({std::move(aLang), std::move(aObject)});
+    }
+
+    // Drops each translation whose code an earlier one has; the others keep
+    // their order.
+    void DropRepeatedCodes()
+    {
+        if (!fTranslations)
+            return;
+        auto& translations = *fTranslations;
+        std::vector<std::size_t> byCode(translations.size());
+        std::iota(byCode.begin(), byCode.end(), std::size_t{0});
+        std::stable_sort(byCode.begin(), byCode.end(), [&translations](std::size_t a, std::size_t b) {
+            return TZorvTextCompare::UnicodeCompare(translations[a].LangCode, translations[b].LangCode) < 0;
+        });
+        std::vector<bool> repeated(translations.size());
+        for (std::size_t i = 1; i < byCode.size(); ++i)
+            repeated[byCode[i]] =
+                TZorvTextCompare::UnicodeSame(translations[byCode[i]].LangCode, translations[byCode[i - 1]].LangCode);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < translations.size(); ++i) {
+            if (repeated[i])
+                continue;
+            if (kept != i)
+                translations[kept] = std::move(translations[i]);
+            ++kept;
+        }
+        translations.erase(translations.begin() + static_cast<std::ptrdiff_t>(kept), translations.end());
     }
 
     // Held in place: most values have no translations, and a default of its

@@ -348,13 +348,17 @@ void DKnowledgeBase::ExportConstants(const QString& fn) const
 
 void DKnowledgeBase::ImportConstants(const QString& fn)
 {
-    const QStringList lines = TZorvStringUtils::GetTextFileContents(fn).split(kCrLf);
-    for (const QString& line : lines) {
+    // A line at a time: a file of many short lines costs no list of them.
+    const QString text = TZorvStringUtils::ReadTextFile(fn);
+    QStringView line;
+    for (qsizetype at = 0; at < text.size();) {
+        at = TZorvStringUtils::NextLine(text, at, line);
         const qsizetype equals = line.indexOf(u'=');
         if (equals <= 0)
             continue;
         double x;
-        SetConstant(line.left(equals), TZorvMathUtils::ZorvVal(line.mid(equals + 1), x) ? x : ERROR_FLAG);
+        SetConstant(line.left(equals).toString(),
+                    TZorvMathUtils::ZorvVal(line.mid(equals + 1).toString(), x) ? x : ERROR_FLAG);
     }
 }
 

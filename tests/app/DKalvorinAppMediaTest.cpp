@@ -4,6 +4,7 @@
 #include "foundation/ZorvStream.h"
 #include "tests/app/AppTest.h"
 #include "tests/support/HeapBytes.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/PictureBytes.h"
 
 #include <QDir>
@@ -215,6 +216,27 @@ TEST_F(DKalvorinAppMediaTest, DocumentsAreListedWithTheirTitles)
     const QString extracted = fContentDir.File("out/sub/guide.rtf");
     app.ExtractDocument("guide.rtf", extracted);
     EXPECT_EQ(FileBytes(extracted), QByteArray("{\\rtf1 guide}"));
+}
+
+// An alias dictionary of many lines costs a few times its size: only the
+// names of the documents listed are kept.
+TEST_F(DKalvorinAppMediaTest, AnAliasDictionaryOfManyLinesTakesAFewTimesItsSize)
+{
+    QByteArray dictionary;
+    for (int i = 0; i < 20000; ++i)
+        dictionary += "d" + QByteArray::number(i) + ".pdf=T\r\n";
+    dictionary += "D7.PDF=Seven\r\n";
+    fContent->Blob("documents", "aliases.dict", dictionary)
+        .Blob("documents", "d7.pdf", "%PDF")
+        .Blob("documents", "d19999.pdf", "%PDF")
+        .Blob("documents", "other.pdf", "%PDF");
+    DKalvorinApp& app = Open();
+    const qint64 peak = HeapPeakOf([&] { app.UpdateDocumentDictionary(); });
+    const QMap<QString, QString> titles{{"d7.pdf", "T"}, {"d19999.pdf", "T"}, {"other.pdf", "other"}};
+    EXPECT_EQ(app.Documents(), titles);
+    if (peak < 0)
+        GTEST_SKIP() << "the heap's peak is counted only under AddressSanitizer";
+    EXPECT_LT(peak, 6 * dictionary.size()) << peak << " bytes at the peak for a dictionary of " << dictionary.size();
 }
 
 TEST_F(DKalvorinAppMediaTest, TheKnowledgeBaseIsReadOnceFromItsCompressedStream)

@@ -9,6 +9,7 @@
 #include "foundation/ZorvJSON.h"
 #include "foundation/ZorvXml.h"
 #include "tests/engine/EngineTest.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UserLocale.h"
@@ -266,6 +267,24 @@ TEST_P(DKnowledgeBaseExportsUnderLocale, ConstantsImportSkipsLinesWithoutAName)
     }
     EXPECT_EQ(kb->ConstantCount(), 2) << "names the file gives are not added";
     EXPECT_THROW(kb->ImportConstants(dir.File(QStringLiteral("missing.txt"))), EFOpenError);
+}
+
+TEST_P(DKnowledgeBaseExportsUnderLocale, AConstantsFileOfManyShortLinesTakesAFewTimesItsSize)
+{
+    const QString file = dir.File(QStringLiteral("constants.txt"));
+    QByteArray lines;
+    for (int i = 0; i < 40000; ++i)
+        lines += "c" + QByteArray::number(i % 10) + "=" + QByteArray::number(i % 7) + "\r\n";
+    writeFile(file, lines);
+    for (int i = 0; i < 10; ++i)
+        kb->AddConstant(QStringLiteral("c%1").arg(i));
+    const qint64 peak = HeapPeakOf([&] { kb->ImportConstants(file); });
+    if (peak < 0)
+        GTEST_SKIP() << "the heap's peak is counted only under AddressSanitizer";
+    EXPECT_LT(peak, 8 * lines.size()) << peak << " bytes at the peak for a file of " << lines.size();
+    double value;
+    kb->GetConstant(QStringLiteral("c9"), value);
+    EXPECT_EQ(value, 39999 % 7) << "the last line of a name sets it";
 }
 
 INSTANTIATE_USER_LOCALES(DKnowledgeBaseExportsUnderLocale);

@@ -5,11 +5,13 @@
 #include "foundation/ZorvStream.h"
 #include "tests/foundation/ImageSamples.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ThreadCpuTime.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -295,6 +297,68 @@ TEST(ZorvTagStreams, LoadingMergesIntoWhatIsThere)
     EXPECT_EQ(db.TagText(QStringLiteral("a"), QString()), QStringLiteral("new"));
     EXPECT_EQ(db.TagText(QStringLiteral("x"), QStringLiteral("fr")), QStringLiteral("3"));
     EXPECT_EQ(languages(db), (QStringList{"EN", "fr"}));
+}
+
+TEST(ZorvTagStreams, NamesInAnyOrderReadIntoNameOrderAndALaterNameReplacesAnEarlierOne)
+{
+    TZorvTextTagDatabase db;
+    load(db, record([](TStream& s) {
+             writeTextEntries(s, {{{"c", "", "1"}}, {{"b", "", "2"}}, {{"C", "h", "3"}}, {{"a", "", "4"}}});
+             s.WriteInt(3);
+             for (const char* code : {"fr", "de", "FR"}) {
+                 s.WriteString(q(code));
+                 writeTextEntries(s, {{{code, "", code}}});
+             }
+         }));
+    EXPECT_EQ(saved(db), record([](TStream& s) {
+                  writeTextEntries(s, {{{"a", "", "4"}}, {{"b", "", "2"}}, {{"C", "h", "3"}}});
+                  s.WriteInt(2);
+                  s.WriteString(QStringLiteral("de"));
+                  writeTextEntries(s, {{{"de", "", "de"}}});
+                  s.WriteString(QStringLiteral("fr"));
+                  writeTextEntries(s, {{{"FR", "", "FR"}}});
+              }));
+    EXPECT_EQ(db.TagText(QStringLiteral("x"), QStringLiteral("fr")), QString());
+    EXPECT_EQ(db.TagText(QStringLiteral("de"), QStringLiteral("Fr")), QStringLiteral("de")) << "the first list is de";
+}
+
+// Tags and languages whose names come in descending order read as fast as
+// the same ones in ascending order.
+TEST(ZorvTagStreams, ReadingCostsTheSameWhateverTheOrderOfTheNames)
+{
+    static constexpr int kNames = 20000;
+    const auto recordOf = [](bool aDescending) {
+        return record([aDescending](TStream& s) {
+            const auto name = [aDescending](int i) {
+                return QStringLiteral("n%1").arg(aDescending ? kNames - i : i, 6, 10, QLatin1Char('0'));
+            };
+            s.WriteInt(kNames);
+            for (int i = 0; i < kNames; ++i) {
+                s.WriteString(name(i));
+                s.WriteString(QString());
+                s.WriteString(QString());
+            }
+            s.WriteInt(kNames);
+            for (int i = 0; i < kNames; ++i) {
+                s.WriteString(name(i));
+                s.WriteInt(0);
+            }
+        });
+    };
+    const auto readingCost = [](const QByteArray& aRecord) {
+        TZorvTextTagDatabase db;
+        const double seconds = ThreadCpuSecondsOf([&] { load(db, aRecord); });
+        QStringList codes;
+        db.FillLanguageList(codes);
+        EXPECT_EQ(codes.size(), kNames);
+        EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+        return seconds;
+    };
+    const QByteArray ascending = recordOf(false);
+    const QByteArray descending = recordOf(true);
+    const double ascendingSeconds = readingCost(ascending);
+    const double descendingSeconds = readingCost(descending);
+    EXPECT_LT(descendingSeconds, 4 * ascendingSeconds) << descendingSeconds << " s against " << ascendingSeconds << " s";
 }
 
 TEST(ZorvTagStreams, HostileRecordsRaiseAndKeepWhatWasReadBefore)

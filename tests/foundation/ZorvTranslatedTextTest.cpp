@@ -2,6 +2,7 @@
 #include "foundation/ZorvFileStream.h"
 #include "foundation/ZorvStream.h"
 #include "foundation/ZorvTranslatedText.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/Oracle.h"
 #include "tests/support/TempDir.h"
 
@@ -354,6 +355,81 @@ TEST_F(ZorvTranslatedText, FailedLoadKeepsWhatWasReadUnsorted)
     expectSameDoc(loaded.Original(), doc.Original());
     EXPECT_EQ(loaded.Flags(), doc.Flags());
     EXPECT_EQ(loaded.TranslationCount(), 0) << "the cut translation is not kept";
+}
+
+// Codes over and over, in turn and in other cases: the first translation of
+// each code is the one kept, and the repeats cost no memory.
+TEST_F(ZorvTranslatedText, ALoadKeepsTheFirstTranslationOfEachCode)
+{
+    constexpr int kRepeats = 20000;
+    const QString codes[] = {QStringLiteral("de"), QStringLiteral("FR"), QString(), QStringLiteral("DE"),
+                             QStringLiteral("fr")};
+    const auto textOf = [](int i) { return i < 5 ? QStringLiteral("t%1").arg(i) : QString(); };
+    const QByteArray stringBytes = bytesOf([&](TStream& out) {
+        out.WriteInt(0);
+        out.WriteString(QStringLiteral("Yes"));
+        out.WriteInt(kRepeats);
+        for (int i = 0; i < kRepeats; ++i) {
+            out.WriteString(codes[i % 5]);
+            out.WriteString(textOf(i));
+            out.WriteInt(0);
+        }
+    });
+    const QByteArray docBytes = bytesOf([&](TStream& out) {
+        out.WriteString(QString());
+        out.WriteInt(doc_visibility_public);
+        out.WriteInt(0);
+        makeDoc(QStringLiteral("Manual"), QString(), QByteArray()).SaveToStream(out);
+        out.WriteInt(kRepeats);
+        for (int i = 0; i < kRepeats; ++i) {
+            out.WriteString(codes[i % 5]);
+            makeDoc(textOf(i), QString(), QByteArray()).SaveToStream(out);
+            out.WriteInt(0);
+        }
+        out.WriteInt(0);
+    });
+
+    TZorvTranslatedString s;
+    TMemoryStream stringStream(stringBytes);
+    const qint64 stringPeak = HeapPeakOf([&] { s.LoadFromStream(stringStream); });
+    EXPECT_EQ(langCodes(s), (QStringList{"", "de", "FR"}));
+    EXPECT_EQ(s.GetTranslation(u"Fr"), QStringLiteral("t1"));
+    EXPECT_EQ(s.GetTranslation(u"de"), QStringLiteral("t0"));
+    EXPECT_EQ(s.GetTranslationByIndex(1), QStringLiteral("t2"));
+
+    TZorvTranslatedRtfDocItem doc;
+    TMemoryStream docStream(docBytes);
+    const qint64 docPeak = HeapPeakOf([&] { doc.LoadFromStream(docStream); });
+    EXPECT_EQ(langCodes(doc), (QStringList{"", "de", "FR"}));
+    EXPECT_EQ(doc.GetTranslation(u"fR").Title(), QStringLiteral("t1"));
+
+    if (stringPeak < 0)
+        GTEST_SKIP() << "the heap's peak is counted only under AddressSanitizer";
+    EXPECT_LT(stringPeak, 2 * stringBytes.size()) << stringPeak << " bytes for a record of " << stringBytes.size();
+    EXPECT_LT(docPeak, 2 * docBytes.size()) << docPeak << " bytes for a record of " << docBytes.size();
+}
+
+TEST_F(ZorvTranslatedText, AFailedLoadKeepsTheFirstTranslationOfEachCodeInTheOrderRead)
+{
+    QByteArray bytes = bytesOf([](TStream& out) {
+        out.WriteInt(0);
+        out.WriteString(QStringLiteral("Yes"));
+        out.WriteInt(5);
+        for (const char* lang : {"fr", "de", "FR", "nl", "DE"}) {
+            out.WriteString(QString::fromLatin1(lang));
+            out.WriteString(QString::fromLatin1(lang));
+            out.WriteInt(0);
+        }
+    });
+    bytes.chop(4);
+    TMemoryStream stream(bytes);
+    TZorvTranslatedString s;
+    EXPECT_THROW(s.LoadFromStream(stream), EReadError);
+    EXPECT_EQ(langCodes(s), (QStringList{"fr", "de", "nl"}));
+    EXPECT_EQ(s.GetTranslation(u"DE"), QStringLiteral("de"));
+    TZorvTranslatedString copy;
+    copy.CopyFrom(s);
+    EXPECT_EQ(copy.TranslationCount(), 3);
 }
 
 TEST_F(ZorvTranslatedText, ForgedCountsRaiseWithoutAllocating)
