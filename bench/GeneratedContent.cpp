@@ -1,5 +1,6 @@
 #include "bench/GeneratedContent.h"
 
+#include "bench/ContentTables.h"
 #include "engine/core/DChoiceItem.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/core/DVarNode.h"
@@ -37,12 +38,7 @@ void WriteGeneratedContent(const QString& aFileName, TKbShape aShape, qint64 aTo
                                                 KV_ArgumentOperators::EQ));
     }
     TSqliteDatabase db(aFileName, TSqliteDatabase::TOpenMode::CreateUtf16);
-    db.ExecuteScript(QStringLiteral(
-        "CREATE TABLE appsettings (id, lang, appsetting); CREATE TABLE texts (id, lang, text);"
-        "CREATE TABLE options (id, lang, option); CREATE TABLE icons (id, lang, icon);"
-        "CREATE TABLE images (id, lang, image); CREATE TABLE thumbs (id, lang, thumb);"
-        "CREATE TABLE documents (id, lang, document); CREATE TABLE kbs (kb); CREATE TABLE wwws (id, www);"
-        "CREATE TABLE dklangs (dklang);"
+    db.ExecuteScript(QLatin1String(cContentTablesSql) + QStringLiteral(
         "INSERT INTO appsettings VALUES ('dklang.default', '', 'en');"
         "INSERT INTO appsettings VALUES ('app.languages', '', 'en=English\nde=Deutsch');"
         "INSERT INTO appsettings VALUES ('page.home', 'en', '<h1>Home</h1><p><$app.html_language_menu_horizontal /></p>"

@@ -17,6 +17,7 @@
 
 #include "app/KvLanguagePack.h"
 #include "app/uKVEng_App.h"
+#include "bench/ContentTables.h"
 #include "bench/ReaderBenchCase.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "foundation/ZorvExceptions.h"
@@ -57,12 +58,7 @@ QByteArray content(const QList<QByteArray>& aTranslations, const QByteArray& anA
     QFile::remove(file);
     {
         TSqliteDatabase db(file, TSqliteDatabase::TOpenMode::CreateUtf16);
-        db.ExecuteScript(QStringLiteral(
-            "CREATE TABLE appsettings (id, lang, appsetting); CREATE TABLE texts (id, lang, text);"
-            "CREATE TABLE options (id, lang, option); CREATE TABLE icons (id, lang, icon);"
-            "CREATE TABLE images (id, lang, image); CREATE TABLE thumbs (id, lang, thumb);"
-            "CREATE TABLE documents (id, lang, document); CREATE TABLE kbs (kb); CREATE TABLE wwws (id, www);"
-            "CREATE TABLE dklangs (dklang);"
+        db.ExecuteScript(QLatin1String(cContentTablesSql) + QStringLiteral(
             "INSERT INTO appsettings VALUES ('dklang.default', '', 'en');"
             "INSERT INTO appsettings VALUES ('schema.userdb', '', "
             "'CREATE TABLE IF NOT EXISTS settings (id, setting); "

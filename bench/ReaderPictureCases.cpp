@@ -20,6 +20,7 @@
 
 #include "app/KvBitmaps.h"
 #include "app/uKVEng_App.h"
+#include "bench/ContentTables.h"
 #include "bench/ReaderBenchCase.h"
 #include "engine/core/DKnowledgeBase.h"
 #include "engine/uKVEng_Session.h"
@@ -206,12 +207,7 @@ QByteArray choicePictures(qint64 aCount)
     const QString file = ReaderBenchHome().filePath(QStringLiteral("pictures.dat"));
     {
         TSqliteDatabase db(file, TSqliteDatabase::TOpenMode::CreateUtf16);
-        db.ExecuteScript(QStringLiteral(
-            "CREATE TABLE appsettings (id, lang, appsetting); CREATE TABLE texts (id, lang, text);"
-            "CREATE TABLE options (id, lang, option); CREATE TABLE icons (id, lang, icon);"
-            "CREATE TABLE images (id, lang, image); CREATE TABLE thumbs (id, lang, thumb);"
-            "CREATE TABLE documents (id, lang, document); CREATE TABLE kbs (kb); CREATE TABLE wwws (id, www);"
-            "CREATE TABLE dklangs (dklang);"
+        db.ExecuteScript(QLatin1String(cContentTablesSql) + QStringLiteral(
             "INSERT INTO appsettings VALUES ('schema.userdb', '', "
             "'CREATE TABLE IF NOT EXISTS settings (id, setting); CREATE TABLE IF NOT EXISTS eventlog (eventWhen, event, message);');"));
         TSqliteStatement insert = db.Prepare(QStringLiteral("INSERT INTO images VALUES (?1, '', ?2);"));
