@@ -5,7 +5,8 @@
 // which page. Typed answers, read as numbers or refused. The one item a
 // question shows as chosen, and the skip shown for as long as it holds. The
 // question the list highlights after a language change, and on the other
-// pages none.
+// pages none. The question list fits its rows to its width after a switch
+// to Hebrew and back as it does at start.
 
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uChoiceList.h"
@@ -16,11 +17,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextLayout>
@@ -516,6 +519,50 @@ TEST_F(TQuestionPageTest, TheQuestionListHighlightsAQuestionOnlyWhileOneIsShown)
     const QModelIndex highlighted = navigation->model()->index(Analysis().DataTopics().IndexOf(shown), 0);
     EXPECT_EQ(navigation->currentIndex(), highlighted);
     EXPECT_EQ(navigation->selectionModel()->selectedRows(), QModelIndexList{highlighted});
+}
+
+// A language change sorts the questions anew and lays the question list out
+// again. Back in English from Hebrew its rows are as wide as the list, as at
+// start, whatever name comes last: no horizontal scroll bar, and a name too
+// long for its row ends with "…" where the row ends.
+TEST_F(TQuestionPageTest, AfterASwitchToHebrewAndBackTheQuestionListFitsItsRows)
+{
+    Start();
+    OpenFirstQuestion();
+    auto* navigation = Find<QListView>("lvAnalysisNavigation");
+    const auto expectRowsFit = [&] {
+        ASSERT_TRUE(WaitUntilSettled());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(navigation->horizontalScrollBar()->isVisible());
+        const int width = navigation->viewport()->width();
+        const QAbstractItemModel* rows = navigation->model();
+        ASSERT_GT(rows->rowCount(), 0);
+        QStringList notSpanning;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, 0);
+            const QRect rect = navigation->visualRect(index);
+            if (rect.left() != 0 || rect.width() != width)
+                notSpanning << QStringLiteral("%1 (%2 to %3)").arg(index.data().toString()).arg(rect.left()).arg(rect.right());
+        }
+        EXPECT_TRUE(notSpanning.isEmpty()) << "the list is " << width << " wide: " << notSpanning.join(u", ").toStdString();
+    };
+    expectRowsFit();
+    // These answers leave a long name last in the order a language change
+    // sorts the questions in.
+    for (int turn = 0; turn < 5; ++turn)
+        ClickChoice(0);
+    const QFontMetrics metrics(navigation->font());
+    const QList<TNavigationRow>& shown = static_cast<TAnalysisNavigationModel*>(navigation->model())->Rows();
+    ASSERT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const TNavigationRow& aRow) {
+        return metrics.horizontalAdvance(aRow.Name) > navigation->viewport()->width();
+    })) << "a name too long for its row";
+    for (const char* code : {"he", "en"}) {
+        SCOPED_TRACE(code);
+        SwitchLanguage(code);
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainAnalysis"));
+        ASSERT_TRUE(WaitForQuestion());
+        expectRowsFit();
+    }
 }
 
 }  // namespace
