@@ -80,3 +80,8 @@ QVariant TAnalysisNavigationModel::data(const QModelIndex& anIndex, int aRole) c
         return {};
     }
 }
+
+QSize TAnalysisNavigationDelegate::sizeHint(const QStyleOptionViewItem& anOption, const QModelIndex& anIndex) const
+{
+    return {0, TFocusFrameDelegate::sizeHint(anOption, anIndex).height()};
+}

@@ -7,12 +7,19 @@
 // topic or an analysis (both are rebuilt when the language changes). An
 // update that keeps the number of rows reports just the rows that changed,
 // so a keystroke in the answer field costs the view one repaint.
+//
+// TAnalysisNavigationDelegate paints its rows. The list lays out every row
+// at the size of one of them, whichever name that is, and widens each row to
+// the list: so a row asks for no width of its own. The list then never
+// scrolls sideways and the style ends a name too long for its row with "…".
 
+#include "app/ui/uFocusFrame.h"
 #include "app/ui/uIndicatorImages.h"
 
 #include <QAbstractListModel>
 #include <QIcon>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <map>
 
@@ -52,4 +59,11 @@ public:
 private:
     QList<TNavigationRow> fRows;
     std::map<TIndicatorStyle, QIcon> fIcons;
+};
+
+class TAnalysisNavigationDelegate : public TFocusFrameDelegate {
+public:
+    using TFocusFrameDelegate::TFocusFrameDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& anOption, const QModelIndex& anIndex) const override;
 };

@@ -5,7 +5,6 @@
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uChoiceList.h"
 #include "app/ui/uExternalWebView.h"
-#include "app/ui/uFocusFrame.h"
 #include "app/ui/uHtmlPanel.h"
 #include "app/ui/uMain.h"
 #include "app/ui/uPageImages.h"
@@ -181,7 +180,7 @@ QWidget* TformMain::CreateAnalysisDrawer()
     lvAnalysisNavigation->setIconSize(QSize(cNavigationIconSize, cNavigationIconSize));
     lvAnalysisNavigation->setUniformItemSizes(true);
     lvAnalysisNavigation->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvAnalysisNavigation->setItemDelegate(new TFocusFrameDelegate(lvAnalysisNavigation));
+    lvAnalysisNavigation->setItemDelegate(new TAnalysisNavigationDelegate(lvAnalysisNavigation));
     lvAnalysisNavigation->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(cNavigationItemHeight));
     lvAnalysisNavigation->installEventFilter(this);
     btnInfo = DrawerButton(QStringLiteral("btnInfo"), actionAnalysisIntroPage);

@@ -5,7 +5,8 @@
 // which page. Typed answers, read as numbers or refused. The one item a
 // question shows as chosen, and the skip shown for as long as it holds. The
 // question the list highlights after a language change, and on the other
-// pages none.
+// pages none. The question list fits its rows to its width after a switch
+// to Hebrew and back as it does at start.
 
 #include "app/ui/uAnalysisNavigation.h"
 #include "app/ui/uChoiceList.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPaintEngine>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextLayout>
@@ -516,6 +519,110 @@ TEST_F(TQuestionPageTest, TheQuestionListHighlightsAQuestionOnlyWhileOneIsShown)
     const QModelIndex highlighted = navigation->model()->index(Analysis().DataTopics().IndexOf(shown), 0);
     EXPECT_EQ(navigation->currentIndex(), highlighted);
     EXPECT_EQ(navigation->selectionModel()->selectedRows(), QModelIndexList{highlighted});
+}
+
+// Keeps the texts a widget draws as it paints itself on this device, as its
+// painter is given them.
+class TDrawnTexts : public QPaintDevice {
+public:
+    explicit TDrawnTexts(QWidget& aWidget) : fWidget(aWidget) { aWidget.render(this); }
+
+    const QStringList& Texts() const { return fEngine.texts; }
+    QPaintEngine* paintEngine() const override { return &fEngine; }
+
+protected:
+    int metric(PaintDeviceMetric aMetric) const override
+    {
+        switch (aMetric) {
+        case PdmWidth:
+            return fWidget.width();
+        case PdmHeight:
+            return fWidget.height();
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return fWidget.logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return fWidget.logicalDpiY();
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(aMetric);
+        }
+    }
+
+private:
+    struct TEngine : QPaintEngine {
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        using QPaintEngine::drawPolygon;
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& anItem) override { texts << anItem.text(); }
+        Type type() const override { return User; }
+
+        QStringList texts;
+    };
+
+    QWidget& fWidget;
+    mutable TEngine fEngine;
+};
+
+// A language change sorts the questions anew and lays the question list out
+// again. Back in English from Hebrew its rows are as wide as the list, as at
+// start, whatever name comes last: no horizontal scroll bar, and a name too
+// long for its row ends with "…" where the row ends.
+TEST_F(TQuestionPageTest, AfterASwitchToHebrewAndBackTheQuestionListFitsItsRows)
+{
+    Start();
+    OpenFirstQuestion();
+    auto* navigation = Find<QListView>("lvAnalysisNavigation");
+    const QList<TNavigationRow>& names = static_cast<TAnalysisNavigationModel*>(navigation->model())->Rows();
+    const auto expectRowsFit = [&] {
+        ASSERT_TRUE(WaitUntilSettled());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(navigation->horizontalScrollBar()->isVisible());
+        const int width = navigation->viewport()->width();
+        const QAbstractItemModel* rows = navigation->model();
+        ASSERT_GT(rows->rowCount(), 0);
+        QStringList notSpanning;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, 0);
+            const QRect rect = navigation->visualRect(index);
+            if (rect.left() != 0 || rect.width() != width)
+                notSpanning << QStringLiteral("%1 (%2 to %3)").arg(index.data().toString()).arg(rect.left()).arg(rect.right());
+        }
+        EXPECT_TRUE(notSpanning.isEmpty()) << "the list is " << width << " wide: " << notSpanning.join(u", ").toStdString();
+        const QStringList drawn = TDrawnTexts(*navigation->viewport()).Texts();
+        QStringList elided;
+        for (const QString& text : drawn) {
+            if (text.endsWith(u'…'))
+                elided << text;
+        }
+        EXPECT_FALSE(elided.isEmpty()) << "drawn: " << drawn.join(u" | ").toStdString();
+        for (const QString& text : elided) {
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const TNavigationRow& aRow) {
+                return aRow.Name.startsWith(text.chopped(1));
+            })) << text.toStdString();
+        }
+    };
+    expectRowsFit();
+    // These answers leave a long name last in the order a language change
+    // sorts the questions in.
+    for (int turn = 0; turn < 5; ++turn)
+        ClickChoice(0);
+    for (const char* code : {"he", "en"}) {
+        SCOPED_TRACE(code);
+        SwitchLanguage(code);
+        ClickTab(Find<QTabWidget>("tabsMain"), Find<QWidget>("tabMainAnalysis"));
+        ASSERT_TRUE(WaitForQuestion());
+        expectRowsFit();
+    }
 }
 
 }  // namespace
