@@ -80,7 +80,9 @@ TEST_F(TDesktopChoosersTest, ClicksInAHomePageThatAsksForChoosersOpenNoBoxAndMak
         SCOPED_TRACE(click + 1);
         const QRgb shown = cClickColors[click % cClickColors.size()];
         const QRgb next = cClickColors[(click + 1) % cClickColors.size()];
-        ClickAt(desktop, MiddleOfColor(GrabScreen(desktop.Display()), shown));
+        // Each click a little aside from the last, as a hand moves: a pointer
+        // sent to where it already is waits for a move that never comes.
+        ClickAt(desktop, MiddleOfColor(GrabScreen(desktop.Display()), shown) + QPoint(click % 2 == 0 ? -20 : 20, 0));
         // A box that opens takes Return, as from a user who names a file and goes on.
         const bool heard = WaitUntil([&] {
             const QStringList now = ClientWindows(desktop);
