@@ -7,10 +7,10 @@
 
 #include "tests/support/SmallDisk.h"
 #include "tests/support/XDesktop.h"
+#include "tests/window/DesktopProgram.h"
 #include "tests/window/DesktopScreen.h"
 #include "tests/window/HostileContent.h"
 #include "tests/window/ProgramProcess.h"
-#include "tests/window/WindowTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,45 +25,19 @@ constexpr QRgb cHomeColor = 0x1f8a4c;
 constexpr char cHomePage[] = "<body style=\"margin: 0; background: #1f8a4c\"><a id=\"RunAnalysis('analysis.energy')\""
                              " style=\"position: fixed; inset: 0\">Energy check</a></body>";
 
-class TDesktopStartTest : public TMainWindowTest {
+class TDesktopStartTest : public TDesktopProgramTest {
 protected:
-    // The program with the test's content beside it.
     QString ProgramOnOwnContent()
     {
-        const QString program = ProgramCopy(fBin.Path(), QStringLiteral("quenlar"));
-        const QString content = fBin.File(QStringLiteral("kvapp.dat"));
-        QFile::remove(content);
-        EXPECT_TRUE(QFile::copy(ChangedContent(AppSettingSql(QStringLiteral("page.home"), QString::fromLatin1(cHomePage))),
-                                content));
-        return program;
+        return TDesktopProgramTest::ProgramOnOwnContent(AppSettingSql(QStringLiteral("page.home"), QString::fromLatin1(cHomePage)));
     }
 
     // Waits until the home page fills at least a third of the screen, or
     // until it has gone from it; whether it did.
     static bool HomePageShown(const TXDesktop& aDesktop, const TProgram& aProgram, bool aShown = true)
     {
-        return WaitUntil([&] {
-                   return (ShareOfColor(GrabScreen(aDesktop.Display()), cHomeColor) > 0.33) == aShown || !aProgram.Running();
-               }) &&
-               aProgram.Running();
+        return ColorShown(aDesktop, aProgram, cHomeColor, 0.33, aShown);
     }
-
-    // Closes the boxes shown with Return, then the window with the window
-    // manager's Alt+F4, as a user does; the program's status.
-    static int CloseAsAUser(const TXDesktop& aDesktop, TProgram& aProgram)
-    {
-        WaitUntil([&] {
-            const QStringList windows = ClientWindows(aDesktop);
-            if (windows.size() > 1)
-                PressKeysIn(aDesktop, windows.last(), QStringLiteral("Return"));
-            else if (windows.size() == 1)
-                PressKeysIn(aDesktop, windows.last(), QStringLiteral("alt+F4"));
-            return !aProgram.Running();
-        });
-        return aProgram.ExitCode();
-    }
-
-    TTempDir fBin;
 };
 
 // The engine of this program cannot take --use-angle: its GPU thread ended
