@@ -23,6 +23,9 @@ public:
         auto* box = qobject_cast<QColorDialog*>(static_cast<QChildEvent*>(anEvent)->child());
         const auto* page = dynamic_cast<const TBoundedWebPage*>(fView->page());
         if (box && !(page && page->OpensChoosers())) {
+            // A box kept off the screen still blocks its window while it is
+            // modal, and the window's clicks would go nowhere until it ends.
+            box->setWindowModality(Qt::NonModal);
             box->setAttribute(Qt::WA_DontShowOnScreen);
             QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
         }

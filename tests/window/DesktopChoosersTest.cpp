@@ -1,7 +1,7 @@
 // The program itself on a desktop (Xvfb with a window manager), its home
 // panel a page that opens a chooser or a picker on every click anywhere in
-// it: a file input and the three file system pickers in turn. A user clicks
-// in the panel with the mouse, again and again. No box opens, no file is made
+// it: a file input, a colour input and the three file system pickers in
+// turn. A user clicks in the panel with the mouse, again and again. No box opens, no file is made
 // where a save picker would put it, and the page and the window go on
 // answering clicks and keys.
 
@@ -21,16 +21,18 @@ namespace {
 constexpr std::array<QRgb, 6> cClickColors{0xc81e5a, 0x1e5ac8, 0x5ac81e, 0xc8a01e, 0x1ec8a0, 0xa01ec8};
 // The name the save picker offers.
 constexpr char cSavedName[] = "picked-by-page.txt";
-// Two rounds of the four choosers, then a click that only shows the page still hears.
-constexpr int cClicks = 9;
+// Two rounds of the five choosers, then a click that only shows the page still hears.
+constexpr int cClicks = 11;
 
 constexpr char cChoosingPage[] = R"HTML(<body style="margin: 0; height: 100vh; background: #c81e5a">
 <input type="file" id="file">
+<input type="color" id="colour">
 <script>
 var colours = ['#c81e5a', '#1e5ac8', '#5ac81e', '#c8a01e', '#1ec8a0', '#a01ec8'];
 function quiet(promise) { return promise.catch(function () {}); }
 var choosers = [
   function () { document.getElementById('file').click(); },
+  function () { document.getElementById('colour').showPicker(); },
   function () { quiet(showOpenFilePicker()); },
   function () {
     quiet(showSaveFilePicker({suggestedName: '%1'}).then(function (h) { return h.createWritable(); })

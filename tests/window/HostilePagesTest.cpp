@@ -148,29 +148,41 @@ protected:
         return RunPageScript(aView->page(), QStringLiteral("typeof note")).toString() == u"function";
     }
 
+    // What the page has noted so far.
+    static QStringList Outcomes(QWebEngineView* aView)
+    {
+        return RunPageScript(aView->page(), QStringLiteral("document.body.dataset.outcomes || ''")).toString().split(u'|', Qt::SkipEmptyParts);
+    }
+
     // The page's outcomes once the user has clicked "after" aClicks times.
     static QStringList ClickAfter(QWebEngineView* aView, int aClicks)
     {
         QStringList outcomes;
         EXPECT_TRUE(ClickElement(aView, QStringLiteral("after")));
         EXPECT_TRUE(WaitUntil([&] {
-            outcomes = RunPageScript(aView->page(), QStringLiteral("document.body.dataset.outcomes || ''")).toString().split(u'|', Qt::SkipEmptyParts);
+            outcomes = Outcomes(aView);
             return outcomes.count(QStringLiteral("after")) == aClicks;
         }));
         return outcomes;
     }
 
     // The user clicks each chooser control of the page, and "after" each
-    // time: what the page noted but the clicks on "after".
+    // time: what the page noted but the clicks on "after", once each of the
+    // three file system pickers has answered (in a promise, which may settle
+    // after the last click on "after" on a busy machine).
     static QStringList ClickEveryChooser(QWebEngineView* aView)
     {
-        QStringList outcomes;
         int clicks = 0;
         for (const char* control : cChooserControls) {
             EXPECT_TRUE(ClickElement(aView, QLatin1String(control))) << control;
-            outcomes = ClickAfter(aView, ++clicks);
+            ClickAfter(aView, ++clicks);
         }
-        outcomes.removeAll(QStringLiteral("after"));
+        QStringList outcomes;
+        WaitUntil([&] {
+            outcomes = Outcomes(aView);
+            outcomes.removeAll(QStringLiteral("after"));
+            return outcomes.size() >= 3;
+        });
         return outcomes;
     }
 
