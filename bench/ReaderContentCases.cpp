@@ -159,13 +159,15 @@ QByteArray repeatedStringTranslations(qint64 aCount)
     return record.Data();
 }
 
-QString readTranslatedString(const QByteArray& aInput)
+// A translated text or document read from aInput, and how many translations it kept.
+template <class TTranslated>
+QString readTranslations(const QByteArray& aInput)
 {
     try {
-        TZorvTranslatedString s;
+        TTranslated translated;
         TMemoryStream stream(aInput);
-        s.LoadFromStream(stream);
-        return QStringLiteral("read: %1 translations kept").arg(s.TranslationCount());
+        translated.LoadFromStream(stream);
+        return QStringLiteral("read: %1 translations kept").arg(translated.TranslationCount());
     } catch (const Exception& e) {
         return refused(e);
     }
@@ -191,18 +193,6 @@ QByteArray repeatedDocTranslations(qint64 aCount)
     }
     record.WriteInt(0);
     return record.Data();
-}
-
-QString readTranslatedDoc(const QByteArray& aInput)
-{
-    try {
-        TZorvTranslatedRtfDocItem doc;
-        TMemoryStream stream(aInput);
-        doc.LoadFromStream(stream);
-        return QStringLiteral("read: %1 translations kept").arg(doc.TranslationCount());
-    } catch (const Exception& e) {
-        return refused(e);
-    }
 }
 
 QByteArray shortConstantLines(qint64 aMiB)
@@ -265,9 +255,9 @@ QList<TReaderBenchCase> ContentReaderCases()
         {QStringLiteral("tag-languages-descending"), QStringLiteral("languages in descending order"),
          {100000, 200000}, 100, languages, readTags},
         {QStringLiteral("translated-string-repeats"), QStringLiteral("empty translations of one code"),
-         {5000000, 10000000}, 1000, repeatedStringTranslations, readTranslatedString},
+         {5000000, 10000000}, 1000, repeatedStringTranslations, readTranslations<TZorvTranslatedString>},
         {QStringLiteral("translated-doc-repeats"), QStringLiteral("empty documents of one code"),
-         {2000000, 4000000}, 1000, repeatedDocTranslations, readTranslatedDoc},
+         {2000000, 4000000}, 1000, repeatedDocTranslations, readTranslations<TZorvTranslatedRtfDocItem>},
         {QStringLiteral("constants-short-lines"), QStringLiteral("MiB of lines \"c=1\""), {8, 16}, 1,
          shortConstantLines, importConstants},
         {QStringLiteral("translation-sections"), QStringLiteral("empty sections in one translation"),
